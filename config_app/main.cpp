@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("quenrow 1.0.0");
+    return 0;
+}

@@ -1,0 +1,2 @@
+// Keeps liblonticker.so non-empty until the timer lands.
+namespace plandrel { int lontickerPlaceholder() { return 0; } }
