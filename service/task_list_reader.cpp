@@ -1,10 +1,9 @@
 #include "service/task_list_reader.h"
 
-#include <pugixml.hpp>
-
 #include <optional>
 
 #include "common/string_table.h"
+#include "common/xml_document.h"
 #include "service/text_conversion.h"
 
 namespace plandrel {
@@ -16,24 +15,18 @@ constexpr const char* kSource = "TaskScheduler.LoadTaskList";
 // Reads the fields of one <task> element in their fixed order; the first failure is kept.
 class TaskFieldReader {
 public:
-    TaskFieldReader(const pugi::xml_node& task, int taskNumber) : task_(task), taskNumber_(taskNumber) {}
+    TaskFieldReader(const xml::Node& task, int taskNumber) : task_(task), taskNumber_(taskNumber) {}
 
     const std::optional<LoadError>& failure() const { return failure_; }
 
     std::optional<std::string> text(const char* path) {
         if (failure_) return std::nullopt;
-        pugi::xml_node node = task_;
-        std::string_view rest = path;
-        while (node && !rest.empty()) {
-            const auto slash = rest.find('/');
-            node = node.child(std::string(rest.substr(0, slash)).c_str());
-            rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-        }
-        if (!node) {
+        const auto node = task_.selectSingleNode(path);
+        if (node.isNothing()) {
             fail(ErrMissingElement, "Das Element \"" + std::string(path) + "\" fehlt");
             return std::nullopt;
         }
-        return std::string(node.text().get());
+        return node.text();
     }
 
     template <typename T>
@@ -62,7 +55,7 @@ public:
     }
 
 private:
-    pugi::xml_node task_;
+    xml::Node task_;
     int taskNumber_;
     std::optional<LoadError> failure_;
 };
@@ -107,16 +100,16 @@ void ReadTask(TaskFieldReader& reader, TaskRecord& record) {
 }  // namespace
 
 TaskListRead ReadTaskList(const std::filesystem::path& configFile, TaskTable& table) {
-    pugi::xml_document document;
-    if (!document.load_file(configFile.c_str())) return {TaskListStatus::FileUnreadable, {}};
-    const auto tasks = document.select_nodes("/settings/task_list/task");
+    xml::Document document;
+    if (!document.load(configFile)) return {TaskListStatus::FileUnreadable, {}};
+    const auto tasks = document.selectNodes("/settings/task_list/task");
     if (tasks.empty()) return {TaskListStatus::NoTasks, {}};
 
-    table.reserve(table.size() + tasks.size());
+    table.reserve(table.size() + tasks.length());
     int taskNumber = 0;
-    for (const auto& selected : tasks) {
+    for (const auto task : tasks) {
         table.emplace_back();
-        TaskFieldReader reader(selected.node(), ++taskNumber);
+        TaskFieldReader reader(task, ++taskNumber);
         ReadTask(reader, table.back());
         if (reader.failure()) return {TaskListStatus::BadTask, *reader.failure()};
     }
