@@ -3,7 +3,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "config_app/image_button.h"
@@ -16,15 +17,15 @@ FrmLog::FrmLog(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::StyledPanel);
 
     lblLog = FrameTitle(this, "lblLog");
-    grdLog = Named<QTableWidget>(this, "grdLog");
-    grdLog->setColumnCount(3);
+    grdLog = Named<QTableView>(this, "grdLog");
+    // Until the log viewer brings its own model, an empty one with the three columns.
+    grdLog->setModel(new QStandardItemModel(0, 3, grdLog));
     grdLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdLog->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdLog->verticalHeader()->setVisible(false);
     // The message column takes what time and source leave.
     grdLog->horizontalHeader()->setStretchLastSection(true);
-    grdLog->setColumnWidth(0, 170);
-    grdLog->setColumnWidth(1, 160);
+    grdLog->horizontalHeader()->setDefaultSectionSize(165);
     imgbtnDelLog = new ImageButton(QStringLiteral("imgbtnDelLog"), QStringLiteral("cross"), this);
     lblDelLog = Named<QLabel>(this, "lblDelLog");
     imgbtnRefreshLog = new ImageButton(QStringLiteral("imgbtnRefreshLog"), QStringLiteral("refresh"), this);

@@ -2,7 +2,7 @@
 #include <QFrame>
 
 class QLabel;
-class QTableWidget;
+class QTableView;
 
 namespace plandrel {
 
@@ -16,7 +16,7 @@ public:
     explicit FrmLog(QWidget* parent = nullptr);
 
     QLabel* lblLog;
-    QTableWidget* grdLog;
+    QTableView* grdLog;
     ImageButton* imgbtnDelLog;
     QLabel* lblDelLog;
     ImageButton* imgbtnRefreshLog;

@@ -6,7 +6,8 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QAbstractItemModel>
+#include <QTableView>
 
 #include "common/string_table.h"
 #include "config_app/frm_log.h"
@@ -105,8 +106,9 @@ void FrmMain::SetCaptions() {
         t.cmbTaskType->setCurrentIndex(-1);  // no kind until one is chosen or loaded
     }
 
-    // Column headings "Zeit|Quelle|Nachricht".
-    frmLog_->grdLog->setHorizontalHeaderLabels({S(207), S(208), S(209)});
+    // Column headings "Zeit|Quelle|Nachricht" (a log model with headings of its own keeps them).
+    QAbstractItemModel* log = frmLog_->grdLog->model();
+    for (int column = 0; column < 3; ++column) log->setHeaderData(column, Qt::Horizontal, S(207 + column));
 }
 
 void FrmMain::SetToolbarTips() {

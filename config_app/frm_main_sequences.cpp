@@ -29,7 +29,13 @@ void FrmMain::Form_Load() {
     // The captions come after the first page switch, so the window keeps the plain
     // program caption until the user switches pages.
     SetCaptions();
+    // Only a page named by the file is switched to below: without one the task page stays,
+    // still under the program caption of the captions step.
+    const QString shownPage = state_.LastWindow;
+    state_.LastWindow.clear();
     LoadSettings(*this);
+    const bool fileNamedPage = !state_.LastWindow.isEmpty();
+    if (!fileNamedPage) state_.LastWindow = shownPage;
     PageCommands::run(commands_.loadLogFile);
     panel_->showSavePicture(false);
     SetToolbarTips();
@@ -37,9 +43,11 @@ void FrmMain::Form_Load() {
     PageCommands::run(commands_.scheduleReactions);
     PageCommands::run(commands_.smtpAuthReaction);
 
-    if (state_.LastWindow == QLatin1String("frmTaskList")) ShowTaskPage();
-    else if (state_.LastWindow == QLatin1String("frmMessage")) ShowMessagePage();
-    else if (state_.LastWindow == QLatin1String("frmLog")) ShowLogPage();
+    if (fileNamedPage) {
+        if (state_.LastWindow == QLatin1String("frmTaskList")) ShowTaskPage();
+        else if (state_.LastWindow == QLatin1String("frmMessage")) ShowMessagePage();
+        else if (state_.LastWindow == QLatin1String("frmLog")) ShowLogPage();
+    }
 
     // Loading ran the controls' reactions; none of that is a change by the user.
     objChange_->setHasChanged(false);

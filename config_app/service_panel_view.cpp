@@ -3,7 +3,8 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "common/string_table.h"
@@ -29,12 +30,12 @@ ServicePanelView::ServicePanelView(QWidget* parent) : QFrame(parent) {
     lblBtnDesc->setAlignment(Qt::AlignCenter);
     lblBtnDesc->setMinimumHeight(lblBtnDesc->fontMetrics().height() + 4);
     lblServiceStatus2 = FrameTitle(this, "lblServiceStatus2");
-    grdMiniLog = Named<QTableWidget>(this, "grdMiniLog");
-    grdMiniLog->setColumnCount(2);
+    grdMiniLog = Named<QTableView>(this, "grdMiniLog");
+    grdMiniLog->setModel(new QStandardItemModel(0, 2, grdMiniLog));
     grdMiniLog->horizontalHeader()->setVisible(false);
     grdMiniLog->verticalHeader()->setVisible(false);
     grdMiniLog->horizontalHeader()->setStretchLastSection(true);  // values take the rest
-    grdMiniLog->setColumnWidth(0, 80);
+    grdMiniLog->horizontalHeader()->setDefaultSectionSize(80);
     grdMiniLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdMiniLog->setWordWrap(true);
     picMagnifier = new ImageButton(QStringLiteral("picMagnifier"), {}, this);

@@ -2,7 +2,7 @@
 #include <QFrame>
 
 class QLabel;
-class QTableWidget;
+class QTableView;
 
 namespace plandrel {
 
@@ -25,7 +25,7 @@ public:
     ImageButton* ImgBtnSave;
     QLabel* lblBtnDesc;
     QLabel* lblServiceStatus2;
-    QTableWidget* grdMiniLog;
+    QTableView* grdMiniLog;
     ImageButton* picMagnifier;
     ImageButton* Image6;
 

@@ -9,7 +9,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 
@@ -41,8 +41,8 @@ TEST_F(WindowTest, EveryControlCarriesItsDesignNameAndKind) {
         {"ImgBtnRemoveServer", "QToolButton"}, {"lstServerList", "QListWidget"},
         {"txtNewReciever", "QLineEdit"}, {"ImgBtnAdd", "QToolButton"}, {"ImgBtnRemove", "QToolButton"},
         {"lstListOfRecievers", "QListWidget"}, {"txtMailSubject", "QLineEdit"},
-        {"txtMailText", "QPlainTextEdit"}, {"ImgBtnInsertDir", "QToolButton"}, {"grdLog", "QTableWidget"},
-        {"imgbtnDelLog", "QToolButton"}, {"imgbtnRefreshLog", "QToolButton"}, {"grdMiniLog", "QTableWidget"},
+        {"txtMailText", "QPlainTextEdit"}, {"ImgBtnInsertDir", "QToolButton"}, {"grdLog", "QTableView"},
+        {"imgbtnDelLog", "QToolButton"}, {"imgbtnRefreshLog", "QToolButton"}, {"grdMiniLog", "QTableView"},
         {"ImgBtnStartService", "QToolButton"}, {"ImgBtnStopService", "QToolButton"},
         {"imgServiceState", "QLabel"}, {"lblServiceState", "QLabel"}, {"ImgServiceStateBack", "QFrame"},
         {"lblBtnDesc", "QLabel"}, {"ImgBtnSave", "QToolButton"}, {"picMagnifier", "QToolButton"},
@@ -89,11 +89,11 @@ TEST_F(WindowTest, CaptionsComeFromTheStringTable) {
     ASSERT_EQ(taskType->count(), kinds.size());
     for (int i = 0; i < kinds.size(); ++i) EXPECT_EQ(taskType->itemText(i), kinds[i]);
 
-    auto* log = control<QTableWidget>("grdLog");
+    const QAbstractItemModel* log = control<QTableView>("grdLog")->model();
     ASSERT_EQ(log->columnCount(), 3);
-    EXPECT_EQ(log->horizontalHeaderItem(0)->text(), QStringLiteral("Zeit"));
-    EXPECT_EQ(log->horizontalHeaderItem(1)->text(), QStringLiteral("Quelle"));
-    EXPECT_EQ(log->horizontalHeaderItem(2)->text(), QStringLiteral("Nachricht"));
+    QStringList headings;
+    for (int column = 0; column < 3; ++column) headings << log->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(headings, (QStringList{"Zeit", "Quelle", "Nachricht"}));
 
     const std::pair<const char*, const char*> menus[] = {
         {"mnuFileSave", "Einstellungen &Speichern"}, {"mnuFileExit", "B&eenden"},
