@@ -1,0 +1,13 @@
+#include "config_app/page_behaviours.h"
+
+#include "config_app/frm_main.h"
+
+namespace plandrel {
+
+// One line per page module. The window's generic change tracking (change_tracking.cpp)
+// already marks every edit of a field, box or list choice as an unsaved change.
+void AttachPageBehaviours(FrmMain& window) {
+    (void)window;
+}
+
+}  // namespace plandrel
