@@ -22,10 +22,10 @@ enum TaskType : int {
 enum ScheduleFlag : int { FlagInterval = 1, FlagStart = 2, FlagStop = 4, FlagDays = 8 };
 
 struct TaskRecord {
-    std::string Name;
-    std::string Exe;    // program, target computer or mail address, by Type
+    std::string Name{};
+    std::string Exe{};  // program, target computer or mail address, by Type
     bool Visible = false;
-    std::string Param;
+    std::string Param{};
     bool Fired = false; // a start-time task already ran (or was due before the start) today
     std::int32_t Type = 0;
     std::int32_t Flag = 0;
