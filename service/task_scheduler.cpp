@@ -38,7 +38,9 @@ void TaskScheduler::InitTaskTimers() {
         auto& record = table_[i];
         if (AlreadyDueBeforeStart(record, now)) record.Fired = true;
         const int index = timers_->Count();
-        timers_->Add(record.Name, TaskTimerInterval(record));
+        // Timer i must belong to task i: once a timer cannot be made, the tasks after it
+        // get none (they count as never enabled) rather than another task's timer.
+        if (index != static_cast<int>(i) || !timers_->Add(record.Name, TaskTimerInterval(record))) continue;
         timersByTag_[record.Name].push_back(index);
     }
 }
