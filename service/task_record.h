@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/day_list.h"
+
 namespace plandrel {
 
 enum TaskType : int {
@@ -32,7 +34,7 @@ struct TaskRecord {
     std::int16_t IntervalSec = 0, IntervalMin = 0, IntervalHour = 0;  // -1: unset
     std::int16_t StartSec = 0, StartMin = 0, StartHour = 0;
     std::int16_t StopSec = 0, StopMin = 0, StopHour = 0;
-    std::array<bool, 7> RunDays{};  // Monday = 0 ... Sunday = 6
+    DayList RunDays{};  // Monday = 0 ... Sunday = 6
 };
 
 using TaskTable = std::vector<TaskRecord>;

@@ -1,5 +1,6 @@
 #include "service/task_scheduler.h"
 
+#include "common/config_names.h"
 #include "service/schedule.h"
 #include "service/task_list_reader.h"
 #include "service/task_lookup.h"
@@ -23,7 +24,7 @@ bool TaskScheduler::Get_TaskVisible(const std::string& sAppAlias) const {
 }
 
 bool TaskScheduler::LoadTaskList() {
-    const auto configFile = setup_.programDirectory / "config.xml";
+    const auto configFile = setup_.programDirectory / config_names::kFileName;
     const auto read = ReadTaskList(configFile, table_);
     if (read.status == TaskListStatus::Loaded) return true;
     if (setup_.ListLoadErr)
