@@ -16,7 +16,7 @@
 #include "platform/service_notify.h"
 #include "platform/service_unit.h"
 #include "platform/signal_watcher.h"
-#include "service/clock.h"
+#include "common/clock.h"
 #include "service/command_line.h"
 #include "service/lonticker_timer_set.h"
 #include "service/service_host.h"

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "service/clock.h"
-#include "service/task_record.h"
+#include "common/clock.h"
+#include "common/task_record.h"
 #include "service/task_timer_set.h"
 
 namespace plandrel {
