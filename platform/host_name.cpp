@@ -15,7 +15,7 @@ std::string HostName() {
     return name;
 }
 
-std::vector<std::string> LocalHostNames() {
+std::vector<std::string> LocalHostNames(bool withCanonicalName) {
     std::vector<std::string> names;
     const auto add = [&names](const std::string& name) {
         if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
@@ -24,6 +24,7 @@ std::vector<std::string> LocalHostNames() {
     add(host);
     add(host.substr(0, host.find('.')));
 
+    if (!withCanonicalName) return names;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_flags = AI_CANONNAME;

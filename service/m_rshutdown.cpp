@@ -23,6 +23,13 @@ std::string GetLocalComputerName() {
     return host.substr(0, host.find('.'));
 }
 
+std::vector<std::string> LocalNamesFor(const std::string& computer) {
+    const auto dot = computer.find('.');
+    const bool mayBeQualified =
+        dot != std::string::npos && lowerAscii(computer.substr(0, dot)) == lowerAscii(GetLocalComputerName());
+    return LocalHostNames(mayBeQualified);
+}
+
 bool IsLocalComputer(const std::string& computer, const std::vector<std::string>& localNames) {
     const std::string wanted = lowerAscii(computer);
     return std::any_of(localNames.begin(), localNames.end(),
@@ -33,7 +40,7 @@ RequestResult RemoteShutdown(RemoteShutdownContext& context, std::string compute
                              bool allowLocal, int timeout, const std::string& message) {
     if (computer.starts_with("\\\\")) computer.erase(0, 2);
 
-    if (IsLocalComputer(computer, context.localNames)) {
+    if (IsLocalComputer(computer, context.localNames ? *context.localNames : LocalNamesFor(computer))) {
         if (!allowLocal || !context.localPower) return RequestResult::failure({});
         const auto when = context.now() + std::chrono::seconds(std::max(timeout, 0));
         RequestResult result = context.localPower->scheduleShutdown(reboot, when, message);

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace plandrel {
 struct RemoteShutdownContext {
     SshSettings ssh;
     PowerControl* localPower = nullptr;         // for a target that is this computer
-    std::vector<std::string> localNames;        // LocalHostNames() in the service
+    // The names of this computer; unset: asked of the system per request (see LocalNamesFor).
+    std::optional<std::vector<std::string>> localNames;
     std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
     // The application event log (the journal): where a refusal of the local path goes.
     std::function<void(const std::string&)> reportToApplicationLog;
@@ -33,6 +35,11 @@ RequestResult RemoteShutdown(RemoteShutdownContext& context, std::string compute
 
 // The computer's name, short form (up to the first dot).
 std::string GetLocalComputerName();
+
+// The names of this computer that `computer` could match. The fully qualified name is
+// looked up only for a dotted name whose first part is this computer's short name, so
+// that an ordinary remote target costs no name service query.
+std::vector<std::string> LocalNamesFor(const std::string& computer);
 
 // Case-insensitive: does `computer` name one of `localNames`?
 bool IsLocalComputer(const std::string& computer, const std::vector<std::string>& localNames);

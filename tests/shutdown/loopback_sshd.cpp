@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <filesystem>
 
@@ -104,7 +103,7 @@ bool LoopbackSshd::start() {
                               "/authorized_keys\nStrictModes no\nPidFile none\nUsePAM no\n"
                               "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
                               "PermitRootLogin forced-commands-only\nAllowUsers " +
-                              QByteArray(user->pw_name) + "\nLogLevel ERROR\n";
+                              QByteArray(user->pw_name) + "\nLogLevel VERBOSE\n";
     if (!writeFile(path("sshd_config"), config)) return false;
     const QByteArray hostKey = readFile(path("host_key.pub")).trimmed();
     if (!writeFile(path("known_hosts"), "[127.0.0.1]:" + QByteArray::number(port_) + " " + hostKey + "\n") ||
@@ -114,17 +113,18 @@ bool LoopbackSshd::start() {
     }
 
     sshd_ = std::make_unique<QProcess>();
-    sshd_->setProcessChannelMode(QProcess::ForwardedChannels);
+    sshd_->setReadChannel(QProcess::StandardError);
     sshd_->start(QStringLiteral("/usr/sbin/sshd"),
                  {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), path("sshd_config")});
     if (!sshd_->waitForStarted(5000)) return error_ = "sshd does not start", false;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, quint16(port_));
-        if (probe.waitForConnected(100)) return true;
-        if (sshd_->waitForFinished(50)) return error_ = "sshd ended at start", false;
+    // sshd says so on stderr once it listens; a probe connection instead would leave a
+    // half-started child behind.
+    QByteArray said;
+    for (int attempt = 0; attempt < 100 && !said.contains("Server listening"); ++attempt) {
+        if (sshd_->waitForReadyRead(100)) said += sshd_->readAllStandardError();
+        if (sshd_->state() == QProcess::NotRunning) return error_ = "sshd ended at start: " + said.toStdString(), false;
     }
-    return error_ = "sshd does not listen", false;
+    return said.contains("Server listening") || (error_ = "sshd does not listen: " + said.toStdString(), false);
 }
 
 bool LoopbackSshd::writeClientConfig(const QString& name, int port) const {

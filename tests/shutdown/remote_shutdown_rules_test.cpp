@@ -25,6 +25,9 @@ TEST(RemoteShutdownTarget, LocalNamesMatchWithoutRegardToCase) {
     EXPECT_FALSE(IsLocalComputer("werk-pc2", local));
     EXPECT_FALSE(IsLocalComputer("", local));
     EXPECT_EQ(GetLocalComputerName().find('.'), std::string::npos);
+    // An ordinary target name asks no name service, and the short name always counts.
+    EXPECT_TRUE(IsLocalComputer(GetLocalComputerName(), LocalNamesFor(GetLocalComputerName())));
+    EXPECT_FALSE(IsLocalComputer("127.0.0.1", LocalNamesFor("127.0.0.1")));
 }
 
 TEST(SshTransport, ArgumentsEndOptionsBeforeTheHost) {

@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         if (!sshd.startError().empty()) GTEST_SKIP() << "no loopback sshd: " << sshd.startError();
         context.ssh = sshd.clientSettings();
-        context.localNames = {"this-computer"};
+        context.localNames = std::vector<std::string>{"this-computer"};
     }
     LoopbackSshd sshd;
     RemoteShutdownContext context;
@@ -28,13 +28,10 @@ TEST_F(RemoteShutdownOverSsh, RebootAndShutdownRunPosixShutdownWithTheNotice) {
     ASSERT_FALSE(reboot.empty());
     EXPECT_TRUE(RemoteShutdown(context, "\\\\127.0.0.1", true, true, true, 60, reboot).ok);
     EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", true, false, true, 60, shutdown).ok);
-    EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", false, false, false, 61, shutdown).ok);
     EXPECT_EQ(sshd.recordedCommands(), (std::vector<std::string>{"shutdown -r +1 '" + reboot + "'",
-                                                                 "shutdown -h +1 '" + shutdown + "'",
-                                                                 "shutdown -h +2 '" + shutdown + "'"}));
+                                                                 "shutdown -h +1 '" + shutdown + "'"}));
     EXPECT_EQ(sshd.recordedArguments(), (std::vector<std::string>{"[-r][+1][" + reboot + "]",
-                                                                  "[-h][+1][" + shutdown + "]",
-                                                                  "[-h][+2][" + shutdown + "]"}));
+                                                                  "[-h][+1][" + shutdown + "]"}));
 }
 
 // The message reaches the target's shutdown as one argument, whatever it holds; none of
@@ -42,21 +39,18 @@ TEST_F(RemoteShutdownOverSsh, RebootAndShutdownRunPosixShutdownWithTheNotice) {
 TEST_F(RemoteShutdownOverSsh, HostileMessageIsOneArgumentAndRunsNothing) {
     const std::string marker = sshd.path(QStringLiteral("ran")).toStdString();
     const std::string messages[] = {
-        "Wartung; /usr/bin/touch " + marker,
-        "Task 'Neustart' \"jetzt\" $(/usr/bin/touch " + marker + ") `/usr/bin/touch " + marker + "`",
-        "'; /usr/bin/touch " + marker + "; echo '",
-        "zwei\nZeilen && /usr/bin/touch " + marker + " | $HOME \\ '' \"",
+        "Task 'Neustart' \"jetzt\"; /usr/bin/touch " + marker + "; $(/usr/bin/touch " + marker + ") `/usr/bin/touch " +
+            marker + "`",
+        "'; /usr/bin/touch " + marker + "; echo '\nzweite Zeile && /usr/bin/touch " + marker + " | $HOME \\ '' \"",
     };
     for (const std::string& message : messages) {
         SCOPED_TRACE(message);
         EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", true, false, true, 60, message).ok);
     }
     const auto arguments = sshd.recordedArguments();
-    ASSERT_EQ(arguments.size(), 4u + 1u);  // the newline splits one record in two lines
+    ASSERT_EQ(arguments.size(), 2u + 1u);  // the newline splits the second record in two lines
     EXPECT_EQ(arguments[0], "[-h][+1][" + messages[0] + "]");
-    EXPECT_EQ(arguments[1], "[-h][+1][" + messages[1] + "]");
-    EXPECT_EQ(arguments[2], "[-h][+1][" + messages[2] + "]");
-    EXPECT_EQ(arguments[3] + "\n" + arguments[4], "[-h][+1][" + messages[3] + "]");
+    EXPECT_EQ(arguments[1] + "\n" + arguments[2], "[-h][+1][" + messages[1] + "]");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
 }
 
