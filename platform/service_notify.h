@@ -1,0 +1,10 @@
+#pragma once
+// Telling systemd how the start and the stop of a Type=notify service went. Outside
+// systemd (no NOTIFY_SOCKET) these do nothing.
+
+namespace plandrel {
+
+void NotifyServiceReady();
+void NotifyServiceStopping();
+
+}  // namespace plandrel

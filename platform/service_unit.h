@@ -1,0 +1,44 @@
+#pragma once
+// Registering the scheduler with systemd: the unit file zorbex.service and the manager
+// calls around it. The unit folder and the manager are parameters, so tests install into
+// a temporary folder against a recording manager and never touch the machine.
+
+#include <filesystem>
+#include <string>
+
+namespace plandrel {
+
+inline constexpr const char* kServiceName = "zorbex";
+inline constexpr const char* kServiceDisplayName = "Brisel plandrel";
+inline constexpr const char* kServiceUnitFile = "zorbex.service";
+inline constexpr const char* kSystemUnitDirectory = "/etc/systemd/system";
+// Exit status of a service start whose task list could not be loaded. The unit does not
+// restart on it: a broken config.xml stays broken until someone saves a new one.
+inline constexpr int kExitTaskListUnusable = 78;
+
+// The unit text for the scheduler at `executable` (an absolute path).
+std::string ServiceUnitText(const std::filesystem::path& executable);
+
+class ServiceManager {
+public:
+    virtual ~ServiceManager() = default;
+    virtual bool Reload() = 0;
+    virtual bool Enable(const std::string& unit) = 0;
+    virtual bool Disable(const std::string& unit) = 0;
+};
+
+// The real manager: systemctl, waited for, success = exit status 0.
+class SystemctlServiceManager final : public ServiceManager {
+public:
+    bool Reload() override;
+    bool Enable(const std::string& unit) override;
+    bool Disable(const std::string& unit) override;
+};
+
+// Writes the unit file (replacing an older one), reloads and enables it.
+bool InstallServiceUnit(const std::filesystem::path& unitDirectory, const std::filesystem::path& executable,
+                        ServiceManager& manager);
+// Disables the unit, removes its file and reloads; false when there was no unit file.
+bool UninstallServiceUnit(const std::filesystem::path& unitDirectory, ServiceManager& manager);
+
+}  // namespace plandrel

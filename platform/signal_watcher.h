@@ -1,0 +1,31 @@
+#pragma once
+// Brings the signals the service cares about into the Qt event loop: SIGTERM and SIGINT
+// are the stop request, SIGCHLD tells that a started program has ended. The signal
+// handler only writes one byte into a socket pair; everything else happens on the
+// loop's thread, one event at a time like every other event of the service.
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace plandrel {
+
+class SignalWatcher final : public QObject {
+    Q_OBJECT
+public:
+    // Only one watcher may exist at a time (the handlers share one socket pair).
+    explicit SignalWatcher(QObject* parent = nullptr);
+    ~SignalWatcher() override;
+
+    bool isValid() const { return notifier_ != nullptr; }
+
+signals:
+    void stopRequested(int signalNumber);
+    void childExited();
+
+private:
+    void drain();
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace plandrel

@@ -1,0 +1,53 @@
+#include "service/command_line.h"
+
+#include "common/string_table.h"
+#include "platform/app_event_log.h"
+#include "platform/service_unit.h"
+
+namespace plandrel {
+
+namespace {
+constexpr int kHostEventId = 110;
+}
+
+std::string ArgumentText(int argc, const char* const* argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+CommandLineAction ParseCommandLine(const std::string& argumentText) {
+    if (argumentText == "-i") return CommandLineAction::Install;
+    if (argumentText == "-u") return CommandLineAction::Uninstall;
+    if (argumentText.empty()) return CommandLineAction::RunService;
+    return CommandLineAction::Invalid;
+}
+
+int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup) {
+    const auto& strings = ServiceStrings();
+    const std::string displayName = kServiceDisplayName;
+    switch (action) {
+    case CommandLineAction::Install: {
+        const bool ok = InstallServiceUnit(setup.unitDirectory, setup.executable, *setup.manager);
+        setup.eventLog->LogEvent(ok ? EventInformation : EventError, kHostEventId,
+                                 displayName + strings.text(ok ? 105 : 106));
+        return ok ? 0 : 1;
+    }
+    case CommandLineAction::Uninstall: {
+        const bool ok = UninstallServiceUnit(setup.unitDirectory, *setup.manager);
+        setup.eventLog->LogEvent(ok ? EventInformation : EventError, kHostEventId,
+                                 displayName + strings.text(ok ? 107 : 108));
+        return ok ? 0 : 1;
+    }
+    case CommandLineAction::Invalid:
+        setup.eventLog->LogEvent(EventWarning, kHostEventId, displayName + strings.text(109));
+        return 2;
+    case CommandLineAction::RunService: break;
+    }
+    return 0;
+}
+
+}  // namespace plandrel

@@ -1,0 +1,31 @@
+#pragma once
+// The scheduler's command line: "-i" installs the service, "-u" removes it, nothing runs
+// it, anything else is refused. The whole argument text is compared, exactly.
+
+#include <filesystem>
+#include <string>
+
+namespace plandrel {
+
+class AppEventLog;
+class ServiceManager;
+
+enum class CommandLineAction { RunService, Install, Uninstall, Invalid };
+
+// The arguments as one text, joined by single blanks ("" when there are none).
+std::string ArgumentText(int argc, const char* const* argv);
+CommandLineAction ParseCommandLine(const std::string& argumentText);
+
+struct InstallerSetup {
+    std::filesystem::path unitDirectory;
+    std::filesystem::path executable;  // absolute path of this program
+    ServiceManager* manager = nullptr;
+    AppEventLog* eventLog = nullptr;
+};
+
+// Carries out "-i", "-u" or the refusal of an invalid option, writes the outcome to the
+// application event log and returns the process exit status (0 success, 1 failure,
+// 2 invalid option).
+int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup);
+
+}  // namespace plandrel

@@ -1,0 +1,77 @@
+#pragma once
+// The actions a due task can trigger besides starting a program. The dispatcher
+// (TaskTimer_Timer) only talks to these interfaces; the shutdown, remote shutdown and
+// mail modules provide the real implementations, and UnavailableTaskActions stands in
+// for any of them that this build does not have yet.
+//
+// Every action reports its outcome as an ActionResult. A refused request carries the
+// code of the failing system call in `errorCode` (an errno value, 0 when there is none)
+// and, when the system gave one, its own message in `errorText` (a D-Bus error message,
+// for example). The dispatcher writes `errorText`, or LastErrorText(errorCode) when the
+// text is empty, into log.xml — but only when `errorCode` is not 0.
+
+#include <string>
+
+namespace plandrel {
+
+struct ActionResult {
+    bool ok = false;
+    int errorCode = 0;
+    std::string errorText;
+
+    static ActionResult Success() { return {true, 0, {}}; }
+    static ActionResult Failure(int code, std::string text = {}) { return {false, code, std::move(text)}; }
+};
+
+// Action codes and force modes of LocalShutdown, as the dispatcher passes them.
+enum LocalShutdownCode : int { ShutdownHalt = 1, ShutdownReboot = 2, ShutdownLogoff = 4, ShutdownPowerOff = 8 };
+enum LocalShutdownForce : int { ForceNone = 0, ForceAlways = 1, ForceIfHung = 2 };
+
+// Log off the current user, reboot or power off this machine. Returns as soon as the
+// system accepted (or refused) the request; never waits for the shutdown itself.
+class LocalShutdownAction {
+public:
+    virtual ~LocalShutdownAction() = default;
+    virtual ActionResult LocalShutdown(int actionCode, int forceMode) = 0;
+};
+
+struct RemoteShutdownRequest {
+    std::string computer;       // the task's exe field: the target machine's name
+    bool force = false;         // close applications without asking
+    bool reboot = true;         // restart after the shutdown
+    bool allowLocal = false;    // act even when `computer` is this machine
+    int timeoutSeconds = 0;     // how long the target shows `message` before acting
+    std::string message;        // shown to the target's users
+};
+
+// Ask another machine to reboot or shut down, and watch by ping that it really did.
+class RemoteShutdownAction {
+public:
+    virtual ~RemoteShutdownAction() = default;
+    virtual ActionResult RemoteShutdown(const RemoteShutdownRequest& request) = 0;
+    // Called only after an accepted request: starts the reachability check of the task
+    // named `taskName`; the check writes its own log.xml entries.
+    virtual void StartVerification(const std::string& taskName) = 0;
+};
+
+// Alert mails for failed tasks and the log mail of a "Log Datei senden" task.
+class MailActions {
+public:
+    virtual ~MailActions() = default;
+    // Mails log.xml to the address in the exe field of the task `taskName`; ok when the
+    // mail was delivered.
+    virtual ActionResult SendLogFile(const std::string& taskName) = 0;
+    // Tells every receiver that the task `taskName` failed. Its own failure is not the
+    // dispatcher's business, hence no result.
+    virtual void SendAlertMail(const std::string& taskName) = 0;
+};
+
+// What the dispatcher is given; none of the pointers may be null (use
+// UnavailableTaskActions for what is missing).
+struct TaskActions {
+    LocalShutdownAction* local = nullptr;
+    RemoteShutdownAction* remote = nullptr;
+    MailActions* mail = nullptr;
+};
+
+}  // namespace plandrel

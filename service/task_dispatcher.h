@@ -1,0 +1,37 @@
+#pragma once
+// The dispatcher: runs one due task by its name and writes the outcome to log.xml, with
+// an alert mail for every failure. It neither arms nor disarms timers.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/program_launcher.h"
+#include "service/task_actions.h"
+#include "service/task_record.h"
+
+namespace plandrel {
+
+using LogWriter = std::function<void(const std::string& source, const std::string& message)>;
+
+struct DispatcherSetup {
+    std::filesystem::path programDirectory;  // working directory of started programs
+    ProgramLauncher* launcher = nullptr;
+    TaskActions actions;
+    LogWriter writeLog;
+};
+
+class TaskDispatcher {
+public:
+    explicit TaskDispatcher(DispatcherSetup setup);
+
+    // Runs the task named `name` of `tasks` (the name a task timer carries as its tag).
+    void Dispatch(const TaskTable& tasks, const std::string& name);
+
+private:
+    void Report(const std::string& name, const ActionResult& result);
+
+    DispatcherSetup setup_;
+};
+
+}  // namespace plandrel

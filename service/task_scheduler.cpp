@@ -1,0 +1,86 @@
+#include "service/task_scheduler.h"
+
+#include "service/schedule.h"
+#include "service/task_list_reader.h"
+#include "service/task_lookup.h"
+
+namespace plandrel {
+
+TaskScheduler::TaskScheduler(TaskSchedulerSetup setup, std::unique_ptr<TaskTimerSet> timers)
+    : setup_(std::move(setup)), timers_(std::move(timers)) {}
+
+std::string TaskScheduler::Get_TaskPath(const std::string& sAppAlias) const {
+    return plandrel::Get_TaskPath(table_, sAppAlias);
+}
+std::string TaskScheduler::Get_TaskParam(const std::string& sAppAlias) const {
+    return plandrel::Get_TaskParam(table_, sAppAlias);
+}
+std::int16_t TaskScheduler::Get_TaskType(const std::string& sAppAlias) const {
+    return plandrel::Get_TaskType(table_, sAppAlias);
+}
+bool TaskScheduler::Get_TaskVisible(const std::string& sAppAlias) const {
+    return plandrel::Get_TaskVisible(table_, sAppAlias);
+}
+
+bool TaskScheduler::LoadTaskList() {
+    const auto configFile = setup_.programDirectory / "config.xml";
+    const auto read = ReadTaskList(configFile, table_);
+    if (read.status == TaskListStatus::Loaded) return true;
+    if (setup_.ListLoadErr)
+        setup_.ListLoadErr(TaskListFailureMessage(read, configFile, setup_.appTitle, setup_.exeName));
+    return false;
+}
+
+void TaskScheduler::InitTaskTimers() {
+    const auto now = setup_.clock->Now();
+    lastEvaluatedDay_ = now.day;
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+        auto& record = table_[i];
+        if (AlreadyDueBeforeStart(record, now)) record.Fired = true;
+        const int index = timers_->Count();
+        timers_->Add(record.Name, TaskTimerInterval(record));
+        timersByTag_[record.Name].push_back(index);
+    }
+}
+
+void TaskScheduler::CheckTaskTimers() {
+    const auto now = setup_.clock->Now();
+    // The first evaluation of a new day clears Fired, whichever second it falls on.
+    if (now.day != lastEvaluatedDay_) {
+        for (auto& record : table_) record.Fired = false;
+        lastEvaluatedDay_ = now.day;
+    }
+    const int timerCount = timers_->Count();
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+        const int index = static_cast<int>(i);
+        const bool enabled = index < timerCount && timers_->Enabled(index);
+        switch (DecideScheduleAction(table_[i], now, enabled)) {
+        case ScheduleAction::EnableTimer: EnableTimer(table_[i].Name); break;
+        case ScheduleAction::DisableTimer: DisableTimer(table_[i].Name); break;
+        case ScheduleAction::RunNow: RunNow(index); break;
+        case ScheduleAction::None: break;
+        }
+    }
+}
+
+void TaskScheduler::RunNow(int index) {
+    table_[static_cast<std::size_t>(index)].Fired = true;
+    if (setup_.runTask) setup_.runTask(index);
+    if (index < timers_->Count()) timers_->SetEnabled(index, false);
+}
+
+void TaskScheduler::EnableTimer(const std::string& name) {
+    const auto found = timersByTag_.find(name);
+    if (found == timersByTag_.end()) return;
+    for (int index : found->second)
+        if (!timers_->Enabled(index)) timers_->SetEnabled(index, true);
+}
+
+void TaskScheduler::DisableTimer(const std::string& sTaskName) {
+    const auto found = timersByTag_.find(sTaskName);
+    if (found == timersByTag_.end()) return;
+    for (int index : found->second)
+        if (timers_->Enabled(index)) timers_->SetEnabled(index, false);
+}
+
+}  // namespace plandrel

@@ -1,0 +1,62 @@
+#pragma once
+// The one TaskScheduler of a running service: it owns the task table read at the start
+// request and the task timers, and evaluates the schedule once a second. It acts through
+// what it is given: the clock, the timer set and the handler that runs task i (the
+// dispatcher's TaskTimer_Timer).
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "service/clock.h"
+#include "service/task_record.h"
+#include "service/task_timer_set.h"
+
+namespace plandrel {
+
+struct TaskSchedulerSetup {
+    std::filesystem::path programDirectory;  // where config.xml lives
+    std::string appTitle;                    // shown in the error report
+    std::string exeName;
+    const Clock* clock = nullptr;
+    std::function<void(const std::string& errMsg)> ListLoadErr;
+    std::function<void(int index)> runTask;  // TaskTimer_Timer(index)
+};
+
+class TaskScheduler {
+public:
+    TaskScheduler(TaskSchedulerSetup setup, std::unique_ptr<TaskTimerSet> timers);
+
+    std::string Get_TaskPath(const std::string& sAppAlias) const;
+    std::string Get_TaskParam(const std::string& sAppAlias) const;
+    std::int16_t Get_TaskType(const std::string& sAppAlias) const;
+    bool Get_TaskVisible(const std::string& sAppAlias) const;
+
+    // Reads config.xml; on failure raises ListLoadErr once with the reason.
+    bool LoadTaskList();
+    // Creates timer i for task i (tag = name, interval from the record, disabled).
+    void InitTaskTimers();
+    // One evaluation of the schedule at the clock's now.
+    void CheckTaskTimers();
+    void DisableTimer(const std::string& sTaskName);
+
+    const TaskTable& Tasks() const { return table_; }
+    TaskTimerSet& TaskTimer() { return *timers_; }
+
+private:
+    void EnableTimer(const std::string& name);
+    void RunNow(int index);
+
+    TaskSchedulerSetup setup_;
+    std::unique_ptr<TaskTimerSet> timers_;
+    TaskTable table_;
+    // The timer indices of each tag, in index order, so that switching by name does not
+    // walk every timer.
+    std::unordered_map<std::string, std::vector<int>> timersByTag_;
+    std::int64_t lastEvaluatedDay_ = 0;
+};
+
+}  // namespace plandrel

@@ -1,0 +1,26 @@
+#pragma once
+// The indexed set TaskTimer: element i is the long-interval timer of task i, tagged with
+// the task's name. TaskScheduler arms and switches the elements; when one reaches its
+// interval the set calls the handler given at construction with the element's index.
+
+#include <functional>
+#include <string>
+
+#include "service/schedule.h"
+
+namespace plandrel {
+
+class TaskTimerSet {
+public:
+    using TimerHandler = std::function<void(int index)>;
+    virtual ~TaskTimerSet() = default;
+
+    virtual int Count() const = 0;
+    // Creates element `index` (the next one) with its tag and interval, disabled.
+    virtual bool Add(const std::string& tag, const TimerInterval& interval) = 0;
+    virtual std::string Tag(int index) const = 0;
+    virtual bool Enabled(int index) const = 0;
+    virtual void SetEnabled(int index, bool enabled) = 0;
+};
+
+}  // namespace plandrel

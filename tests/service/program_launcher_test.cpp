@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/posix_program_launcher.h"
+#include "tests/common/temp_dir.h"
+#include "tests/service/wait_until.h"
+
+namespace plandrel {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WaitForFile;
+
+class LauncherTest : public ::testing::Test {
+protected:
+    std::filesystem::path script(const std::string& name, const std::string& body, bool executable = true) {
+        const auto file = dir_.write(name, "#!/bin/sh\n" + body + "\n");
+        std::filesystem::permissions(file, executable ? std::filesystem::perms(0755) : std::filesystem::perms(0644));
+        return file;
+    }
+    int start(const std::string& file, std::optional<std::string> parameters = std::nullopt, bool visible = false) {
+        return launcher_.StartProgram({file, std::move(parameters), work_.path(), visible});
+    }
+
+    TempDir dir_;
+    TempDir work_;
+    PosixProgramLauncher launcher_{"/usr/bin:/bin"};
+};
+
+TEST_F(LauncherTest, StartsTheProgramWithSplitArgumentsInTheWorkingDirectory) {
+    const auto out = dir_ / "out";
+    const auto program = script("record", "pwd > " + out.string() + ".tmp; for a in \"$@\"; do echo \"[$a]\"; done >> " +
+                                              out.string() + ".tmp; mv " + out.string() + ".tmp " + out.string());
+    EXPECT_EQ(start(program.string(), "one 'two words' \"three\""), StartSucceeded);
+    ASSERT_TRUE(WaitForFile(out));
+    EXPECT_EQ(ReadFile(out), work_.path().string() + "\n[one]\n[two words]\n[three]\n");
+}
+
+TEST_F(LauncherTest, HiddenProgramsLoseDisplayAndOutputVisibleOnesKeepTheDisplay) {
+    ::setenv("DISPLAY", ":42", 1);
+    const auto hidden = dir_ / "hidden";
+    const auto visible = dir_ / "visible";
+    const std::string body = "{ echo \"${DISPLAY-none}\"; readlink /proc/self/fd/1; } > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"";
+    const auto program = script("probe", body);
+    EXPECT_EQ(start(program.string(), hidden.string(), false), StartSucceeded);
+    EXPECT_EQ(start(program.string(), visible.string(), true), StartSucceeded);
+    ASSERT_TRUE(WaitForFile(hidden));
+    ASSERT_TRUE(WaitForFile(visible));
+    ::unsetenv("DISPLAY");
+    EXPECT_EQ(ReadFile(hidden), "none\n" + visible.parent_path().string() + "/hidden.tmp\n");
+    EXPECT_EQ(ReadFile(visible).substr(0, 4), ":42\n");
+}
+
+TEST_F(LauncherTest, ProgramRunsInItsOwnSessionAndIsReaped) {
+    const auto out = dir_ / "sid";
+    const auto program = script("session", "ps -o sid= -p $$ | tr -d ' ' > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"");
+    ASSERT_EQ(start(program.string(), out.string()), StartSucceeded);
+    ASSERT_EQ(launcher_.running().size(), 1u);
+    const pid_t child = launcher_.running().front();
+    ASSERT_TRUE(WaitForFile(out));
+    EXPECT_NE(ReadFile(out), std::to_string(::getsid(0)) + "\n");
+    EXPECT_EQ(ReadFile(out), std::to_string(child) + "\n");  // it leads its own session
+    ASSERT_TRUE(testing::WaitUntil([&] { return launcher_.ReapExited() == 0; }));
+    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(LauncherTest, FailuresGiveTheirDocumentStartCodes) {
+    const auto garbage = dir_.write("garbage", std::string("\x01\x02\x03 not a program", 20));
+    std::filesystem::permissions(garbage, std::filesystem::perms(0755));
+    const auto busy = script("busy", "exit 0");
+    std::ofstream keepOpenForWriting(busy, std::ios::app);
+
+    struct Case {
+        std::string file;
+        std::optional<std::string> parameters;
+        int code;
+    };
+    const Case cases[] = {
+        {(dir_ / "missing").string(), std::nullopt, StartFileNotFound},
+        {(dir_ / "no-such-dir" / "prog").string(), std::nullopt, StartPathNotFound},
+        {(dir_ / "garbage" / "prog").string(), std::nullopt, StartPathNotFound},
+        {"", std::nullopt, StartFileNotFound},
+        {"plandrel-no-such-program", std::nullopt, StartFileNotFound},
+        {garbage.string(), std::nullopt, StartBadExecutable},
+        {busy.string(), std::nullopt, StartSharingViolation},
+        {busy.string(), "'unbalanced", StartUnknownError},
+    };
+    for (const auto& c : cases) EXPECT_EQ(start(c.file, c.parameters), c.code) << c.file;
+}
+
+TEST_F(LauncherTest, RelativePathsAreTakenFromTheWorkingDirectory) {
+    const auto out = dir_ / "relative";
+    const auto program = work_.write("here.sh", "#!/bin/sh\necho ok > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"\n");
+    std::filesystem::permissions(program, std::filesystem::perms(0755));
+    EXPECT_EQ(start("./here.sh", out.string()), StartSucceeded);
+    EXPECT_TRUE(WaitForFile(out));
+}
+
+TEST_F(LauncherTest, DocumentsGoToTheOpenerOrFailWithoutOne) {
+    const auto document = dir_.write("report.txt", "text");
+    TempDir openerDir;
+    const auto opened = dir_ / "opened";
+    const auto opener = openerDir.write("xdg-open", "#!/bin/sh\necho \"$@\" > " + opened.string() + ".tmp; mv " +
+                                                        opened.string() + ".tmp " + opened.string() + "\n");
+    std::filesystem::permissions(opener, std::filesystem::perms(0755));
+
+    PosixProgramLauncher withOpener(openerDir.path().string() + ":/usr/bin:/bin");
+    EXPECT_EQ(withOpener.StartProgram({document.string(), "ignored", work_.path(), false}), StartSucceeded);
+    ASSERT_TRUE(WaitForFile(opened));
+    EXPECT_EQ(ReadFile(opened), document.string() + "\n");
+
+    TempDir emptyDir;
+    PosixProgramLauncher withoutOpener(emptyDir.path().string());
+    EXPECT_EQ(withoutOpener.StartProgram({document.string(), std::nullopt, work_.path(), false}), StartNoAssociation);
+}
+
+TEST(DocumentStartCodeForErrno, MapsTheSystemErrorsOfAFailedStart) {
+    const std::pair<int, int> cases[] = {{ENOENT, 2},  {ENOTDIR, 3}, {EACCES, 5},  {EPERM, 5}, {ENOMEM, 8},
+                                         {ENOEXEC, 11}, {ETXTBSY, 26}, {E2BIG, 0}, {EIO, 0}};
+    for (const auto& [error, code] : cases) EXPECT_EQ(DocumentStartCodeForErrno(error), code) << error;
+}
+
+}  // namespace
+}  // namespace plandrel
