@@ -1,0 +1,129 @@
+#include "common/config_writer.h"
+
+#include <cstdlib>
+
+#include "common/config_names.h"
+#include "common/config_values.h"
+#include "common/day_list.h"
+
+namespace plandrel {
+namespace names = config_names;
+namespace {
+
+class TreeBuilder {
+public:
+    TreeBuilder(xml::Document& doc) : doc_(doc) {}
+
+    xml::Node element(xml::Node parent, std::string_view name) {
+        return parent.appendChild(doc_.createElement(name));
+    }
+    void text(xml::Node parent, std::string_view name, std::string_view value) {
+        element(parent, name).setText(value);
+    }
+    void number(xml::Node parent, std::string_view name, long long value) {
+        text(parent, name, std::to_string(value));
+    }
+    void flag(xml::Node parent, std::string_view name, bool on) { text(parent, name, SwitchText(on)); }
+
+    void timeGroup(xml::Node parent, std::string_view name, const TimeGroup& group) {
+        const xml::Node node = element(parent, name);
+        number(node, names::kSec, group.sec);
+        number(node, names::kMin, group.min);
+        number(node, names::kHour, group.hour);
+    }
+
+private:
+    xml::Document& doc_;
+};
+
+void writeFront(TreeBuilder& b, xml::Node settings, const ConfigFrontSettings& front) {
+    const xml::Node node = b.element(settings, names::kFrontSettings);
+    b.text(node, names::kLastWin, front.lastWin);
+    b.flag(node, names::kTooltips, front.tooltips);
+    b.flag(node, names::kAutoUpd, front.autoUpdate);
+    b.number(node, names::kTaskType, std::llabs(front.taskType));
+    b.flag(node, names::kIntervalSwitch, front.interval);
+    b.flag(node, names::kStartTime, front.startTime);
+    b.flag(node, names::kStopTime, front.stopTime);
+    b.flag(node, names::kAdvOpt, front.advancedOptions);
+    b.flag(node, names::kWorkDays, front.workDays);
+    b.flag(node, names::kWeekEnd, front.weekEnd);
+    b.flag(node, names::kDaily, front.daily);
+    b.flag(node, names::kCustom, front.custom);
+    for (std::size_t day = 0; day < front.days.size(); ++day) b.flag(node, names::kWeekdays[day], front.days[day]);
+    b.text(node, names::kMailSubject, front.mailSubject);
+    b.text(node, names::kMailText, front.mailText);
+}
+
+// Empty when all passwords could be enciphered, else the reason.
+std::string writeSmtp(TreeBuilder& b, xml::Node settings, const ConfigModel& model,
+                      const PasswordCipher& cipher) {
+    const xml::Node smtp = b.element(settings, names::kSmtp);
+    const xml::Node servers = b.element(smtp, names::kServers);
+    b.text(servers, names::kSender, model.sender);
+    for (const ConfigMailServer& server : model.servers) {
+        const xml::Node node = b.element(servers, names::kServer);
+        b.text(node, names::kServerName, server.serverName);
+        b.flag(node, names::kAuthentify, server.authentify);
+        if (!server.authentify) continue;
+        const CipherResult stored = EncryptPassword(cipher, server.password);
+        if (!stored) return stored.error;
+        const xml::Node login = b.element(node, names::kLogin);
+        b.text(login, names::kUsr, server.user);
+        b.text(login, names::kPwd, stored.text);
+    }
+    const xml::Node receivers = b.element(smtp, names::kReceivers);
+    for (const std::string& receiver : model.receivers) b.text(receivers, names::kReceiver, receiver);
+    return {};
+}
+
+void writeTasks(TreeBuilder& b, xml::Node settings, const std::vector<ConfigTask>& tasks) {
+    const xml::Node list = b.element(settings, names::kTaskList);
+    for (const ConfigTask& task : tasks) {
+        const xml::Node node = b.element(list, names::kTask);
+        b.text(node, names::kName, task.name);
+        b.text(node, names::kExe, task.exe);
+        b.text(node, names::kParam, task.param);
+        b.flag(node, names::kVisible, task.visible);
+        b.number(node, names::kType, task.type);
+        b.number(node, names::kFlag, task.flag);
+        b.timeGroup(node, names::kInterval, task.interval);
+        b.timeGroup(node, names::kStart, task.start);
+        b.timeGroup(node, names::kStop, task.stop);
+        b.text(node, names::kDay, EncodeDayList(task.days));
+    }
+}
+
+}  // namespace
+
+ConfigDocumentResult BuildConfigDocument(const ConfigModel& model, const PasswordCipher& cipher) {
+    xml::Document doc;
+    TreeBuilder builder(doc);
+    const xml::Node settings = doc.appendChild(doc.createElement(names::kSettings));
+    writeFront(builder, settings, model.front);
+    if (std::string error = writeSmtp(builder, settings, model, cipher); !error.empty()) {
+        return {std::nullopt, std::move(error)};
+    }
+    writeTasks(builder, settings, model.tasks);
+    return {std::move(doc), {}};
+}
+
+std::optional<std::string> RenderConfig(const ConfigModel& model, const PasswordCipher& cipher,
+                                        std::string* error) {
+    ConfigDocumentResult built = BuildConfigDocument(model, cipher);
+    if (!built.document) {
+        if (error) *error = built.error;
+        return std::nullopt;
+    }
+    return built.document->xml(xml::Layout::Readable);
+}
+
+FileWriteResult SaveConfig(const std::filesystem::path& file, const ConfigModel& model,
+                           const PasswordCipher& cipher) {
+    std::string error;
+    const auto text = RenderConfig(model, cipher, &error);
+    if (!text) return {false, error};
+    return WriteFileAtomically(file, *text);
+}
+
+}  // namespace plandrel

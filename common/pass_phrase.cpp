@@ -1,0 +1,76 @@
+#include "common/pass_phrase.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/crypto.h>
+
+namespace plandrel {
+namespace {
+
+constexpr const char* kDeliveredPhrase = "79524hoblet913quantyx750";
+constexpr std::size_t kMaxPhraseBytes = 4096;
+
+PassPhraseResult failure(const std::filesystem::path& file, const std::string& why) {
+    return {std::nullopt, "Pass phrase file " + file.string() + ": " + why};
+}
+
+}  // namespace
+
+PassPhrase::~PassPhrase() { OPENSSL_cleanse(value_.data(), value_.size()); }
+
+PassPhrase PassPhrase::Delivered() { return PassPhrase(kDeliveredPhrase); }
+
+PassPhraseResult ReadPassPhrase(const std::filesystem::path& programDir) {
+    const auto file = programDir / kPassPhraseFileName;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT) return {PassPhrase::Delivered(), {}};
+        return failure(file, std::strerror(errno));
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failure(file, std::strerror(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return failure(file, "not a regular file");
+    }
+    if ((status.st_mode & 077) != 0) {
+        ::close(fd);
+        return failure(file, "others than its owner may access it (chmod 600)");
+    }
+
+    std::string content(kMaxPhraseBytes + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < content.size()) {
+        const ssize_t got = ::read(fd, content.data() + filled, content.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            OPENSSL_cleanse(content.data(), content.size());
+            return failure(file, std::strerror(error));
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    PassPhrase phrase(content);  // wiped when it goes out of scope
+    OPENSSL_cleanse(content.data(), content.size());
+    if (filled > kMaxPhraseBytes) return failure(file, "longer than 4096 bytes");
+
+    std::string value = phrase.reveal().substr(0, filled);
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+    if (!value.empty() && value.back() == '\r') value.pop_back();
+    if (value.empty()) return failure(file, "empty");
+    return {PassPhrase(std::move(value)), {}};
+}
+
+}  // namespace plandrel

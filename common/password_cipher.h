@@ -1,0 +1,49 @@
+#pragma once
+// Enciphering of the SMTP passwords kept in config.xml.
+//
+// AES-256-SIV (OpenSSL EVP) with a key derived from the pass phrase: deterministic, so the
+// same password gives the same stored text and saving twice gives the same file, and
+// authenticated, so a stored text that was changed or made under another pass phrase is
+// refused with an error instead of turning into a wrong password. The stored text is the
+// cipher output (16-byte tag, then the enciphered bytes) in the form of BytesToHex.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/pass_phrase.h"
+
+namespace plandrel {
+
+struct CipherResult {
+    bool ok = false;
+    std::string text;   // stored text (encipher) or plain password (decipher)
+    std::string error;  // when !ok
+    explicit operator bool() const { return ok; }
+};
+
+class PasswordCipher {
+public:
+    // Derives the key once (deliberately slow); keep the cipher for a whole load or save.
+    explicit PasswordCipher(const PassPhrase& phrase);
+    ~PasswordCipher();
+    PasswordCipher(const PasswordCipher&) = default;
+    PasswordCipher& operator=(const PasswordCipher&) = default;
+
+    CipherResult encrypt(std::string_view plain) const;
+    CipherResult decrypt(std::string_view stored) const;
+
+private:
+    std::array<std::uint8_t, 64> key_{};  // SIV takes two AES-256 keys
+    bool keyReady_ = false;
+};
+
+inline CipherResult EncryptPassword(const PasswordCipher& cipher, std::string_view plain) {
+    return cipher.encrypt(plain);
+}
+inline CipherResult DecryptPassword(const PasswordCipher& cipher, std::string_view stored) {
+    return cipher.decrypt(stored);
+}
+
+}  // namespace plandrel

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <sys/resource.h>
+
+#include "common/config_reader.h"
+#include "common/config_writer.h"
+#include "tests/common/config_fixtures.h"
+#include "tests/common/temp_dir.h"
+
+using namespace plandrel;
+using plandrel::testing::ReadFile;
+using plandrel::testing::SmallConfig;
+using plandrel::testing::TempDir;
+
+namespace {
+
+const PasswordCipher& Cipher() {
+    static const PasswordCipher cipher(PassPhrase::Delivered());
+    return cipher;
+}
+
+std::string Render(const ConfigModel& model) {
+    const auto text = RenderConfig(model, Cipher());
+    EXPECT_TRUE(text.has_value());
+    return text.value_or("");
+}
+
+ConfigModel FullConfig() {
+    ConfigModel model = SmallConfig();
+    model.front.lastWin = "frmLog";
+    model.front.autoUpdate = true;
+    model.front.stopTime = true;
+    model.front.advancedOptions = true;
+    model.front.custom = true;
+    model.front.days = {false, false, false, false, false, true, true};
+    model.front.mailSubject = "  Störung: <b> & \"x\" 'y'  ";
+    model.front.mailText = "Zeile 1\nZeile 2\r\n\tTask <TASKNAME> & mehr ]]>";
+    model.sender = "Jürgen <juergen@example.org>";
+    model.servers.push_back({"mx.example.org", true, "müller", "p<a>&ss\"wörd'"});
+    model.servers.push_back({"", true, "", ""});
+    model.receivers.push_back("ä@ö.de");
+    ConfigTask remote;
+    remote.name = "Neustart <Server> & Co";
+    remote.exe = "\\\\server01";
+    remote.param = "   ";
+    remote.type = 4;
+    remote.flag = 10;
+    remote.start = {59, 59, 23};
+    remote.days = {false, true, false, true, false, true, false};
+    ConfigTask odd;
+    odd.name = "Ümläut";
+    odd.type = -7;
+    odd.flag = 2147483647;
+    odd.interval = {-32768, 32767, 0};
+    model.tasks.push_back(remote);
+    model.tasks.push_back(odd);
+    return model;
+}
+
+}  // namespace
+
+TEST(ConfigWriter, WritesTheExpectedTreeForASmallModel) {
+    EXPECT_EQ(Render(SmallConfig()), ReadFile(PLANDREL_COMMON_TEST_DATA "/config_small.xml"));
+}
+
+TEST(ConfigWriter, EmptyModelKeepsTheEmptyContainers) {
+    ConfigModel model;
+    model.front.taskType = -1;  // no selection is written as 1
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadXML(Render(model)));
+    EXPECT_EQ(doc.selectSingleNode("/settings/front_settings/task_type").text(), "1");
+    const xml::Node servers = doc.selectSingleNode("/settings/smtp/servers");
+    ASSERT_FALSE(servers.isNothing());
+    EXPECT_EQ(servers.lastChild().name(), "sender") << "servers holds only the sender";
+    EXPECT_FALSE(doc.selectSingleNode("/settings/smtp/recievers").isNothing());
+    EXPECT_TRUE(doc.selectSingleNode("/settings/smtp/recievers").lastChild().isNothing());
+    EXPECT_FALSE(doc.selectSingleNode("/settings/task_list").isNothing());
+    EXPECT_TRUE(doc.selectNodes("/settings/task_list/task").empty());
+
+    const auto read = ReadConfigDocument(doc, Cipher());
+    ASSERT_TRUE(read) << read.error;
+    model.front.taskType = 1;
+    EXPECT_EQ(read.model, model);
+}
+
+TEST(ConfigWriter, LoginOnlyForServersThatAuthentify) {
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadXML(Render(SmallConfig())));
+    const xml::NodeList servers = doc.selectNodes("/settings/smtp/servers/server");
+    ASSERT_EQ(servers.length(), 2u);
+    EXPECT_TRUE(servers.item(0).selectSingleNode("login").isNothing());
+    EXPECT_EQ(servers.item(1).lastChild().name(), "login");
+    const std::string stored = servers.item(1).selectSingleNode("login/pwd").text();
+    EXPECT_NE(stored, "geheim");
+    EXPECT_EQ(stored.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+
+    // A server without authentication keeps no user or password, whatever the model held.
+    ConfigModel model = SmallConfig();
+    model.servers[0].user = "vergessen";
+    model.servers[0].password = "alt";
+    EXPECT_EQ(Render(model), Render(SmallConfig()));
+}
+
+TEST(ConfigFile, FullModelRoundTripsThroughTheFile) {
+    TempDir dir;
+    const auto file = dir / "config.xml";
+    const ConfigModel model = FullConfig();
+    ASSERT_TRUE(SaveConfig(file, model, Cipher()));
+    const auto read = ReadConfig(file, Cipher());
+    ASSERT_TRUE(read) << read.error;
+    EXPECT_TRUE(read.loaded);
+    EXPECT_EQ(read.model, model);
+}
+
+TEST(ConfigFile, SavingTwiceGivesTheSameBytes) {
+    TempDir dir;
+    const auto file = dir / "config.xml";
+    ASSERT_TRUE(SaveConfig(file, FullConfig(), Cipher()));
+    const std::string first = ReadFile(file);
+    const auto read = ReadConfig(file, Cipher());
+    ASSERT_TRUE(read) << read.error;
+    ASSERT_TRUE(SaveConfig(file, read.model, Cipher()));
+    EXPECT_EQ(ReadFile(file), first);
+}
+
+TEST(ConfigFile, TextsXmlCannotCarryAreDroppedAndTheFileStaysReadable) {
+    TempDir dir;
+    const auto file = dir / "config.xml";
+    ConfigModel model = SmallConfig();
+    model.tasks[0].name = std::string("Ta\x01sk\x1b[0m\0!", 12);
+    model.front.mailText = "ok\xFF";
+    ASSERT_TRUE(SaveConfig(file, model, Cipher()));
+    const auto read = ReadConfig(file, Cipher());
+    ASSERT_TRUE(read) << read.error;
+    EXPECT_EQ(read.model.tasks[0].name, "Task[0m!");
+    EXPECT_EQ(read.model.front.mailText, "ok\xEF\xBF\xBD");
+}
+
+TEST(ConfigFile, FailedSaveLeavesTheOldFile) {
+    TempDir dir;
+    const auto file = dir / "config.xml";
+    ASSERT_TRUE(SaveConfig(file, SmallConfig(), Cipher()));
+    const std::string old = ReadFile(file);
+
+    // A file size limit below the new file's size makes the write fail like a full disk.
+    ConfigModel bigger = FullConfig();
+    bigger.front.mailText.assign(64 * 1024, 'x');
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 8 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const FileWriteResult result = SaveConfig(file, bigger, Cipher());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("config.xml"), std::string::npos) << result.error;
+    EXPECT_EQ(ReadFile(file), old);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary file stays behind";
+}
+
+TEST(ConfigFile, SaveKeepsTheModeOfTheOldFile) {
+    TempDir dir;
+    const auto file = dir / "config.xml";
+    ASSERT_TRUE(SaveConfig(file, SmallConfig(), Cipher()));
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(SaveConfig(file, FullConfig(), Cipher()));
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(ConfigReader, StopsAtTheFirstBadElementAndKeepsWhatCameBefore) {
+    const std::string good = Render(FullConfig());
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string to;
+        std::string errorPart;
+        std::size_t tasksKept;
+        std::size_t serversKept;
+    };
+    const std::vector<Case> cases = {
+        {"missing stop group", "<stop>\n        <sec>0</sec>\n        <min>0</min>\n        <hour>17</hour>\n      </stop>", "",
+         "/settings/task_list/task[1]/stop", 0, 4},
+        {"flag not a number", "<flag>10</flag>", "<flag>zehn</flag>", "zehn", 1, 4},
+        {"time out of 16-bit range", "<hour>23</hour>", "<hour>40000</hour>", "40000", 1, 4},
+        {"short day list", "<day>0,1,0,1,0,1,0</day>", "<day>0,1,0</day>", "/settings/task_list/task[2]/day", 1, 4},
+        {"switch not a switch", "<authentify>0</authentify>", "<authentify>ja</authentify>",
+         "/settings/smtp/servers/server[1]/authentify", 0, 0},
+        {"tampered password", "<usr>admin</usr>\n          <pwd>9C", "<usr>admin</usr>\n          <pwd>8C",
+         "/settings/smtp/servers/server[2]/login/pwd", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = good;
+        const auto at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        xml::Document doc;
+        ASSERT_TRUE(doc.loadXML(text));
+        const auto read = ReadConfigDocument(doc, Cipher());
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(read.loaded);
+        EXPECT_NE(read.error.find(c.errorPart), std::string::npos) << read.error;
+        EXPECT_EQ(read.model.tasks.size(), c.tasksKept);
+        EXPECT_EQ(read.model.servers.size(), c.serversKept);
+        EXPECT_EQ(read.model.front, FullConfig().front) << "front settings were read before";
+    }
+}
+
+TEST(ConfigReader, UnreadableFileGivesTheParserReasonAndDefaults) {
+    TempDir dir;
+    const auto missing = ReadConfig(dir / "config.xml", Cipher());
+    EXPECT_FALSE(missing.loaded);
+    EXPECT_NE(missing.error.find("config.xml"), std::string::npos);
+    EXPECT_EQ(missing.model, ConfigModel{});
+
+    const auto broken = ReadConfig(dir.write("config.xml", "<settings><front_settings>"), Cipher());
+    EXPECT_FALSE(broken.loaded);
+    EXPECT_FALSE(broken.error.empty());
+}
+
+TEST(ConfigReader, AnotherPassPhraseCannotReadThePasswords) {
+    TempDir dir;
+    const auto file = dir / "config.xml";
+    ASSERT_TRUE(SaveConfig(file, SmallConfig(), Cipher()));
+    const PasswordCipher other(PassPhrase("ein anderer Satz"));
+    const auto read = ReadConfig(file, other);
+    EXPECT_FALSE(read);
+    EXPECT_NE(read.error.find("login/pwd"), std::string::npos) << read.error;
+    EXPECT_EQ(read.error.find("geheim"), std::string::npos);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Models shared by the config file tests.
+#include "common/config_model.h"
+
+namespace plandrel::testing {
+
+// One of everything: a server with and one without login, two receivers, one task.
+inline ConfigModel SmallConfig() {
+    ConfigModel model;
+    model.front.tooltips = true;
+    model.front.taskType = 2;
+    model.front.interval = true;
+    model.front.workDays = true;
+    model.front.days = {true, true, true, true, true, false, false};
+    model.front.mailSubject = "plandrel Fehler";
+    model.front.mailText = "Der Task <TASKNAME> ist fehlgeschlagen.";
+    model.sender = "plandrel@example.org";
+    model.servers = {{"mail.example.org", false, "", ""}, {"smtp.example.org", true, "admin", "geheim"}};
+    model.receivers = {"admin@example.org", "it@example.org"};
+    ConfigTask task;
+    task.name = "Sicherung";
+    task.exe = "/usr/local/bin/backup";
+    task.param = "--all";
+    task.visible = true;
+    task.type = 0;
+    task.flag = 7;
+    task.interval = {0, 30, 0};
+    task.start = {0, 0, 8};
+    task.stop = {0, 0, 17};
+    task.days = {true, true, true, true, true, false, false};
+    model.tasks = {task};
+    return model;
+}
+
+}  // namespace plandrel::testing

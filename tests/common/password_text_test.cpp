@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "common/hex_text.h"
+#include "common/pass_phrase.h"
+#include "common/password_cipher.h"
+#include "tests/common/temp_dir.h"
+
+using namespace plandrel;
+using plandrel::testing::TempDir;
+
+TEST(HexText, WritesTwoUpperCaseDigitsPerByte) {
+    EXPECT_EQ(BytesToHex({0x00, 0x0A, 0xFF}), "000AFF");
+    EXPECT_EQ(BytesToHex({0x10, 0xAB}), "10AB");
+    EXPECT_EQ(BytesToHex({}), "");
+}
+
+TEST(HexText, ReadsPairsByThePlatformRules) {
+    struct Case {
+        const char* text;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"000AFF", {0x00, 0x0A, 0xFF}},
+        {"000aff", {0x00, 0x0A, 0xFF}},
+        {"ABC", {0xAB, 0x0C}},
+        {"G1", {0x00}},
+        {"1G", {0x01}},
+        {"", {}},
+        {"zz7", {0x00, 0x07}},
+        {"fF", {0xFF}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HexToBytes(c.text), c.bytes) << c.text;
+}
+
+TEST(PasswordCipher, RoundTripsAndIsDeterministic) {
+    const PasswordCipher cipher(PassPhrase::Delivered());
+    for (const std::string& plain : std::vector<std::string>{"", "geheim", "Grüße <&> \"'", std::string("a\0b", 3), std::string(300, 'x')}) {
+        const CipherResult stored = EncryptPassword(cipher, plain);
+        ASSERT_TRUE(stored) << stored.error;
+        EXPECT_EQ(stored.text.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+        EXPECT_EQ(EncryptPassword(cipher, plain).text, stored.text);
+        const CipherResult back = DecryptPassword(cipher, stored.text);
+        ASSERT_TRUE(back) << back.error;
+        EXPECT_EQ(back.text, plain);
+    }
+    EXPECT_NE(EncryptPassword(cipher, "a").text, EncryptPassword(cipher, "b").text);
+}
+
+TEST(PasswordCipher, RefusesTamperedOrForeignTexts) {
+    const PasswordCipher cipher(PassPhrase::Delivered());
+    const std::string stored = EncryptPassword(cipher, "geheim").text;
+    std::vector<std::string> bad = {"", "00", stored.substr(0, stored.size() - 2), stored + "00"};
+    for (std::size_t i = 0; i < stored.size(); i += 5) {
+        std::string flipped = stored;
+        flipped[i] = flipped[i] == '0' ? '1' : '0';
+        bad.push_back(flipped);
+    }
+    for (const std::string& text : bad) {
+        const CipherResult result = DecryptPassword(cipher, text);
+        EXPECT_FALSE(result) << text;
+        EXPECT_FALSE(result.error.empty());
+        EXPECT_EQ(result.text, "");
+    }
+    // Lower case is the same text to HexToBytes.
+    std::string lower = stored;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(DecryptPassword(cipher, lower).text, "geheim");
+
+    const PasswordCipher other(PassPhrase("79524hoblet913quantyx751"));
+    EXPECT_FALSE(DecryptPassword(other, stored));
+}
+
+TEST(PassPhrase, ComesFromTheOwnerOnlyFileOrIsTheDeliveredOne) {
+    TempDir dir;
+    const PasswordCipher delivered(PassPhrase::Delivered());
+    const std::string stored = EncryptPassword(delivered, "geheim").text;
+
+    const PassPhraseResult missing = ReadPassPhrase(dir.path());
+    ASSERT_TRUE(missing.phrase) << missing.error;
+    EXPECT_EQ(DecryptPassword(PasswordCipher(*missing.phrase), stored).text, "geheim");
+
+    const auto file = dir.write("plandrel.passphrase", "mein eigener Satz\n");
+    ::chmod(file.c_str(), 0600);
+    const PassPhraseResult own = ReadPassPhrase(dir.path());
+    ASSERT_TRUE(own.phrase) << own.error;
+    EXPECT_EQ(own.phrase->reveal(), "mein eigener Satz");
+    EXPECT_FALSE(DecryptPassword(PasswordCipher(*own.phrase), stored)) << "stored passwords must be entered again";
+
+    ::chmod(file.c_str(), 0644);
+    const PassPhraseResult open = ReadPassPhrase(dir.path());
+    EXPECT_FALSE(open.phrase);
+    EXPECT_NE(open.error.find("chmod 600"), std::string::npos);
+    EXPECT_EQ(open.error.find("eigener"), std::string::npos) << "the phrase never shows in a message";
+
+    dir.write("plandrel.passphrase", "\n");
+    ::chmod(file.c_str(), 0600);
+    EXPECT_FALSE(ReadPassPhrase(dir.path()).phrase);
+}

@@ -1,2 +1,0 @@
-// Keeps liblonticker.so non-empty until the timer lands.
-namespace plandrel { int lontickerPlaceholder() { return 0; } }

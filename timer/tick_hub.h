@@ -1,0 +1,84 @@
+#pragma once
+// One wake-up source per thread for all Lonticker instances of that thread.
+//
+// Every instance asks the hub to be called at one instant of the monotonic clock (its
+// next tick that has an observable effect); the hub keeps those instants ordered and
+// arms a single precise timer for the earliest. Ten thousand task timers that only
+// raise their event once an hour thus cost one wake-up per event, not ten thousand
+// wake-ups a second, and because every instant is computed from the instance's own
+// enabling time, late delivery never shifts the ticks that follow.
+//
+// Tests use a manual hub: its clock moves only when the test calls Advance(), and the
+// ticks that become due are delivered in order right there.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <set>
+
+class QTimer;
+
+namespace plandrel {
+
+using TickTime = std::chrono::nanoseconds;  // on the monotonic clock
+
+class TickClient {
+public:
+    // The instant the client asked for has come (the hub's clock is at or past it).
+    virtual void OnTickDue(TickTime due) = 0;
+
+protected:
+    ~TickClient() = default;
+};
+
+class TickHub : public std::enable_shared_from_this<TickHub> {
+public:
+    struct Handle {
+        TickTime due{};
+        std::uint64_t sequence = 0;
+        TickClient* client = nullptr;
+        friend bool operator<(const Handle& a, const Handle& b) {
+            return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
+        }
+    };
+
+    // The hub of the calling thread, driven by the real monotonic clock and the thread's
+    // Qt event loop. It lives as long as some instance holds it.
+    static std::shared_ptr<TickHub> ForCurrentThread();
+    // A hub whose clock starts at 0 and moves only through Advance().
+    static std::shared_ptr<TickHub> CreateManual();
+
+    ~TickHub();
+    TickHub(const TickHub&) = delete;
+    TickHub& operator=(const TickHub&) = delete;
+
+    TickTime Now() const;
+    // Everything due up to this instant has been handed out: while the hub delivers, the
+    // instant of the entry being delivered; otherwise now, or just before the earliest
+    // entry that is due but still waits for the event loop.
+    TickTime DeliveredUpTo() const;
+
+    // Replaces `previous` (if given) in one step, so the wake-up is re-armed only once.
+    Handle Schedule(TickClient* client, TickTime due, const Handle* previous = nullptr);
+    void Cancel(const Handle& handle);
+    std::size_t PendingCount() const { return entries_.size(); }
+
+    // Manual hubs only: moves the clock forward and delivers what fell due, in order.
+    void Advance(TickTime by);
+
+private:
+    explicit TickHub(bool manual);
+    void DeliverDue(TickTime now);
+    void Arm();
+
+    bool manual_;
+    TickTime manualNow_{};
+    std::set<Handle> entries_;
+    std::uint64_t nextSequence_ = 0;
+    bool delivering_ = false;
+    TickTime deliveringAt_{};
+    std::unique_ptr<QTimer> wakeUp_;
+    TickTime armedFor_{};
+};
+
+}  // namespace plandrel
