@@ -5,7 +5,6 @@
 
 #include <fstream>
 
-#include "common/string_table.h"
 #include "platform/curl_mailer.h"
 #include "service/mail_sending.h"
 #include "smtp_sink_process.h"
@@ -217,7 +216,7 @@ TEST_F(MailSendingTest, MissingLogFileIsLoggedAndTheMailGoesOutWithoutIt) {
                             logTo(log)));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].source, "Log senden");
-    EXPECT_EQ(log[0].message, ServiceStrings().text(140));
+    EXPECT_EQ(log[0].message, "Die Log Datei konnte nicht gesendet werden.");
     ASSERT_EQ(sink->messages().size(), 1u);
     EXPECT_TRUE(sink->messages()[0].attachments.empty());
 }
