@@ -53,6 +53,8 @@ public:
     ActionResult SendLogFile(const std::string& sTaskName) { return mail_.SendLogFile(sTaskName, table_); }
 
     const TaskTable& Tasks() const { return table_; }
+    // Takes a table read elsewhere instead of config.xml (benchmarks and tests).
+    void AdoptTaskTable(TaskTable table) { table_ = std::move(table); }
     TaskTimerSet& TaskTimer() { return *timers_; }
 
 private:
