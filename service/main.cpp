@@ -12,6 +12,7 @@
 
 #include "common/program_dir.h"
 #include "platform/app_event_log.h"
+#include "platform/curl_mailer.h"
 #include "platform/posix_program_launcher.h"
 #include "platform/service_notify.h"
 #include "platform/service_unit.h"
@@ -38,6 +39,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         std::fflush(stderr);
     });
     SystemClock clock;
+    CurlMailer mailer;
 
     ServiceHostSetup setup;
     setup.programDirectory = programDirectory;
@@ -48,6 +50,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     setup.launcher = &launcher;
     setup.actions = unavailable.all();
     setup.writeLog = MakeServiceLogWriter(programDirectory);
+    setup.mailer = &mailer;
     setup.makeTaskTimers = [](TaskTimerSet::TimerHandler handler) {
         return std::make_unique<LontickerTimerSet>(std::move(handler));
     };
