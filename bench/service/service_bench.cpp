@@ -81,7 +81,7 @@ void BM_CheckTaskTimers10000(benchmark::State& state) {
     }
     state.counters["budget_ms"] = 1.0;
     state.counters["ratio_to_budget"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) / 1e3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        static_cast<double>(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CheckTaskTimers10000)->Unit(benchmark::kMicrosecond);
 
@@ -96,7 +96,7 @@ void BM_LoadTaskList10000(benchmark::State& state) {
     }
     state.counters["budget_ms"] = 200.0;
     state.counters["ratio_to_budget"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) / 0.2, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        static_cast<double>(state.iterations()) * 0.2, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LoadTaskList10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
