@@ -86,6 +86,17 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         app.quit();
     });
 
+    // Settings that cannot be used (a bad mail entry after a good task list) stop the
+    // service once it has started, with the status that keeps systemd from restarting it.
+    QObject::connect(
+        &host, &ServiceHost::stopRequested, &app,
+        [&] {
+            NotifyServiceStopping();
+            host.Stop();
+            app.exit(kExitTaskListUnusable);
+        },
+        Qt::QueuedConnection);
+
     if (!host.Start()) return kExitTaskListUnusable;
     NotifyServiceReady();
     return app.exec();
