@@ -4,13 +4,13 @@
 
 #include <QDialog>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 
 #include "config_app/update_endpoints.h"
 
 class QLabel;
 class QMovie;
-class QNetworkReply;
 
 namespace plandrel {
 

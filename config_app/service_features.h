@@ -6,6 +6,7 @@
 namespace plandrel {
 
 class AppEventLog;
+class ServiceControlFunctions;
 class SystemdServiceManager;
 
 // The host's parts behind the service panel, the service account window and the

@@ -113,7 +113,9 @@ TEST_F(FrmChangeUserTest, NamedAccountStopsChangesAndStartsARunningService) {
 }
 
 TEST_F(FrmChangeUserTest, LocalSystemOptionWritesTheBuiltInAccount) {
-    installService("inactive", "daemon");
+    installService("inactive");
+    ASSERT_TRUE(ChangeServiceAccount(manager, "zorbex.service", "daemon", setup.accountSetting).ok());
+    ASSERT_EQ(manager.AccountName("zorbex.service"), "daemon");
     open();
     openAccountWindow([&](FrmChangeUser& w) {
         w.optLocalSys->setChecked(true);
@@ -122,7 +124,7 @@ TEST_F(FrmChangeUserTest, LocalSystemOptionWritesTheBuiltInAccount) {
     });
     EXPECT_EQ(dropIn(), "# Written by quenrow when the service account changes.\n[Service]\n");
     EXPECT_EQ(manager.AccountName("zorbex.service"), "LocalSystem");
-    EXPECT_EQ(SystemBusEnvironment::callLog(), QStringList{QStringLiteral("Reload")});
+    EXPECT_EQ(SystemBusEnvironment::callLog(), (QStringList{QStringLiteral("Reload"), QStringLiteral("Reload")}));
 }
 
 TEST_F(FrmChangeUserTest, UnknownAccountIsRefusedWith357AndTheServiceRunsOn) {
@@ -165,7 +167,7 @@ TEST_F(FrmChangeUserTest, PickerChoiceOrCancelReplacesTheName) {
             picker.cmdOK->click();
         };
         w.imgBtnBrowse->click();
-        EXPECT_TRUE(w.txtUserName->text().endsWith(QStringLiteral("\\root"))) << w.txtUserName->text();
+        EXPECT_TRUE(w.txtUserName->text().endsWith(QStringLiteral("\\root"))) << w.txtUserName->text().toStdString();
 
         answerPicker = [](BrowseForUserDialog& picker) { picker.cmdCancel->click(); };
         w.imgBtnBrowse->click();

@@ -35,7 +35,7 @@ def load(mock, parameters):
     mock.unit_file_users = {}
     mock.state_after_start = {}
     mock.refusals = {}
-    mock.call_log = []
+    mock.request_log = []
     mock.next_job = 1
     mock.unit_directory = str(parameters.get('unit_directory', ''))
     mock.AddProperties(MAIN_IFACE, {'Version': dbus.String('252')})
@@ -115,7 +115,7 @@ def GetUnit(self, name):
 
 @dbus.service.method(MAIN_IFACE, in_signature='ss', out_signature='o')
 def StartUnit(self, name, _mode):
-    self.call_log.append(f'StartUnit {name}')
+    self.request_log.append(f'StartUnit {name}')
     check_refusal(self, 'StartUnit')
     name = known_unit(self, name)
     set_state(self, name, *self.state_after_start.get(name, ('active', 'running')))
@@ -124,7 +124,7 @@ def StartUnit(self, name, _mode):
 
 @dbus.service.method(MAIN_IFACE, in_signature='ss', out_signature='o')
 def StopUnit(self, name, _mode):
-    self.call_log.append(f'StopUnit {name}')
+    self.request_log.append(f'StopUnit {name}')
     check_refusal(self, 'StopUnit')
     name = known_unit(self, name)
     set_state(self, name, 'inactive', 'dead')
@@ -133,7 +133,7 @@ def StopUnit(self, name, _mode):
 
 @dbus.service.method(MAIN_IFACE, in_signature='', out_signature='')
 def Reload(self):
-    self.call_log.append('Reload')
+    self.request_log.append('Reload')
     check_refusal(self, 'Reload')
     for name, path in self.units.items():
         user = dropin_user(self, name)
@@ -161,4 +161,4 @@ def SetRefusal(self, method, error_name, message):
 
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='as')
 def CallLog(self):
-    return dbus.Array(self.call_log, signature='s')
+    return dbus.Array(self.request_log, signature='s')

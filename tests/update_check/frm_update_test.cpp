@@ -113,7 +113,7 @@ TEST_F(UpdateCheckTest, ServerDownGives235With236AndTheReasonOnly) {
     check();
     ASSERT_EQ(dialogs.asked.size(), 1u);
     const QString prefix = Text(235) + QStringLiteral("\r\n") + Text(236) + QStringLiteral("\r\n");
-    EXPECT_TRUE(dialogs.asked[0].text.startsWith(prefix)) << dialogs.asked[0].text;
+    EXPECT_TRUE(dialogs.asked[0].text.startsWith(prefix)) << dialogs.asked[0].text.toStdString();
     EXPECT_GT(dialogs.asked[0].text.size(), prefix.size());
     EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Information);
 }
@@ -123,7 +123,7 @@ TEST_F(UpdateCheckTest, MissingLocalDescriptionGives222WithTheReason) {
     std::filesystem::remove(setup.programDirectory / "plandrel_update.xml");
     check();
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_TRUE(dialogs.asked[0].text.startsWith(Text(222) + QLatin1Char(' '))) << dialogs.asked[0].text;
+    EXPECT_TRUE(dialogs.asked[0].text.startsWith(Text(222) + QLatin1Char(' '))) << dialogs.asked[0].text.toStdString();
     EXPECT_TRUE(browser.pages.empty());
 }
 
