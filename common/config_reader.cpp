@@ -90,7 +90,8 @@ void readFront(const xml::Document& doc, ConfigFrontSettings& front) {
     front.mailText = r.text(names::kMailText);
 }
 
-void readSmtp(const xml::Document& doc, const PasswordCipher& cipher, ConfigModel& model) {
+void readSmtp(const xml::Document& doc, const PasswordCipher& cipher, ConfigModel& model,
+              std::string& passwordError) {
     const Reader servers = Reader::required(doc.selectSingleNode(names::kServersPath), std::string(names::kServersPath));
     model.sender = servers.text(names::kSender);
 
@@ -103,8 +104,11 @@ void readSmtp(const xml::Document& doc, const PasswordCipher& cipher, ConfigMode
         if (server.authentify) {
             server.user = r.text(names::kLoginUsrPath);
             const CipherResult plain = DecryptPassword(cipher, r.text(names::kLoginPwdPath));
-            if (!plain) throw ReadStop{r.childPath(names::kLoginPwdPath) + ": " + plain.error};
-            server.password = plain.text;
+            if (plain) {
+                server.password = plain.text;
+            } else if (passwordError.empty()) {
+                passwordError = r.childPath(names::kLoginPwdPath) + ": " + plain.error;
+            }
         }
         model.servers.push_back(std::move(server));
     }
@@ -138,7 +142,7 @@ ConfigReadResult ReadConfigDocument(const xml::Document& doc, const PasswordCiph
     result.loaded = true;
     try {
         readFront(doc, result.model.front);
-        readSmtp(doc, cipher, result.model);
+        readSmtp(doc, cipher, result.model, result.passwordError);
         readTasks(doc, result.model);
         result.complete = true;
     } catch (const ReadStop& stop) {

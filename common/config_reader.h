@@ -3,6 +3,10 @@
 // LoadSettings needs: front settings, sender, servers, receivers, tasks. Reading stops at the
 // first missing element or value that does not convert; what was read before stays in the
 // model (lists keep their complete records only).
+//
+// A stored password that cannot be deciphered (changed, or saved under another pass phrase)
+// does not stop the reading: the server keeps an empty password and passwordError says so.
+// Stopping there would leave the tasks unread, and the next save would write them away.
 
 #include <filesystem>
 #include <string>
@@ -20,6 +24,7 @@ struct ConfigReadResult {
     // When !loaded: the parser's reason. When loaded && !complete: which element failed and why
     // (the path of the element and, for a bad value, the value).
     std::string error;
+    std::string passwordError;  // the first password that could not be deciphered, if any
     explicit operator bool() const { return complete; }
 };
 

@@ -104,4 +104,10 @@ CipherResult PasswordCipher::decrypt(std::string_view stored) const {
     return {true, std::move(plain), {}};
 }
 
+CipherSetup PasswordCipherFor(const std::filesystem::path& programDir) {
+    const PassPhraseResult phrase = ReadPassPhrase(programDir);
+    if (!phrase.phrase) return {std::nullopt, phrase.error};
+    return {PasswordCipher(*phrase.phrase), {}};
+}
+
 }  // namespace plandrel

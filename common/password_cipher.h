@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,5 +47,13 @@ inline CipherResult EncryptPassword(const PasswordCipher& cipher, std::string_vi
 inline CipherResult DecryptPassword(const PasswordCipher& cipher, std::string_view stored) {
     return cipher.decrypt(stored);
 }
+
+struct CipherSetup {
+    std::optional<PasswordCipher> cipher;
+    std::string error;  // why the pass phrase file could not be used, when !cipher
+};
+
+// The cipher both programs use: the pass phrase of <programDir> (see ReadPassPhrase).
+CipherSetup PasswordCipherFor(const std::filesystem::path& programDir);
 
 }  // namespace plandrel

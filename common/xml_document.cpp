@@ -194,14 +194,17 @@ bool Document::loadXML(std::string_view text) {
 
 bool Document::adopt(std::unique_ptr<pugi::xml_document> loaded, pugi::xml_parse_result result,
                      std::string_view source) {
+    int code = loaded ? static_cast<int>(result.status) : kFileUnreadable;
+    std::string description = result.description();
     if (loaded && result) {
         int roots = 0;
         for (pugi::xml_node child : loaded->children()) roots += child.type() == pugi::node_element;
         if (roots != 1) {
-            result.status = static_cast<pugi::xml_parse_status>(kSeveralRootElements);
+            code = kSeveralRootElements;
+            description = "More than one root element";
         }
     }
-    const bool good = loaded && result.status == pugi::status_ok;
+    const bool good = code == 0;
 
     // Drop the old content, keeping created elements that still wait to be appended.
     for (pugi::xml_node child = doc_->first_child(); child;) {
@@ -211,12 +214,7 @@ bool Document::adopt(std::unique_ptr<pugi::xml_document> loaded, pugi::xml_parse
     }
 
     if (!good) {
-        if (loaded) {
-            const std::string description = result.status == kSeveralRootElements
-                                                ? "More than one root element"
-                                                : result.description();
-            parseError_ = {static_cast<int>(result.status), description + position(source, result.offset)};
-        }
+        if (loaded) parseError_ = {code, description + position(source, result.offset)};
         return false;
     }
     parseError_ = {};

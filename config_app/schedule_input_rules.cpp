@@ -68,41 +68,54 @@ ScheduleInputRules::ScheduleInputRules(QWidget* page, std::function<void()> setC
     // would not let the selection be cleared again, so exclusivity is kept by hand.
     for (QRadioButton* preset : {workDays_, weekend_, daily_, custom_}) preset->setAutoExclusive(false);
 
-    connect(interval_.toggle, &QCheckBox::clicked, this, [this] {
-        IntervalSwitchReaction();
-        setChanged_();
+    // Every switch reacts to a change of its state, by the user or by code (loading the
+    // settings, clearing the fields after an add), so fields always match their switch.
+    const auto react = [this](QCheckBox* box, void (ScheduleInputRules::*reaction)()) {
+        connect(box, &QCheckBox::toggled, this, [this, reaction] {
+            (this->*reaction)();
+            setChanged_();
+        });
+    };
+    react(interval_.toggle, &ScheduleInputRules::IntervalSwitchReaction);
+    react(start_.toggle, &ScheduleInputRules::StartTimeSwitchReaction);
+    react(stop_.toggle, &ScheduleInputRules::StopTimeSwitchReaction);
+    react(advanced_, &ScheduleInputRules::AdvancedSwitchReaction);
+    const auto preset = [this](QRadioButton* button, std::array<bool, 7> days) {
+        connect(button, &QRadioButton::toggled, this, [this, button, days](bool on) {
+            if (on) ChoosePreset(button, days);
+        });
+    };
+    preset(workDays_, {true, true, true, true, true, false, false});
+    preset(weekend_, {false, false, false, false, false, true, true});
+    preset(daily_, {true, true, true, true, true, true, true});
+    connect(custom_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) ChoosePreset(custom_, {});
     });
-    connect(start_.toggle, &QCheckBox::clicked, this, [this] {
-        StartTimeSwitchReaction();
-        setChanged_();
-    });
-    connect(stop_.toggle, &QCheckBox::clicked, this, [this] {
-        StopTimeSwitchReaction();
-        setChanged_();
-    });
-    connect(advanced_, &QCheckBox::clicked, this, [this] {
-        AdvancedSwitchReaction();
-        setChanged_();
-    });
-    connect(workDays_, &QRadioButton::clicked, this,
-            [this] { ChoosePreset(workDays_, {true, true, true, true, true, false, false}); });
-    connect(weekend_, &QRadioButton::clicked, this,
-            [this] { ChoosePreset(weekend_, {false, false, false, false, false, true, true}); });
-    connect(daily_, &QRadioButton::clicked, this,
-            [this] { ChoosePreset(daily_, {true, true, true, true, true, true, true}); });
-    connect(custom_, &QRadioButton::clicked, this, [this] { ChoosePreset(custom_, {}); });
+    // Presets behave as option buttons: a click on the selected one keeps it selected.
+    for (QRadioButton* button : {workDays_, weekend_, daily_, custom_}) {
+        connect(button, &QRadioButton::clicked, this, [button](bool on) {
+            if (!on) button->setChecked(true);
+        });
+    }
     // A changed day box, by the user or by code, makes the choice a custom one.
     for (QCheckBox* day : days_) {
-        connect(day, &QCheckBox::toggled, this, [this] { ChoosePreset(custom_, {}); });
+        connect(day, &QCheckBox::toggled, this, [this] {
+            if (!applyingPreset_) ChoosePreset(custom_, {});
+        });
     }
     for (const TimeGroupControls* group : {&interval_, &start_, &stop_}) WireTwoDigitMoves(*group);
 }
 
 void ScheduleInputRules::ChoosePreset(QRadioButton* preset, const std::array<bool, 7>& days) {
+    if (applyingPreset_) return;
+    applyingPreset_ = true;
+    // A preset sets the boxes, whose changes would select "Angepaßt"; the preset then
+    // selects itself again, so the end state is the preset alone.
     if (preset != custom_) {
         for (std::size_t i = 0; i < days_.size(); ++i) days_[i]->setChecked(days[i]);
     }
     for (QRadioButton* other : {workDays_, weekend_, daily_, custom_}) other->setChecked(other == preset);
+    applyingPreset_ = false;
     setChanged_();
 }
 

@@ -37,7 +37,8 @@ public:
     // `page` holds the controls (found by object name); `setChanged` marks unsaved changes.
     ScheduleInputRules(QWidget* page, std::function<void()> setChanged);
 
-    // The switch reactions, also run once after loading so that the fields match the boxes.
+    // The switch reactions. They run on every change of a switch; the window also runs
+    // them once after loading so that the fields match the boxes.
     void IntervalSwitchReaction();
     void StartTimeSwitchReaction();
     void StopTimeSwitchReaction();
@@ -77,6 +78,7 @@ private:
     QRadioButton* custom_ = nullptr;
     std::array<QCheckBox*, 7> days_{};
     std::function<void()> setChanged_;
+    bool applyingPreset_ = false;
 };
 
 }  // namespace plandrel

@@ -1,6 +1,81 @@
-#include <cstdio>
+// zorbex: the scheduler service and its own installer.
+//   zorbex -i   install the systemd unit and enable it
+//   zorbex -u   disable and remove it
+//   zorbex      run (systemd starts it so; in a terminal it runs in the foreground)
 
-int main() {
-    std::puts("zorbex 1.0.0");
-    return 0;
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "common/program_dir.h"
+#include "platform/app_event_log.h"
+#include "platform/posix_program_launcher.h"
+#include "platform/service_notify.h"
+#include "platform/service_unit.h"
+#include "platform/signal_watcher.h"
+#include "service/clock.h"
+#include "service/command_line.h"
+#include "service/lonticker_timer_set.h"
+#include "service/service_host.h"
+#include "service/service_log.h"
+#include "service/unavailable_task_actions.h"
+
+namespace {
+
+int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
+    using namespace plandrel;
+    QCoreApplication app(argc, argv);
+    const auto programDirectory = ProgramDirectory();
+
+    SignalWatcher signalWatcher;
+    const char* path = std::getenv("PATH");
+    PosixProgramLauncher launcher(path ? path : "/usr/local/bin:/usr/bin:/bin");
+    UnavailableTaskActions unavailable([](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    });
+    SystemClock clock;
+
+    ServiceHostSetup setup;
+    setup.programDirectory = programDirectory;
+    setup.appTitle = kServiceName;
+    setup.exeName = kServiceName;
+    setup.clock = &clock;
+    setup.eventLog = &eventLog;
+    setup.launcher = &launcher;
+    setup.actions = unavailable.all();
+    setup.writeLog = MakeServiceLogWriter(programDirectory);
+    setup.makeTaskTimers = [](TaskTimerSet::TimerHandler handler) {
+        return std::make_unique<LontickerTimerSet>(std::move(handler));
+    };
+    ServiceHost host(std::move(setup));
+
+    QObject::connect(&signalWatcher, &SignalWatcher::childExited, [&launcher] { launcher.ReapExited(); });
+    QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, [&](int) {
+        NotifyServiceStopping();
+        host.Stop();
+        app.quit();
+    });
+
+    if (!host.Start()) return kExitTaskListUnusable;
+    NotifyServiceReady();
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace plandrel;
+    JournalEventLog eventLog;
+    const auto action = ParseCommandLine(ArgumentText(argc, argv));
+    if (action == CommandLineAction::RunService) return RunService(argc, argv, eventLog);
+
+    SystemctlServiceManager manager;
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) executable = ProgramDirectory() / kServiceName;
+    return RunInstallerAction(action, {kSystemUnitDirectory, executable, &manager, &eventLog});
 }

@@ -1,51 +1,74 @@
 #include "service/task_list_reader.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "common/config_names.h"
+#include "common/config_values.h"
+#include "common/day_list.h"
 #include "common/string_table.h"
 #include "common/xml_document.h"
-#include "service/text_conversion.h"
 
 namespace plandrel {
 
 namespace {
 
+namespace names = config_names;
 constexpr const char* kSource = "TaskScheduler.LoadTaskList";
 
-// Reads the fields of one <task> element in their fixed order; the first failure is kept.
+std::string Path(std::string_view group, std::string_view part) { return std::string(group) + "/" + std::string(part); }
+
+// A value the conversion refused is an overflow when it is a plain whole number (it
+// only did not fit), otherwise it is no number at all.
+bool IsWholeNumber(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    const auto last = text.find_last_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    text = text.substr(first, last - first + 1);
+    if (text.front() == '-' || text.front() == '+') text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Reads the fields of one <task> element in their fixed order; the first failure is kept
+// and every read after it does nothing.
 class TaskFieldReader {
 public:
     TaskFieldReader(const xml::Node& task, int taskNumber) : task_(task), taskNumber_(taskNumber) {}
 
     const std::optional<LoadError>& failure() const { return failure_; }
 
-    std::optional<std::string> text(const char* path) {
+    std::optional<std::string> text(const std::string& path) {
         if (failure_) return std::nullopt;
         const auto node = task_.selectSingleNode(path);
         if (node.isNothing()) {
-            fail(ErrMissingElement, "Das Element \"" + std::string(path) + "\" fehlt");
+            fail(ErrMissingElement, "Das Element \"" + path + "\" fehlt");
             return std::nullopt;
         }
         return node.text();
     }
 
     template <typename T>
-    void convert(const char* path, Converted<T> (*conversion)(std::string_view), T& field) {
+    void convert(const std::string& path, std::optional<T> (*parse)(std::string_view), T& field) {
         const auto value = text(path);
         if (!value) return;
-        convertText(path, *value, conversion, field);
+        if (const auto parsed = parse(*value)) {
+            field = *parsed;
+        } else if (IsWholeNumber(*value)) {
+            fail(ErrOverflow, "Der Wert \"" + *value + "\" von \"" + path + "\" liegt außerhalb des zulässigen Bereichs");
+        } else {
+            fail(ErrTypeMismatch, "Der Wert \"" + *value + "\" von \"" + path + "\" ist ungültig");
+        }
     }
 
-    template <typename T>
-    void convertText(const std::string& what, const std::string& value, Converted<T> (*conversion)(std::string_view),
-                     T& field) {
-        const auto converted = conversion(value);
-        if (const auto* result = std::get_if<T>(&converted)) {
-            field = *result;
-        } else if (std::get<ConversionFailure>(converted) == ConversionFailure::OutOfRange) {
-            fail(ErrOverflow, "Der Wert \"" + value + "\" von \"" + what + "\" liegt außerhalb des zulässigen Bereichs");
+    void days(DayList& field) {
+        const auto value = text(std::string(names::kDay));
+        if (!value) return;
+        if (const auto parsed = DecodeDayListByParts(*value)) {
+            field = *parsed;
+        } else if (std::count(value->begin(), value->end(), ',') >= 7) {
+            fail(ErrTooManyParts, "Das Element \"day\" hat mehr als sieben Tage: \"" + *value + "\"");
         } else {
-            fail(ErrTypeMismatch, "Der Wert \"" + value + "\" von \"" + what + "\" ist ungültig");
+            fail(ErrTypeMismatch, "Der Wert \"" + *value + "\" von \"day\" ist ungültig");
         }
     }
 
@@ -60,40 +83,23 @@ private:
     std::optional<LoadError> failure_;
 };
 
-void ReadDays(TaskFieldReader& reader, TaskRecord& record) {
-    const auto days = reader.text("day");
-    if (!days || days->empty()) return;
-    std::size_t begin = 0;
-    for (std::size_t day = 0;; ++day) {
-        const auto comma = days->find(',', begin);
-        const std::string part = days->substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
-        if (day >= record.RunDays.size()) {
-            reader.fail(ErrTooManyParts, "Das Element \"day\" hat mehr als sieben Tage");
-            return;
-        }
-        reader.convertText("day", part, ToSwitch, record.RunDays[day]);
-        if (reader.failure() || comma == std::string::npos) return;
-        begin = comma + 1;
-    }
-}
-
 void ReadTask(TaskFieldReader& reader, TaskRecord& record) {
-    if (auto v = reader.text("name")) record.Name = std::move(*v);
-    if (auto v = reader.text("exe")) record.Exe = std::move(*v);
-    if (auto v = reader.text("param")) record.Param = std::move(*v);
-    reader.convert("visible", ToSwitch, record.Visible);
-    reader.convert("type", ToInt32, record.Type);
-    reader.convert("flag", ToInt32, record.Flag);
-    reader.convert("interval/sec", ToInt16, record.IntervalSec);
-    reader.convert("interval/min", ToInt16, record.IntervalMin);
-    reader.convert("interval/hour", ToInt16, record.IntervalHour);
-    reader.convert("start/sec", ToInt16, record.StartSec);
-    reader.convert("start/min", ToInt16, record.StartMin);
-    reader.convert("start/hour", ToInt16, record.StartHour);
-    reader.convert("stop/sec", ToInt16, record.StopSec);
-    reader.convert("stop/min", ToInt16, record.StopMin);
-    reader.convert("stop/hour", ToInt16, record.StopHour);
-    ReadDays(reader, record);
+    if (auto v = reader.text(std::string(names::kName))) record.Name = std::move(*v);
+    if (auto v = reader.text(std::string(names::kExe))) record.Exe = std::move(*v);
+    if (auto v = reader.text(std::string(names::kParam))) record.Param = std::move(*v);
+    reader.convert(std::string(names::kVisible), ParseSwitch, record.Visible);
+    reader.convert(std::string(names::kType), ParseInt32, record.Type);
+    reader.convert(std::string(names::kFlag), ParseInt32, record.Flag);
+    reader.convert(Path(names::kInterval, names::kSec), ParseInt16, record.IntervalSec);
+    reader.convert(Path(names::kInterval, names::kMin), ParseInt16, record.IntervalMin);
+    reader.convert(Path(names::kInterval, names::kHour), ParseInt16, record.IntervalHour);
+    reader.convert(Path(names::kStart, names::kSec), ParseInt16, record.StartSec);
+    reader.convert(Path(names::kStart, names::kMin), ParseInt16, record.StartMin);
+    reader.convert(Path(names::kStart, names::kHour), ParseInt16, record.StartHour);
+    reader.convert(Path(names::kStop, names::kSec), ParseInt16, record.StopSec);
+    reader.convert(Path(names::kStop, names::kMin), ParseInt16, record.StopMin);
+    reader.convert(Path(names::kStop, names::kHour), ParseInt16, record.StopHour);
+    reader.days(record.RunDays);
     record.Fired = false;
 }
 
@@ -102,7 +108,7 @@ void ReadTask(TaskFieldReader& reader, TaskRecord& record) {
 TaskListRead ReadTaskList(const std::filesystem::path& configFile, TaskTable& table) {
     xml::Document document;
     if (!document.load(configFile)) return {TaskListStatus::FileUnreadable, {}};
-    const auto tasks = document.selectNodes("/settings/task_list/task");
+    const auto tasks = document.selectNodes(names::kTaskPath);
     if (tasks.empty()) return {TaskListStatus::NoTasks, {}};
 
     table.reserve(table.size() + tasks.length());

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/day_list.h"
+
 namespace plandrel {
 
 enum TaskType : int {
@@ -22,17 +24,17 @@ enum TaskType : int {
 enum ScheduleFlag : int { FlagInterval = 1, FlagStart = 2, FlagStop = 4, FlagDays = 8 };
 
 struct TaskRecord {
-    std::string Name;
-    std::string Exe;    // program, target computer or mail address, by Type
+    std::string Name{};
+    std::string Exe{};  // program, target computer or mail address, by Type
     bool Visible = false;
-    std::string Param;
+    std::string Param{};
     bool Fired = false; // a start-time task already ran (or was due before the start) today
     std::int32_t Type = 0;
     std::int32_t Flag = 0;
     std::int16_t IntervalSec = 0, IntervalMin = 0, IntervalHour = 0;  // -1: unset
     std::int16_t StartSec = 0, StartMin = 0, StartHour = 0;
     std::int16_t StopSec = 0, StopMin = 0, StopHour = 0;
-    std::array<bool, 7> RunDays{};  // Monday = 0 ... Sunday = 6
+    DayList RunDays{};  // Monday = 0 ... Sunday = 6
 };
 
 using TaskTable = std::vector<TaskRecord>;

@@ -1,5 +1,6 @@
 #include "service/task_scheduler.h"
 
+#include "common/config_names.h"
 #include "service/schedule.h"
 #include "service/task_list_reader.h"
 #include "service/task_lookup.h"
@@ -23,7 +24,7 @@ bool TaskScheduler::Get_TaskVisible(const std::string& sAppAlias) const {
 }
 
 bool TaskScheduler::LoadTaskList() {
-    const auto configFile = setup_.programDirectory / "config.xml";
+    const auto configFile = setup_.programDirectory / config_names::kFileName;
     const auto read = ReadTaskList(configFile, table_);
     if (read.status == TaskListStatus::Loaded) return true;
     if (setup_.ListLoadErr)
@@ -38,7 +39,9 @@ void TaskScheduler::InitTaskTimers() {
         auto& record = table_[i];
         if (AlreadyDueBeforeStart(record, now)) record.Fired = true;
         const int index = timers_->Count();
-        timers_->Add(record.Name, TaskTimerInterval(record));
+        // Timer i must belong to task i: once a timer cannot be made, the tasks after it
+        // get none (they count as never enabled) rather than another task's timer.
+        if (index != static_cast<int>(i) || !timers_->Add(record.Name, TaskTimerInterval(record))) continue;
         timersByTag_[record.Name].push_back(index);
     }
 }

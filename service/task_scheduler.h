@@ -44,6 +44,8 @@ public:
     void DisableTimer(const std::string& sTaskName);
 
     const TaskTable& Tasks() const { return table_; }
+    // Takes a table read elsewhere instead of config.xml (benchmarks and tests).
+    void AdoptTaskTable(TaskTable table) { table_ = std::move(table); }
     TaskTimerSet& TaskTimer() { return *timers_; }
 
 private:

@@ -194,8 +194,6 @@ TEST(ConfigReader, StopsAtTheFirstBadElementAndKeepsWhatCameBefore) {
         {"short day list", "<day>0,1,0,1,0,1,0</day>", "<day>0,1,0</day>", "/settings/task_list/task[2]/day", 1, 4},
         {"switch not a switch", "<authentify>0</authentify>", "<authentify>ja</authentify>",
          "/settings/smtp/servers/server[1]/authentify", 0, 0},
-        {"tampered password", "<usr>admin</usr>\n          <pwd>9C", "<usr>admin</usr>\n          <pwd>8C",
-         "/settings/smtp/servers/server[2]/login/pwd", 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,13 +225,31 @@ TEST(ConfigReader, UnreadableFileGivesTheParserReasonAndDefaults) {
     EXPECT_FALSE(broken.error.empty());
 }
 
-TEST(ConfigReader, AnotherPassPhraseCannotReadThePasswords) {
+TEST(ConfigReader, UnreadablePasswordsDoNotStopTheReading) {
+    // A changed pass phrase must not cost the tasks: the password is empty and reported.
     TempDir dir;
     const auto file = dir / "config.xml";
-    ASSERT_TRUE(SaveConfig(file, SmallConfig(), Cipher()));
+    const ConfigModel model = FullConfig();
+    ASSERT_TRUE(SaveConfig(file, model, Cipher()));
     const PasswordCipher other(PassPhrase("ein anderer Satz"));
     const auto read = ReadConfig(file, other);
-    EXPECT_FALSE(read);
-    EXPECT_NE(read.error.find("login/pwd"), std::string::npos) << read.error;
-    EXPECT_EQ(read.error.find("geheim"), std::string::npos);
+    ASSERT_TRUE(read) << read.error;
+    EXPECT_NE(read.passwordError.find("/settings/smtp/servers/server[2]/login/pwd"), std::string::npos)
+        << read.passwordError;
+    EXPECT_EQ(read.passwordError.find("geheim"), std::string::npos);
+    ASSERT_EQ(read.model.servers.size(), model.servers.size());
+    for (const ConfigMailServer& server : read.model.servers) EXPECT_EQ(server.password, "");
+    EXPECT_EQ(read.model.servers[1].user, "admin");
+    EXPECT_EQ(read.model.tasks, model.tasks);
+
+    std::string tampered = ReadFile(file);
+    const auto at = tampered.find("<pwd>") + 5;
+    tampered[at] = tampered[at] == '0' ? '1' : '0';
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadXML(tampered));
+    const auto again = ReadConfigDocument(doc, Cipher());
+    ASSERT_TRUE(again) << again.error;
+    EXPECT_FALSE(again.passwordError.empty());
+    EXPECT_EQ(again.model.servers[1].password, "");
+    EXPECT_EQ(again.model.servers[2].password, model.servers[2].password);
 }

@@ -94,7 +94,16 @@ TEST(PassPhrase, ComesFromTheOwnerOnlyFileOrIsTheDeliveredOne) {
     EXPECT_NE(open.error.find("chmod 600"), std::string::npos);
     EXPECT_EQ(open.error.find("eigener"), std::string::npos) << "the phrase never shows in a message";
 
+    const CipherSetup refused = PasswordCipherFor(dir.path());
+    EXPECT_FALSE(refused.cipher);
+    EXPECT_EQ(refused.error, open.error);
+
     dir.write("plandrel.passphrase", "\n");
     ::chmod(file.c_str(), 0600);
     EXPECT_FALSE(ReadPassPhrase(dir.path()).phrase);
+
+    std::filesystem::remove(file);
+    const CipherSetup fallback = PasswordCipherFor(dir.path());
+    ASSERT_TRUE(fallback.cipher) << fallback.error;
+    EXPECT_EQ(DecryptPassword(*fallback.cipher, stored).text, "geheim");
 }

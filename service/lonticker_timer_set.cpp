@@ -1,0 +1,48 @@
+#include "service/lonticker_timer_set.h"
+
+#include "timer/lonticker.h"
+
+namespace plandrel {
+
+LontickerTimerSet::LontickerTimerSet(TimerHandler onTimer, Maker maker)
+    : onTimer_(std::move(onTimer)), maker_(std::move(maker)) {
+    if (!maker_) maker_ = [](QObject* parent) { return CreateLontickerByIdentifier(kLontickerIdentifier, parent); };
+}
+
+LontickerTimerSet::~LontickerTimerSet() = default;  // owner_ deletes the timers
+
+bool LontickerTimerSet::Add(const std::string& tag, const TimerInterval& interval) {
+    Lonticker* timer = maker_(&owner_);
+    if (!timer) return false;
+    const int index = Count();
+    timer->SetTag(QString::fromStdString(tag));
+    timer->SetIntervalSeconds(interval.seconds);
+    timer->SetIntervalMinutes(interval.minutes);
+    timer->SetIntervalHours(interval.hours);
+    timer->SetEnabled(false);
+    QObject::connect(timer, &Lonticker::Timer, &owner_, [this, index] {
+        if (onTimer_) onTimer_(index);
+    });
+    timers_.push_back(timer);
+    tags_.push_back(tag);
+    return true;
+}
+
+Lonticker* LontickerTimerSet::timer(int index) const {
+    return index >= 0 && index < Count() ? timers_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+std::string LontickerTimerSet::Tag(int index) const {
+    return index >= 0 && index < Count() ? tags_[static_cast<std::size_t>(index)] : std::string{};
+}
+
+bool LontickerTimerSet::Enabled(int index) const {
+    const auto* element = timer(index);
+    return element && element->Enabled();
+}
+
+void LontickerTimerSet::SetEnabled(int index, bool enabled) {
+    if (auto* element = timer(index)) element->SetEnabled(enabled);
+}
+
+}  // namespace plandrel

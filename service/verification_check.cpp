@@ -1,0 +1,41 @@
+#include "service/verification_check.h"
+
+#include "common/string_table.h"
+
+namespace plandrel {
+namespace {
+
+constexpr int kRemoteReboot = 4;
+constexpr int kRemoteShutdown = 5;
+
+}  // namespace
+
+VerificationStep RunVerificationCheck(VerificationState& state, const std::string& taskName,
+                                      const std::string& computer, int taskType, const std::string& status) {
+    const StringTable& text = ServiceStrings();
+    VerificationStep step;
+    ++state.checks;
+
+    if (status == "ip success" && !state.seenOn) {
+        step.entries.push_back({computer, status + text.text(133)});
+        state.seenOn = true;
+    } else if (status == "ip req timed out" && !state.seenOff) {
+        step.entries.push_back({computer, status + text.text(134)});
+        state.seenOff = true;
+        state.seenOn = false;
+    }
+
+    if (taskType == kRemoteReboot && state.seenOn && state.seenOff) {
+        step.entries.push_back({computer, text.text(135)});
+        step.finished = true;
+    } else if (taskType == kRemoteShutdown && state.seenOff) {
+        step.entries.push_back({computer, text.text(136)});
+        step.finished = true;
+    } else if (state.checks >= kVerificationCheckLimit) {
+        step.entries.push_back({taskName, text.text(137)});
+        step.finished = true;
+    }
+    return step;
+}
+
+}  // namespace plandrel

@@ -1,0 +1,13 @@
+#pragma once
+// A clock the test sets.
+#include "service/clock.h"
+
+namespace plandrel::testing {
+
+class FakeClock final : public Clock {
+public:
+    LocalMoment Now() const override { return now; }
+    LocalMoment now{};
+};
+
+}  // namespace plandrel::testing

@@ -1,0 +1,25 @@
+#pragma once
+// Captures application event log entries instead of sending them to the journal.
+#include <string>
+#include <vector>
+
+#include "platform/app_event_log.h"
+
+namespace plandrel::testing {
+
+struct EventEntry {
+    int type;
+    int id;
+    std::string text;
+    bool operator==(const EventEntry&) const = default;
+};
+
+class RecordingEventLog final : public AppEventLog {
+public:
+    void LogEvent(int eventType, int eventId, const std::string& text) override {
+        entries.push_back({eventType, eventId, text});
+    }
+    std::vector<EventEntry> entries;
+};
+
+}  // namespace plandrel::testing

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <syslog.h>
+
+#include "platform/app_event_log.h"
+#include "platform/service_unit.h"
+#include "service/command_line.h"
+#include "tests/common/temp_dir.h"
+#include "tests/service/recording_event_log.h"
+
+extern char** environ;
+
+namespace plandrel {
+namespace {
+
+using testing::EventEntry;
+using testing::ReadFile;
+using testing::RecordingEventLog;
+using testing::TempDir;
+
+// Stands in for systemd: records the calls, answers as told.
+class RecordingManager final : public ServiceManager {
+public:
+    bool Reload() override {
+        calls.push_back("reload");
+        return answer;
+    }
+    bool Enable(const std::string& unit) override {
+        calls.push_back("enable " + unit);
+        return answer;
+    }
+    bool Disable(const std::string& unit) override {
+        calls.push_back("disable " + unit);
+        return answer;
+    }
+    bool answer = true;
+    std::vector<std::string> calls;
+};
+
+TEST(CommandLine, OnlyExactDashIAndDashUAreCommands) {
+    const std::pair<const char*, CommandLineAction> cases[] = {
+        {"-i", CommandLineAction::Install},       {"-u", CommandLineAction::Uninstall},
+        {"", CommandLineAction::RunService},      {"-I", CommandLineAction::Invalid},
+        {"/i", CommandLineAction::Invalid},       {"-U", CommandLineAction::Invalid},
+        {"-i -u", CommandLineAction::Invalid},    {" -i", CommandLineAction::Invalid},
+        {"--install", CommandLineAction::Invalid}};
+    for (const auto& [text, action] : cases) EXPECT_EQ(ParseCommandLine(text), action) << '"' << text << '"';
+
+    const char* argv[] = {"zorbex", "-i", "now"};
+    EXPECT_EQ(ArgumentText(1, argv), "");
+    EXPECT_EQ(ArgumentText(2, argv), "-i");
+    EXPECT_EQ(ArgumentText(3, argv), "-i now");
+}
+
+class InstallerTest : public ::testing::Test {
+protected:
+    int run(CommandLineAction action) {
+        return RunInstallerAction(action, {units_.path(), "/opt/plandrel/zorbex", &manager_, &log_});
+    }
+    TempDir units_;
+    RecordingManager manager_;
+    RecordingEventLog log_;
+};
+
+TEST_F(InstallerTest, InstallWritesTheUnitReloadsEnablesAndLogs105) {
+    EXPECT_EQ(run(CommandLineAction::Install), 0);
+    EXPECT_EQ(ReadFile(units_ / "zorbex.service"), ServiceUnitText("/opt/plandrel/zorbex"));
+    EXPECT_EQ(manager_.calls, (std::vector<std::string>{"reload", "enable zorbex.service"}));
+    EXPECT_EQ(log_.entries, (std::vector<EventEntry>{{4, 110, "Brisel plandrel wurde erfolgreich installiert"}}));
+}
+
+TEST_F(InstallerTest, RefusedInstallLogs106) {
+    manager_.answer = false;
+    EXPECT_EQ(run(CommandLineAction::Install), 1);
+    EXPECT_EQ(log_.entries, (std::vector<EventEntry>{{1, 110, "Brisel plandrel konnte nicht installiert werden"}}));
+}
+
+TEST_F(InstallerTest, UnwritableUnitFolderLogs106WithoutAskingSystemd) {
+    TempDir other;
+    const auto missing = other / "no-such-folder";
+    EXPECT_EQ(RunInstallerAction(CommandLineAction::Install, {missing, "/x/zorbex", &manager_, &log_}), 1);
+    EXPECT_TRUE(manager_.calls.empty());
+    EXPECT_EQ(log_.entries.at(0).text, "Brisel plandrel konnte nicht installiert werden");
+}
+
+TEST_F(InstallerTest, UninstallDisablesRemovesReloadsAndLogs107) {
+    run(CommandLineAction::Install);
+    manager_.calls.clear();
+    log_.entries.clear();
+    EXPECT_EQ(run(CommandLineAction::Uninstall), 0);
+    EXPECT_FALSE(std::filesystem::exists(units_ / "zorbex.service"));
+    EXPECT_EQ(manager_.calls, (std::vector<std::string>{"disable zorbex.service", "reload"}));
+    EXPECT_EQ(log_.entries, (std::vector<EventEntry>{{4, 110, "Brisel plandrel wurde erfolgreich deinstalliert"}}));
+}
+
+TEST_F(InstallerTest, UninstallWithoutUnitLogs108) {
+    EXPECT_EQ(run(CommandLineAction::Uninstall), 1);
+    EXPECT_EQ(log_.entries, (std::vector<EventEntry>{{1, 110, "Brisel plandrel konnte nicht deinstalliert werden"}}));
+}
+
+TEST_F(InstallerTest, InvalidOptionLogs109AndTouchesNothing) {
+    EXPECT_EQ(run(CommandLineAction::Invalid), 2);
+    EXPECT_TRUE(manager_.calls.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(units_.path()));
+    EXPECT_EQ(log_.entries, (std::vector<EventEntry>{{2, 110, "Brisel plandrelUngültige Kommandozeilenoption"}}));
+}
+
+// systemd's own checker must find nothing to say about the unit (it only warns, on
+// stderr, about unknown keys).
+TEST(ServiceUnitText, PassesSystemdAnalyzeVerify) {
+    TempDir dir;
+    TempDir programDir;
+    const auto program = programDir.write("zorbex", "#!/bin/sh\n");
+    std::filesystem::permissions(program, std::filesystem::perms(0755));
+    const auto unit = dir.write("zorbex.service", ServiceUnitText(program));
+    const auto errors = dir / "stderr";
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string unitPath = unit.string();
+    char* argv[] = {const_cast<char*>("systemd-analyze"), const_cast<char*>("verify"), unitPath.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawnp(&pid, "systemd-analyze", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadFile(errors), "");
+    const auto text = ReadFile(unit);
+    for (const char* line : {"Description=Brisel plandrel\n", "Type=notify\n", "Restart=on-failure\n",
+                             "WantedBy=multi-user.target\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_NE(text.find("ExecStart=\"" + program.string() + "\"\n"), std::string::npos);
+}
+
+TEST(ServiceUnitText, QuotesPathsSoSystemdTakesThemLiterally) {
+    const auto text = ServiceUnitText("/opt/my \"odd\" 100%$dir/zorbex");
+    EXPECT_NE(text.find("ExecStart=\"/opt/my \\\"odd\\\" 100%%$$dir/zorbex\"\n"), std::string::npos) << text;
+}
+
+TEST(AppEventLog, EventTypesBecomeSyslogPriorities) {
+    EXPECT_EQ(SyslogPriorityOf(EventError), LOG_ERR);
+    EXPECT_EQ(SyslogPriorityOf(EventWarning), LOG_WARNING);
+    EXPECT_EQ(SyslogPriorityOf(EventInformation), LOG_INFO);
+}
+
+}  // namespace
+}  // namespace plandrel

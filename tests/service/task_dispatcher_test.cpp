@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/string_table.h"
+#include "service/cfuncs.h"
+#include "service/task_dispatcher.h"
+
+namespace plandrel {
+namespace {
+
+// Records every call the dispatcher makes, in order, as one line each.
+class Recorder final : public ProgramLauncher, public LocalShutdownAction, public RemoteShutdownAction, public MailActions {
+public:
+    int StartProgram(const ProgramStart& start) override {
+        lastStart = start;
+        events.push_back("start " + start.file);
+        return startCode;
+    }
+    ActionResult LocalShutdown(int actionCode, int forceMode) override {
+        events.push_back("local " + std::to_string(actionCode) + "," + std::to_string(forceMode));
+        return result;
+    }
+    ActionResult RemoteShutdown(const RemoteShutdownRequest& r) override {
+        events.push_back("remote " + r.computer + " force=" + std::to_string(r.force) + " reboot=" +
+                         std::to_string(r.reboot) + " local=" + std::to_string(r.allowLocal) + " timeout=" +
+                         std::to_string(r.timeoutSeconds) + " " + r.message);
+        return result;
+    }
+    void StartVerification(const std::string& taskName) override { events.push_back("verify " + taskName); }
+    ActionResult SendLogFile(const std::string& taskName) override {
+        events.push_back("sendlog " + taskName);
+        return result;
+    }
+    void SendAlertMail(const std::string& taskName) override { events.push_back("alert " + taskName); }
+
+    int startCode = StartSucceeded;
+    ActionResult result = ActionResult::Success();
+    ProgramStart lastStart;
+    std::vector<std::string> events;
+};
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    DispatcherTest()
+        : dispatcher_({"/opt/plandrel", &recorder_, {&recorder_, &recorder_, &recorder_},
+                       [this](const std::string& source, const std::string& message) {
+                           recorder_.events.push_back("log " + source + ": " + message);
+                       }}) {}
+
+    std::vector<std::string> run(int type, const std::string& exe = "/bin/prog", const std::string& param = "") {
+        recorder_.events.clear();
+        TaskTable table{{.Name = "Job", .Exe = exe, .Visible = true, .Param = param, .Type = type}};
+        dispatcher_.Dispatch(table, "Job");
+        return recorder_.events;
+    }
+
+    Recorder recorder_;
+    TaskDispatcher dispatcher_;
+};
+
+using Events = std::vector<std::string>;
+const std::string kDone = "log Job: Ausgeführt";
+
+TEST_F(DispatcherTest, StandardTaskOutcomeFollowsTheStartCode) {
+    struct Case {
+        int code;
+        Events expected;
+    };
+    const Case cases[] = {
+        {33, {"start /bin/prog", kDone}},
+        {42, {"start /bin/prog", kDone}},
+        {32, {"start /bin/prog", "log Job: Die angegebene Dynamic Link Library konnte nicht gefunden werden", "alert Job"}},
+        {2, {"start /bin/prog", "log Job: Die angegebene Datei wurde nicht gefunden", "alert Job"}},
+        {0, {"start /bin/prog", "log Job: Ein unbekannter Fehler ist aufgetreten", "alert Job"}},
+        {-5, {"start /bin/prog", "log Job: Ein unbekannter Fehler ist aufgetreten", "alert Job"}},
+    };
+    for (const auto& c : cases) {
+        recorder_.startCode = c.code;
+        EXPECT_EQ(run(TaskStandard), c.expected) << c.code;
+    }
+}
+
+TEST_F(DispatcherTest, StandardTaskGetsItsParametersVisibilityAndTheServiceDirectory) {
+    run(TaskStandard, "/bin/prog", "-x 'y z'");
+    EXPECT_EQ(recorder_.lastStart.parameters, std::optional<std::string>("-x 'y z'"));
+    EXPECT_TRUE(recorder_.lastStart.visible);
+    EXPECT_EQ(recorder_.lastStart.workingDirectory, "/opt/plandrel");
+    run(TaskStandard, "/bin/prog", "   ");
+    EXPECT_EQ(recorder_.lastStart.parameters, std::nullopt);
+}
+
+TEST_F(DispatcherTest, UnknownNameRunsAsStandardTaskWithEmptyPath) {
+    recorder_.startCode = StartFileNotFound;
+    TaskTable table{{.Name = "Job", .Exe = "/bin/prog", .Type = TaskReboot}};
+    dispatcher_.Dispatch(table, "Gone");
+    EXPECT_EQ(recorder_.events, (Events{"start ", "log Gone: Die angegebene Datei wurde nicht gefunden", "alert Gone"}));
+    EXPECT_FALSE(recorder_.lastStart.visible);
+}
+
+TEST_F(DispatcherTest, ActionTasksLogAcceptedRequestsAndReportRefusals) {
+    const std::string refusedText = "log Job: " + LastErrorText(EPERM);
+    const std::string reboot = "remote pc7 force=1 reboot=1 local=1 timeout=60 Der Computer wird neu gestartet";
+    const std::string shutdown = "remote pc7 force=1 reboot=0 local=1 timeout=60 Der Computer wird heruntergefahren";
+    const std::string remoteFailed = "log Job: Der PC konnte nicht heruntergefahren / neu gestartet werden.";
+    struct Case {
+        int type;
+        ActionResult result;
+        Events expected;
+    };
+    const Case cases[] = {
+        {TaskLogoff, ActionResult::Success(), {"local 4,2", kDone}},
+        {TaskReboot, ActionResult::Success(), {"local 2,2", kDone}},
+        {TaskPowerOff, ActionResult::Success(), {"local 8,2", kDone}},
+        {TaskPowerOff, ActionResult::Failure(EPERM), {"local 8,2", refusedText, "alert Job"}},
+        {TaskLogoff, ActionResult::Failure(0), {"local 4,2", "alert Job"}},
+        {TaskReboot, ActionResult::Failure(EIO, "Access denied by policy"),
+         {"local 2,2", "log Job: Access denied by policy", "alert Job"}},
+        {TaskRemoteReboot, ActionResult::Success(), {reboot, "verify Job", kDone}},
+        {TaskRemoteShutdown, ActionResult::Success(), {shutdown, "verify Job", kDone}},
+        {TaskRemoteReboot, ActionResult::Failure(EPERM), {reboot, remoteFailed, refusedText, "alert Job"}},
+        {TaskRemoteShutdown, ActionResult::Failure(0), {shutdown, remoteFailed, "alert Job"}},
+        {TaskSendLog, ActionResult::Success(), {"sendlog Job", kDone}},
+        {TaskSendLog, ActionResult::Failure(ECONNREFUSED), {"sendlog Job", "log Job: " + LastErrorText(ECONNREFUSED), "alert Job"}},
+    };
+    for (const auto& c : cases) {
+        recorder_.result = c.result;
+        EXPECT_EQ(run(c.type, "pc7"), c.expected) << c.type;
+    }
+}
+
+TEST_F(DispatcherTest, UnknownTypesAreRejectedAndOnlyPositiveOnesAlert) {
+    const std::string rejected = "log Job: Der Task konnte nicht ausgeführt werden. Ungültiger Task Typ";
+    EXPECT_EQ(run(7), (Events{rejected, "alert Job"}));
+    EXPECT_EQ(run(65536), (Events{rejected, "alert Job"}));
+    EXPECT_EQ(run(-1), (Events{rejected}));
+}
+
+TEST(ShellExecuteErrorText, MapsEveryCodeOfTheTable) {
+    const std::pair<int, int> cases[] = {{2, 110},  {3, 111},  {5, 113},  {8, 121},  {11, 112}, {26, 123},
+                                         {27, 114}, {28, 117}, {29, 116}, {30, 115}, {31, 120}, {32, 118}};
+    for (const auto& [code, message] : cases) {
+        EXPECT_EQ(ShellExecuteErrorText(code), ServiceStrings().text(message)) << code;
+        EXPECT_FALSE(ShellExecuteErrorText(code).empty()) << code;
+    }
+    for (int code : {0, 1, 4, 6, 7, 9, 10, 12, 25, 33, 1000, -1})
+        EXPECT_EQ(ShellExecuteErrorText(code), "Ein unbekannter Fehler ist aufgetreten") << code;
+}
+
+TEST(LastErrorText, IsTheSystemTextAndFitsTheBuffer) {
+    EXPECT_EQ(LastErrorText(ENOENT), std::strerror(ENOENT));
+    EXPECT_LE(LastErrorText(123456).size(), 199u);
+    EXPECT_FALSE(LastErrorText(123456).empty());
+}
+
+}  // namespace
+}  // namespace plandrel

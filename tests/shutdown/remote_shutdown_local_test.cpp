@@ -1,0 +1,74 @@
+// A remote shutdown task whose target is this computer: logind schedules the shutdown
+// with the notice and the wall message (the private bus's logind mock records it).
+#include <gtest/gtest.h>
+
+#include "platform/host_name.h"
+#include "platform/logind_power_control.h"
+#include "private_system_bus.h"
+#include "service/m_rshutdown.h"
+
+namespace plandrel {
+namespace {
+
+std::string upper(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+class RemoteShutdownOfThisComputer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!bus().startError().empty()) GTEST_SKIP() << "no private system bus: " << bus().startError();
+        ASSERT_TRUE(bus().resetLogind());
+        context.localPower = &logind;
+        context.localNames = std::vector<std::string>{HostName(), GetLocalComputerName()};
+        context.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)); };
+        context.reportToApplicationLog = [this](const std::string& text) { applicationLog.push_back(text); };
+        // Any attempt to leave through ssh would fail loudly.
+        context.ssh.program = "/nonexistent/ssh";
+    }
+    static PrivateSystemBus& bus() { return PrivateSystemBus::instance(); }
+
+    LogindPowerControl logind{bus().bus()};
+    RemoteShutdownContext context;
+    std::vector<std::string> applicationLog;
+};
+
+TEST_F(RemoteShutdownOfThisComputer, SchedulesThroughLogindWithNoticeAndMessage) {
+    const std::string name = "\\\\" + upper(GetLocalComputerName());
+    const RequestResult reboot = RemoteShutdown(context, name, true, true, true, 60, "Der Computer wird neu gestartet");
+    EXPECT_TRUE(reboot.ok) << reboot.errorText;
+    const RequestResult off = RemoteShutdown(context, GetLocalComputerName(), true, false, true, 60, "aus");
+    EXPECT_TRUE(off.ok) << off.errorText;
+
+    const auto calls = bus().calls();
+    ASSERT_EQ(calls.size(), 4u);
+    const quint64 due = (1'800'000'000ull + 60) * 1'000'000;
+    EXPECT_EQ(calls[0].method, QStringLiteral("SetWallMessage"));
+    EXPECT_EQ(calls[0].args, (QVariantList{QStringLiteral("Der Computer wird neu gestartet"), true}));
+    EXPECT_EQ(calls[1].method, QStringLiteral("ScheduleShutdown"));
+    EXPECT_EQ(calls[1].args, (QVariantList{QStringLiteral("reboot"), QVariant::fromValue(due)}));
+    EXPECT_EQ(calls[3].args, (QVariantList{QStringLiteral("poweroff"), QVariant::fromValue(due)}));
+    EXPECT_TRUE(applicationLog.empty());
+}
+
+TEST_F(RemoteShutdownOfThisComputer, WithoutAllowLocalNothingHappens) {
+    const RequestResult result = RemoteShutdown(context, GetLocalComputerName(), true, true, false, 60, "x");
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.errorText.empty());  // no system error to log
+    EXPECT_TRUE(bus().calls().empty());
+}
+
+TEST_F(RemoteShutdownOfThisComputer, RefusalIsReportedToTheApplicationLog) {
+    ASSERT_TRUE(bus().defineManagerMethod(
+        QStringLiteral("ScheduleShutdown"), QStringLiteral("st"),
+        QStringLiteral("raise dbus.exceptions.DBusException('Access denied', name='org.freedesktop.DBus.Error.AccessDenied')")));
+    const RequestResult result = RemoteShutdown(context, GetLocalComputerName(), true, true, true, 60, "x");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.errorText, "org.freedesktop.DBus.Error.AccessDenied: Access denied");
+    ASSERT_EQ(applicationLog.size(), 1u);
+    EXPECT_NE(applicationLog[0].find("org.freedesktop.DBus.Error.AccessDenied: Access denied"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace plandrel

@@ -1,0 +1,83 @@
+// Remote reboot and shutdown requests through the real ssh client to a loopback sshd
+// whose forced command records what the target's shell would have run.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "common/string_table.h"
+#include "loopback_sshd.h"
+#include "service/m_rshutdown.h"
+
+namespace plandrel {
+namespace {
+
+class RemoteShutdownOverSsh : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!sshd.startError().empty()) GTEST_SKIP() << "no loopback sshd: " << sshd.startError();
+        context.ssh = sshd.clientSettings();
+        context.localNames = std::vector<std::string>{"this-computer"};
+    }
+    LoopbackSshd sshd;
+    RemoteShutdownContext context;
+};
+
+TEST_F(RemoteShutdownOverSsh, RebootAndShutdownRunPosixShutdownWithTheNotice) {
+    const std::string reboot = ServiceStrings().text(101);
+    const std::string shutdown = ServiceStrings().text(102);
+    ASSERT_FALSE(reboot.empty());
+    EXPECT_TRUE(RemoteShutdown(context, "\\\\127.0.0.1", true, true, true, 60, reboot).ok);
+    EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", true, false, true, 60, shutdown).ok);
+    EXPECT_EQ(sshd.recordedCommands(), (std::vector<std::string>{"shutdown -r +1 '" + reboot + "'",
+                                                                 "shutdown -h +1 '" + shutdown + "'"}));
+    EXPECT_EQ(sshd.recordedArguments(), (std::vector<std::string>{"[-r][+1][" + reboot + "]",
+                                                                  "[-h][+1][" + shutdown + "]"}));
+}
+
+// The message reaches the target's shutdown as one argument, whatever it holds; none of
+// its pieces runs on either side.
+TEST_F(RemoteShutdownOverSsh, HostileMessageIsOneArgumentAndRunsNothing) {
+    const std::string marker = sshd.path(QStringLiteral("ran")).toStdString();
+    const std::string messages[] = {
+        "Task 'Neustart' \"jetzt\"; /usr/bin/touch " + marker + "; $(/usr/bin/touch " + marker + ") `/usr/bin/touch " +
+            marker + "`",
+        "'; /usr/bin/touch " + marker + "; echo '\nzweite Zeile && /usr/bin/touch " + marker + " | $HOME \\ '' \"",
+    };
+    for (const std::string& message : messages) {
+        SCOPED_TRACE(message);
+        EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", true, false, true, 60, message).ok);
+    }
+    const auto arguments = sshd.recordedArguments();
+    ASSERT_EQ(arguments.size(), 2u + 1u);  // the newline splits the second record in two lines
+    EXPECT_EQ(arguments[0], "[-h][+1][" + messages[0] + "]");
+    EXPECT_EQ(arguments[1] + "\n" + arguments[2], "[-h][+1][" + messages[1] + "]");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
+}
+
+TEST_F(RemoteShutdownOverSsh, HostNameCannotPassForAnOption) {
+    const std::string marker = sshd.path(QStringLiteral("ran")).toStdString();
+    const RequestResult result =
+        RemoteShutdown(context, "-oProxyCommand=/usr/bin/touch " + marker, true, true, true, 60, "x");
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
+    EXPECT_TRUE(sshd.recordedCommands().empty());
+}
+
+TEST_F(RemoteShutdownOverSsh, RefusedConnectionReportsSshsReason) {
+    context.ssh = sshd.refusedSettings();
+    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, true, 60, "x");
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.errorText.find("Connection refused"), std::string::npos) << result.errorText;
+    EXPECT_EQ(result.errorText.find('\n'), std::string::npos);
+}
+
+TEST(RemoteShutdownTransport, MissingSshProgramIsAFailureWithAText) {
+    RemoteShutdownContext context;
+    context.ssh.program = "/nonexistent/ssh";
+    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, true, 60, "x");
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.errorText.find("/nonexistent/ssh"), std::string::npos) << result.errorText;
+}
+
+}  // namespace
+}  // namespace plandrel
