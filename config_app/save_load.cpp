@@ -14,7 +14,6 @@
 #include "common/config_reader.h"
 #include "common/config_values.h"
 #include "common/config_writer.h"
-#include "common/pass_phrase.h"
 #include "common/password_cipher.h"
 #include "common/string_table.h"
 #include "common/xml_document.h"
@@ -142,12 +141,9 @@ void ApplyLists(FrmMain& window, const ConfigModel& model) {
 }
 
 std::optional<PasswordCipher> CipherFor(FrmMain& window, std::string& error) {
-    PassPhraseResult phrase = ReadPassPhrase(window.programDirectory());
-    if (!phrase.phrase) {
-        error = phrase.error;
-        return std::nullopt;
-    }
-    return PasswordCipher(*phrase.phrase);
+    CipherSetup setup = PasswordCipherFor(window.programDirectory());
+    if (!setup.cipher) error = setup.error;
+    return std::move(setup.cipher);
 }
 
 }  // namespace
@@ -173,7 +169,12 @@ void LoadSettings(FrmMain& window) {
     // What the reader got before a bad value is complete in the model (whole records only,
     // defaults after it), so the lists can be applied as they stand.
     ApplyLists(window, read.model);
-    if (!read.complete) ShowLoadFailure(window, read.error);
+    if (!read.complete) {
+        ShowLoadFailure(window, read.error);
+    } else if (!read.passwordError.empty()) {
+        // The server keeps an empty password; the user enters it again and saves.
+        ShowLoadFailure(window, read.passwordError);
+    }
 }
 
 bool SaveSettings(FrmMain& window) {

@@ -12,15 +12,19 @@
 
 #include "common/program_dir.h"
 #include "platform/app_event_log.h"
+#include "platform/echo_sender.h"
+#include "platform/logind_power_control.h"
 #include "platform/posix_program_launcher.h"
 #include "platform/service_notify.h"
 #include "platform/service_unit.h"
 #include "platform/signal_watcher.h"
+#include "platform/ssh_settings.h"
 #include "service/clock.h"
 #include "service/command_line.h"
 #include "service/lonticker_timer_set.h"
 #include "service/service_host.h"
 #include "service/service_log.h"
+#include "service/shutdown_task_actions.h"
 #include "service/unavailable_task_actions.h"
 
 namespace {
@@ -39,6 +43,24 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     });
     SystemClock clock;
 
+    // Task types 1 to 5: logind for this machine, ssh for others, and the ping check
+    // that follows a remote request. The check looks its task up in the running task list.
+    ServiceHost* running = nullptr;
+    const LogWriter writeLog = MakeServiceLogWriter(programDirectory);
+    LogindPowerControl logind;
+    IcmpEchoSender pinger;
+    VerifyTimers verification(VerifyTimersSetup{
+        [&running](const std::string& name) {
+            const TaskScheduler* scheduler = running ? running->scheduler() : nullptr;
+            if (!scheduler) return VerificationTarget{};
+            return VerificationTarget{scheduler->Get_TaskPath(name), scheduler->Get_TaskType(name)};
+        },
+        &pinger, writeLog, {}});
+    RemoteShutdownContext remote;
+    remote.ssh = LoadSshSettings(programDirectory);
+    remote.reportToApplicationLog = [&eventLog](const std::string& text) { eventLog.LogEvent(EventError, 0, text); };
+    ShutdownTaskActions shutdownActions(logind, std::move(remote), verification);
+
     ServiceHostSetup setup;
     setup.programDirectory = programDirectory;
     setup.appTitle = kServiceName;
@@ -46,12 +68,13 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     setup.clock = &clock;
     setup.eventLog = &eventLog;
     setup.launcher = &launcher;
-    setup.actions = unavailable.all();
-    setup.writeLog = MakeServiceLogWriter(programDirectory);
+    setup.actions = {&shutdownActions, &shutdownActions, &unavailable};
+    setup.writeLog = writeLog;
     setup.makeTaskTimers = [](TaskTimerSet::TimerHandler handler) {
         return std::make_unique<LontickerTimerSet>(std::move(handler));
     };
     ServiceHost host(std::move(setup));
+    running = &host;
 
     QObject::connect(&signalWatcher, &SignalWatcher::childExited, [&launcher] { launcher.ReapExited(); });
     QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, [&](int) {

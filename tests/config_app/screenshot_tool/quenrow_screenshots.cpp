@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     window.show();
     window.activateWindow();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
-    QTest::qWaitForWindowActive(&window);
+    (void)QTest::qWaitForWindowActive(&window);  // without a window manager it may never be active
 
     bool ok = true;
     window.ShowTaskPage();

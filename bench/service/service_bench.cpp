@@ -1,0 +1,216 @@
+// Prints each budget's measured figure and its ratio to the budget (below 1 = within).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/posix_program_launcher.h"
+#include "service/lonticker_timer_set.h"
+#include "service/task_dispatcher.h"
+#include "service/task_list_reader.h"
+#include "service/task_scheduler.h"
+#include "service/unavailable_task_actions.h"
+#include "tests/common/temp_dir.h"
+#include "timer/lonticker.h"
+
+extern char** environ;
+
+namespace plandrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kTasks = 10000;
+const int kFlags[] = {1, 2, 3, 7, 9, 10, 11, 15, 12, 7};
+
+class FixedClock final : public plandrel::Clock {
+public:
+    LocalMoment Now() const override { return now; }
+    LocalMoment now = MakeMoment(20801, 12, 0, 0);
+};
+
+std::string TaskXml(int i, int flag, int intervalHours) {
+    std::ostringstream out;
+    out << "<task><name>task " << i << "</name><exe>/bin/true</exe><param>-x " << i
+        << "</param><visible>0</visible><type>0</type><flag>" << flag << "</flag><interval><sec>0</sec><min>"
+        << (i % 60) << "</min><hour>" << intervalHours << "</hour></interval><start><sec>0</sec><min>" << (i % 60)
+        << "</min><hour>" << (i % 24) << "</hour></start><stop><sec>0</sec><min>0</min><hour>" << ((i + 8) % 24)
+        << "</hour></stop><day>1,1,1,1,1,0,0</day></task>";
+    return out.str();
+}
+
+std::string ConfigXml(int tasks, bool mixedFlags, int intervalHours) {
+    std::string xml = "<settings><front_settings><mail_subject/><mail_text/></front_settings><smtp><servers><sender/>"
+                      "</servers><recievers/></smtp><task_list>";
+    for (int i = 0; i < tasks; ++i) xml += TaskXml(i, mixedFlags ? kFlags[i % 10] : 1, intervalHours);
+    return xml + "</task_list></settings>";
+}
+
+void BM_CheckTaskTimers10000(benchmark::State& state) {
+    testing::TempDir dir;
+    dir.write("config.xml", ConfigXml(kTasks, true, 1));
+    FixedClock clock;
+    TaskSchedulerSetup setup;
+    setup.programDirectory = dir.path();
+    setup.clock = &clock;
+    setup.runTask = [](int) {};
+    auto hub = TickHub::CreateManual();
+    TaskScheduler scheduler(std::move(setup),
+                            std::make_unique<LontickerTimerSet>([](int) {}, [hub](QObject* p) { return new Lonticker(hub, p); }));
+    scheduler.LoadTaskList();
+    scheduler.InitTaskTimers();
+    scheduler.CheckTaskTimers();
+    int second = 0;
+    for (auto _ : state) {
+        // Walk through the day so windows open and close on the way.
+        clock.now = MakeMoment(20801 + second / 86400, (second / 3600) % 24, (second / 60) % 60, second % 60);
+        second += 7;
+        scheduler.CheckTaskTimers();
+    }
+    state.counters["budget_ms"] = 1.0;
+    state.counters["ratio_to_budget"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CheckTaskTimers10000)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadTaskList10000(benchmark::State& state) {
+    testing::TempDir dir;
+    dir.write("config.xml", ConfigXml(kTasks, true, 1));
+    for (auto _ : state) {
+        TaskTable table;
+        const auto read = ReadTaskList(dir / "config.xml", table);
+        if (read.status != TaskListStatus::Loaded || table.size() != kTasks) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(table.data());
+    }
+    state.counters["budget_ms"] = 200.0;
+    state.counters["ratio_to_budget"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * 0.2, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LoadTaskList10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// From a task timer's Timer event to the program's exec (posix_spawn returns once the
+// exec has happened), in a process made large on purpose: 512 MB touched.
+void BM_TimerToExecMedian(benchmark::State& state) {
+    constexpr std::size_t kBallast = 512u << 20;
+    auto* ballast = static_cast<char*>(::mmap(nullptr, kBallast, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    std::memset(ballast, 1, kBallast);
+
+    testing::TempDir dir;
+    PosixProgramLauncher launcher("/usr/bin:/bin");
+    UnavailableTaskActions actions(nullptr);
+    TaskDispatcher dispatcher({dir.path(), &launcher, actions.all(), [](const std::string&, const std::string&) {}});
+    TaskTable table{{.Name = "exec", .Exe = "/bin/true", .Type = TaskStandard}};
+    auto hub = TickHub::CreateManual();
+    Lonticker timer(hub);
+    timer.SetIntervalSeconds(1);
+    Clock::time_point fired;
+    std::vector<double> latencies;
+    QObject::connect(&timer, &Lonticker::Timer, [&] {
+        fired = Clock::now();
+        dispatcher.Dispatch(table, "exec");
+        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - fired).count());
+    });
+    timer.SetEnabled(true);
+    for (auto _ : state) {
+        hub->Advance(std::chrono::seconds(1));
+        launcher.ReapExited();
+    }
+    for (int i = 0; i < 200 && launcher.ReapExited() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::sort(latencies.begin(), latencies.end());
+    const double median = latencies.empty() ? 0 : latencies[latencies.size() / 2];
+    state.counters["median_ms"] = median;
+    state.counters["budget_ms"] = 5.0;
+    state.counters["ratio_to_budget"] = median / 5.0;
+    ::munmap(ballast, kBallast);
+}
+BENCHMARK(BM_TimerToExecMedian)->Iterations(101)->Unit(benchmark::kMillisecond);
+
+struct ProcessCost {
+    double cpuSeconds = 0;
+    double rssMb = 0;
+};
+
+ProcessCost CostOf(pid_t pid) {
+    ProcessCost cost;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    cost.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) cost.rssMb = std::stod(line.substr(6)) / 1024.0;
+    return cost;
+}
+
+pid_t Spawn(const std::string& program, const std::string& stderrFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// zorbex with 1,000 interval tasks of long intervals beside a bare Qt loop, over the
+// same minute.
+void BM_IdleCostAgainstBareQtLoop(benchmark::State& state) {
+    const int seconds = static_cast<int>(state.range(0));
+    testing::TempDir install;
+    for (const char* file : {"zorbex", "liblonticker.so"})
+        std::filesystem::copy_file(std::filesystem::path(PLANDREL_BIN_DIR) / file, install / file);
+    install.write("config.xml", ConfigXml(1000, false, 23));
+    for (auto _ : state) {
+        const pid_t zorbex = Spawn((install / "zorbex").string(), (install / "zorbex.err").string());
+        const pid_t bare = Spawn(BARE_QT_LOOP, (install / "bare.err").string());
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // both past their start
+        const auto zorbexStart = CostOf(zorbex);
+        const auto bareStart = CostOf(bare);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const auto zorbexEnd = CostOf(zorbex);
+        const auto bareEnd = CostOf(bare);
+        for (pid_t pid : {zorbex, bare}) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        const double zorbexCpu = zorbexEnd.cpuSeconds - zorbexStart.cpuSeconds;
+        const double bareCpu = std::max(bareEnd.cpuSeconds - bareStart.cpuSeconds, 0.01);  // one clock tick at least
+        state.counters["zorbex_cpu_pct"] = 100.0 * zorbexCpu / seconds;
+        state.counters["bare_cpu_pct"] = 100.0 * (bareEnd.cpuSeconds - bareStart.cpuSeconds) / seconds;
+        state.counters["zorbex_rss_mb"] = zorbexEnd.rssMb;
+        state.counters["bare_rss_mb"] = bareEnd.rssMb;
+        state.counters["cpu_ratio_to_budget"] = (zorbexCpu / bareCpu) / 1.5;
+        state.counters["rss_ratio_to_budget"] = (zorbexEnd.rssMb / bareEnd.rssMb) / 2.0;
+    }
+}
+BENCHMARK(BM_IdleCostAgainstBareQtLoop)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace plandrel
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

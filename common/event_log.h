@@ -1,0 +1,96 @@
+#pragma once
+// log.xml, the service's event log: one `entry` (time, source, msg) per event under the
+// root `log`, no declaration, no line breaks of our own. The service appends through
+// WriteLog; the configuration program reads the file and resets it.
+//
+// Every change happens under one advisory lock (log.xml.lock beside the file), so an
+// append and a reset never interleave. Whole-file writes go to a temporary file that is
+// renamed over log.xml, so a crash leaves the old or the new log. A file that cannot be
+// parsed is kept aside as log.xml.broken-<time> before a fresh log takes its place.
+//
+// Appending does not rewrite the file when it is the one this process wrote last and
+// still ends with </log>: the entry is written over the closing tag. The bytes are the
+// same that loading, extending and saving the document would give. An append cut off by
+// a crash is recognised on the next call and the log is repaired up to its last complete
+// entry.
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plandrel {
+
+inline constexpr const char* kEventLogFileName = "log.xml";
+
+struct EventLogEntry {
+    std::string time;
+    std::string source;
+    std::string msg;
+    bool operator==(const EventLogEntry&) const = default;
+};
+
+// ---- writing ----
+
+// The service's WriteLog: appends (now, source, message) to <programDir>/log.xml. Never
+// fails visibly; an entry that cannot be written is lost.
+void WriteLog(const std::filesystem::path& programDir, const std::string& source,
+              const std::string& message);
+// The same at a given local time (the time text comes from the locale's date and time
+// formats; exactly midnight gives the date alone).
+void WriteLog(const std::filesystem::path& programDir, const std::string& source,
+              const std::string& message, const std::tm& localTime);
+
+enum class EventLogWriteWay {
+    AppendedInPlace,  // written over the closing tag
+    Rewritten,        // loaded, extended, saved whole
+    Repaired,         // an append cut off earlier was dropped, then the entry added
+    StartedAfresh,    // no usable file: a new log holding only this entry
+};
+
+struct EventLogWriteResult {
+    bool ok = false;
+    std::string error;  // why not, when !ok
+    EventLogWriteWay way = EventLogWriteWay::Rewritten;
+    std::filesystem::path keptAside;  // where an unparsable file went, if one did
+    explicit operator bool() const { return ok; }
+};
+
+// WriteLog's work with its outcome, for callers that want to know.
+EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry);
+
+// Replaces the file by a log of exactly these entries (under the lock, atomically).
+EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
+                               const std::vector<EventLogEntry>& entries);
+
+// The configuration program's reset: a log holding one entry with three empty texts.
+EventLogWriteResult ResetLog(const std::filesystem::path& logFile);
+
+// ---- reading ----
+
+enum class EventLogReadStatus {
+    Read,        // entries hold the file's entries in file order
+    Unparsable,  // missing, empty or not well-formed: nothing to show, nothing to say
+    NoEntries,   // parsed, but no log/entry at all
+    EntryIncomplete,  // an entry lacks time, source or msg
+};
+
+struct EventLogReading {
+    EventLogReadStatus status = EventLogReadStatus::Unparsable;
+    std::vector<EventLogEntry> entries;
+    std::string error;  // a German description for NoEntries and EntryIncomplete
+    // Where the closing tag starts; ReadLogSince(file, endOffset) continues there.
+    // 0 when the file does not end with </log>.
+    std::uint64_t endOffset = 0;
+};
+
+EventLogReading ReadLog(const std::filesystem::path& logFile);
+
+// The entries appended after an earlier reading's endOffset. nullopt when the file does
+// not simply continue there (reset, rewritten, shortened): read it whole then.
+std::optional<EventLogReading> ReadLogSince(const std::filesystem::path& logFile,
+                                            std::uint64_t endOffset);
+
+}  // namespace plandrel

@@ -1,0 +1,36 @@
+#include "common/event_log_time.h"
+
+#include <langinfo.h>
+
+namespace plandrel {
+
+namespace {
+
+std::string Strftime(const char* format, const std::tm& time, locale_t locale) {
+    char buffer[256];
+    const std::size_t length = strftime_l(buffer, sizeof buffer, format, &time, locale);
+    return std::string(buffer, length);
+}
+
+locale_t EnvironmentTimeLocale() {
+    static const locale_t locale = [] {
+        locale_t fromEnvironment = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+        return fromEnvironment ? fromEnvironment
+                               : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
+    }();
+    return locale;
+}
+
+}  // namespace
+
+std::string FormatLogTime(const std::tm& localTime, locale_t timeLocale) {
+    std::string text = Strftime(nl_langinfo_l(D_FMT, timeLocale), localTime, timeLocale);
+    if (localTime.tm_hour == 0 && localTime.tm_min == 0 && localTime.tm_sec == 0) return text;
+    return text + " " + Strftime(nl_langinfo_l(T_FMT, timeLocale), localTime, timeLocale);
+}
+
+std::string LogTimeText(const std::tm& localTime) {
+    return FormatLogTime(localTime, EnvironmentTimeLocale());
+}
+
+}  // namespace plandrel

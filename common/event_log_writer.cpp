@@ -1,0 +1,280 @@
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/event_log.h"
+#include "common/event_log_lock.h"
+#include "common/event_log_repair.h"
+#include "common/event_log_stamp.h"
+#include "common/event_log_time.h"
+#include "common/file_write.h"
+#include "common/xml_document.h"
+
+namespace plandrel {
+
+namespace {
+
+constexpr std::string_view kLogEnd = "</log>";
+// The service waits this long for a reset of the configuration program to finish.
+constexpr std::chrono::milliseconds kLockPatience{5000};
+
+EventLogWriteResult Failed(std::string error) {
+    EventLogWriteResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+std::string SystemError(const std::filesystem::path& file, std::string_view step) {
+    return file.string() + ": " + std::string(step) + ": " + std::strerror(errno);
+}
+
+xml::Node BuildEntry(xml::Document& document, const EventLogEntry& entry) {
+    xml::Node element = document.createElement("entry");
+    element.appendChild(document.createElement("time")).setText(entry.time);
+    element.appendChild(document.createElement("source")).setText(entry.source);
+    element.appendChild(document.createElement("msg")).setText(entry.msg);
+    return element;
+}
+
+// The bytes an entry takes inside a saved log.
+std::string EntryXml(const EventLogEntry& entry) {
+    xml::Document document;
+    document.appendChild(BuildEntry(document, entry));
+    return document.xml(xml::Layout::Compact);
+}
+
+// The Windows read-only attribute's counterpart: no write permission for anybody. It
+// holds for root too, whom the permission check alone would let through.
+bool IsReadOnly(const std::filesystem::path& file, const struct stat& status) {
+    return (status.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0;
+}
+
+bool ReadWhole(int fd, std::string& out) {
+    char buffer[1 << 16];
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        offset += written;
+    }
+    return true;
+}
+
+// Writes the entry over the closing tag of a log this process wrote last. False when the
+// file turns out not to qualify; then nothing was changed.
+bool AppendInPlace(const std::filesystem::path& logFile, const std::string& entryXml,
+                   EventLogWriteResult& result) {
+    const int fd = ::open(logFile.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status {};
+    char tail[kLogEnd.size()];
+    const bool qualifies =
+        ::fstat(fd, &status) == 0 && IsLastWrittenLog(logFile, EventLogStamp::Of(status)) &&
+        status.st_size >= static_cast<off_t>(kLogEnd.size()) &&
+        ::pread(fd, tail, sizeof tail, status.st_size - static_cast<off_t>(sizeof tail)) ==
+            static_cast<ssize_t>(sizeof tail) &&
+        std::string_view(tail, sizeof tail) == kLogEnd;
+    if (!qualifies) {
+        ::close(fd);
+        return false;
+    }
+    const off_t at = status.st_size - static_cast<off_t>(kLogEnd.size());
+    std::string bytes = entryXml;
+    bytes += kLogEnd;
+    if (!WriteAllAt(fd, bytes, at)) {
+        const std::string error = SystemError(logFile, "write");
+        // Put the old end back; its bytes were there before, so this needs no new space.
+        if (::ftruncate(fd, status.st_size) == 0) WriteAllAt(fd, kLogEnd, at);
+        ::close(fd);
+        ForgetWrittenLog(logFile);
+        result = Failed(error);
+        return true;
+    }
+    struct stat after {};
+    if (::fstat(fd, &after) == 0) RememberWrittenLog(logFile, EventLogStamp::Of(after));
+    ::close(fd);
+    result.ok = true;
+    result.way = EventLogWriteWay::AppendedInPlace;
+    return true;
+}
+
+// Hard-links the unparsable file to log.xml.broken-<local time>[-n]; the fresh log then
+// replaces log.xml by rename, so there is no moment without a log file.
+std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& logFile,
+                                               std::string* error) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    for (int n = 0; n < 100; ++n) {
+        std::filesystem::path aside = logFile.string() + ".broken-" + stamp;
+        if (n > 0) aside += "-" + std::to_string(n);
+        if (::link(logFile.c_str(), aside.c_str()) == 0) return aside;
+        if (errno == EEXIST) continue;
+        // No hard links on this file system: move it instead (the name is free, we hold
+        // the lock).
+        std::error_code exists;
+        if (std::filesystem::exists(aside, exists)) continue;
+        if (::rename(logFile.c_str(), aside.c_str()) == 0) return aside;
+        *error = SystemError(logFile, "keep aside");
+        return std::nullopt;
+    }
+    *error = logFile.string() + ": keep aside: no free name";
+    return std::nullopt;
+}
+
+EventLogWriteResult SaveWhole(const std::filesystem::path& logFile, const std::string& bytes,
+                              EventLogWriteResult result) {
+    if (const FileWriteResult written = WriteFileAtomically(logFile, bytes); !written) {
+        ForgetWrittenLog(logFile);
+        return Failed(written.error);
+    }
+    struct stat status {};
+    if (::stat(logFile.c_str(), &status) == 0)
+        RememberWrittenLog(logFile, EventLogStamp::Of(status));
+    result.ok = true;
+    return result;
+}
+
+// Load, extend, save: the document as it is, with the entry appended to its root. A
+// file that cannot be parsed is repaired when an append was cut off, otherwise kept
+// aside and replaced by a log of this entry alone.
+EventLogWriteResult AppendByRewrite(const std::filesystem::path& logFile,
+                                    const EventLogEntry& entry, bool exists) {
+    std::string bytes;
+    if (exists) {
+        const int fd = ::open(logFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return Failed(SystemError(logFile, "open"));
+        const bool read = ReadWhole(fd, bytes);
+        ::close(fd);
+        if (!read) return Failed(SystemError(logFile, "read"));
+    }
+
+    EventLogWriteResult result;
+    xml::Document document;
+    if (!bytes.empty() && document.loadXML(bytes)) {
+        result.way = EventLogWriteWay::Rewritten;
+    } else if (const auto repaired = bytes.empty() ? std::nullopt : CutOffAppendRepair(bytes);
+               repaired && document.loadXML(*repaired) &&
+               document.documentElement().name() == "log") {
+        result.way = EventLogWriteWay::Repaired;
+    } else {
+        if (!bytes.empty()) {
+            std::string error;
+            const auto aside = KeepAside(logFile, &error);
+            if (!aside) return Failed(error);
+            result.keptAside = *aside;
+        }
+        document = xml::Document();
+        document.appendChild(document.createElement("log"));
+        result.way = EventLogWriteWay::StartedAfresh;
+    }
+    document.documentElement().appendChild(BuildEntry(document, entry));
+    return SaveWhole(logFile, document.xml(xml::Layout::Compact), std::move(result));
+}
+
+// Stat of the log for a change: missing is fine, read-only or not a file is not.
+std::optional<std::string> CheckWritable(const std::filesystem::path& logFile, bool* exists) {
+    struct stat status {};
+    if (::stat(logFile.c_str(), &status) != 0) {
+        if (errno != ENOENT) return SystemError(logFile, "stat");
+        *exists = false;
+        return std::nullopt;
+    }
+    *exists = true;
+    if (!S_ISREG(status.st_mode)) return logFile.string() + ": not a regular file";
+    if (IsReadOnly(logFile, status)) return logFile.string() + ": read-only";
+    return std::nullopt;
+}
+
+template <typename Work>
+EventLogWriteResult UnderExclusiveLock(const std::filesystem::path& logFile, Work work) {
+    try {
+        std::string error;
+        const auto lock = EventLogLock::Acquire(logFile, EventLogLock::Mode::Exclusive,
+                                                kLockPatience, &error);
+        if (!lock) return Failed(error);
+        return work();
+    } catch (const std::exception& e) {
+        ForgetWrittenLog(logFile);
+        return Failed(logFile.string() + ": " + e.what());
+    } catch (...) {
+        ForgetWrittenLog(logFile);
+        return Failed(logFile.string() + ": unexpected failure");
+    }
+}
+
+}  // namespace
+
+EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
+                                   const EventLogEntry& entry) {
+    return UnderExclusiveLock(logFile, [&] {
+        bool exists = false;
+        if (auto refused = CheckWritable(logFile, &exists)) return Failed(*refused);
+        if (exists) {
+            EventLogWriteResult inPlace;
+            if (AppendInPlace(logFile, EntryXml(entry), inPlace)) return inPlace;
+        }
+        return AppendByRewrite(logFile, entry, exists);
+    });
+}
+
+EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
+                               const std::vector<EventLogEntry>& entries) {
+    return UnderExclusiveLock(logFile, [&] {
+        bool exists = false;
+        if (auto refused = CheckWritable(logFile, &exists)) return Failed(*refused);
+        std::string bytes;
+        if (entries.empty()) {
+            bytes = "<log/>";
+        } else {
+            bytes = "<log>";
+            for (const auto& entry : entries) bytes += EntryXml(entry);
+            bytes += kLogEnd;
+        }
+        EventLogWriteResult result;
+        result.way = EventLogWriteWay::Rewritten;
+        return SaveWhole(logFile, bytes, std::move(result));
+    });
+}
+
+EventLogWriteResult ResetLog(const std::filesystem::path& logFile) {
+    return RewriteLog(logFile, {EventLogEntry{}});
+}
+
+void WriteLog(const std::filesystem::path& programDir, const std::string& source,
+              const std::string& message, const std::tm& localTime) {
+    try {
+        AppendLogEntry(programDir / kEventLogFileName,
+                       EventLogEntry{LogTimeText(localTime), source, message});
+    } catch (...) {
+        // The entry is lost; the service carries on.
+    }
+}
+
+void WriteLog(const std::filesystem::path& programDir, const std::string& source,
+              const std::string& message) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    WriteLog(programDir, source, message, local);
+}
+
+}  // namespace plandrel
