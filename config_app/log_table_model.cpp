@@ -67,6 +67,7 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+// strings(config): 207 208 209
     static constexpr int kTitles[ColumnCount] = {207, 208, 209};  // Zeit, Quelle, Nachricht
     if (section < 0 || section >= ColumnCount) return {};
     return ConfigStrings().qtext(kTitles[section]);

@@ -6,8 +6,9 @@
 
 namespace plandrel {
 
-LogViewer::LogViewer(const std::filesystem::path& programDir, LogSource& source, QObject* parent)
-    : QObject(parent), logFile_(programDir / kLogFileName), source_(source) {
+LogViewer::LogViewer(const std::filesystem::path& programDir, std::unique_ptr<LogSource> source,
+                     QObject* parent)
+    : QObject(parent), logFile_(programDir / kLogFileName), source_(std::move(source)) {
     tmrLogUpd_.setObjectName(QStringLiteral("tmrLogUpd"));
     tmrLogUpd_.setInterval(kRefreshInterval);
     connect(&tmrLogUpd_, &QTimer::timeout, this, &LogViewer::LoadLogFile);
@@ -34,7 +35,7 @@ void LogViewer::LoadLogFile() {
 }
 
 bool LogViewer::readAppendedOnly(const LogFileStamp& now) {
-    std::optional<LogReading> tail = source_.readAppended(logFile_, goodEndOffset_);
+    std::optional<LogReading> tail = source_->readAppended(logFile_, goodEndOffset_);
     if (!tail || tail->outcome != LogReadOutcome::Read) return false;
     if (!tail->entries.empty()) miniLogModel_.showEntry(tail->entries.back());
     logModel_.appendEntries(std::move(tail->entries));
@@ -50,13 +51,13 @@ void LogViewer::readWhole(const std::optional<LogFileStamp>& now) {
         startBackgroundRead(now);
         return;
     }
-    applyWholeReading(source_.readAll(logFile_), now);
+    applyWholeReading(source_->readAll(logFile_), now);
 }
 
 void LogViewer::startBackgroundRead(const std::optional<LogFileStamp>& now) {
     auto reading = std::make_shared<LogReading>();
     const std::uint64_t generation = generation_;
-    worker_ = QThread::create([this, reading] { *reading = source_.readAll(logFile_); });
+    worker_ = QThread::create([this, reading] { *reading = source_->readAll(logFile_); });
     connect(worker_, &QThread::finished, this, [this, reading, generation, now] {
         worker_->deleteLater();
         worker_ = nullptr;
@@ -96,7 +97,7 @@ void LogViewer::stopWorker() {
 std::optional<std::string> LogViewer::ResetLogFile() {
     ++generation_;
     goodStamp_.reset();
-    return source_.reset(logFile_);
+    return source_->reset(logFile_);
 }
 
 }  // namespace plandrel

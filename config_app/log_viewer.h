@@ -35,7 +35,8 @@ public:
     static constexpr std::uint64_t kDefaultBackgroundReadBytes = 1u << 20;
 
     // `source` must allow readAll() from a worker thread.
-    LogViewer(const std::filesystem::path& programDir, LogSource& source, QObject* parent = nullptr);
+    LogViewer(const std::filesystem::path& programDir, std::unique_ptr<LogSource> source,
+              QObject* parent = nullptr);
     ~LogViewer() override;
 
     void setBackgroundReadBytes(std::uint64_t bytes) { backgroundReadBytes_ = bytes; }
@@ -64,7 +65,7 @@ private:
     void stopWorker();
 
     std::filesystem::path logFile_;
-    LogSource& source_;
+    std::unique_ptr<LogSource> source_;
     LogTableModel logModel_;
     MiniLogModel miniLogModel_;
     QTimer tmrLogUpd_;

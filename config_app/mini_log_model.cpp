@@ -6,6 +6,7 @@ namespace plandrel {
 
 namespace {
 constexpr int kRows = 3;
+// strings(config): 207 208 209
 constexpr int kLabels[kRows] = {207, 208, 209};  // Zeit, Quelle, Nachricht
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "config_app/frm_main.h"
+#include "config_app/mail_page_behaviour.h"
 #include "config_app/task_editor.h"
 #include "platform/network_computers.h"
 
@@ -12,6 +13,7 @@ namespace plandrel {
 // already marks every edit of a field, box or list choice as an unsaved change.
 void AttachPageBehaviours(FrmMain& window) {
     new TaskEditor(window, std::make_unique<LocalNetworkComputerSource>());
+    AttachMailSettings(window);
 }
 
 }  // namespace plandrel
