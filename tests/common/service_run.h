@@ -1,0 +1,108 @@
+#pragma once
+// The scheduler as an administrator meets it: a copy of build/bin with a config.xml,
+// zorbex started without arguments, its log.xml read back, stopped with SIGTERM.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/xml_document.h"
+#include "tests/common/temp_dir.h"
+
+extern char** environ;
+
+namespace plandrel::testing {
+
+inline std::string Task(const std::string& name, const std::string& exe, const std::string& param, int type, int flag,
+                        int intervalSeconds) {
+    const std::string interval = "<interval><sec>" + std::to_string(intervalSeconds) + "</sec><min>0</min><hour>0</hour></interval>";
+    return "<task><name>" + name + "</name><exe>" + exe + "</exe><param>" + param + "</param><visible>0</visible><type>" +
+           std::to_string(type) + "</type><flag>" + std::to_string(flag) + "</flag>" + interval +
+           "<start><sec>-1</sec><min>-1</min><hour>-1</hour></start><stop><sec>-1</sec><min>-1</min><hour>-1</hour></stop>"
+           "<day>1,1,1,1,1,1,1</day></task>";
+}
+
+inline std::string Config(const std::string& tasks) {
+    return "<settings><front_settings><mail_subject/><mail_text/></front_settings><smtp><servers><sender/></servers>"
+           "<recievers/></smtp><task_list>" + tasks + "</task_list></settings>";
+}
+
+// The entries of log.xml as "source|msg".
+inline std::vector<std::string> LogEntries(const std::filesystem::path& file) {
+    std::vector<std::string> entries;
+    xml::Document document;
+    if (!document.load(file)) return entries;
+    for (const auto entry : document.selectNodes("/log/entry"))
+        entries.push_back(entry.selectSingleNode("source").text() + "|" + entry.selectSingleNode("msg").text());
+    return entries;
+}
+
+// A program directory holding copies of the built zorbex and its timer library.
+class ServiceInstall : public TempDir {
+public:
+    ServiceInstall() {
+        for (const char* file : {"zorbex", "liblonticker.so"})
+            std::filesystem::copy_file(std::filesystem::path(PLANDREL_BIN_DIR) / file, path() / file);
+    }
+};
+
+class ServiceRun {
+public:
+    explicit ServiceRun(const std::filesystem::path& install) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, (install / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string program = (install / "zorbex").string();
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        // Run from somewhere else: the service must find config.xml beside itself.
+        posix_spawn_file_actions_addchdir_np(&actions, "/");
+        posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~ServiceRun() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ServiceRun(const ServiceRun&) = delete;
+    ServiceRun& operator=(const ServiceRun&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Exit status, or -1 when it did not end in time.
+    int wait(std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+inline bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+}  // namespace plandrel::testing
