@@ -12,6 +12,7 @@
 
 #include "common/program_dir.h"
 #include "platform/app_event_log.h"
+#include "platform/curl_mailer.h"
 #include "platform/echo_sender.h"
 #include "platform/logind_power_control.h"
 #include "platform/posix_program_launcher.h"
@@ -42,6 +43,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         std::fflush(stderr);
     });
     SystemClock clock;
+    CurlMailer mailer;
 
     // Task types 1 to 5: logind for this machine, ssh for others, and the ping check
     // that follows a remote request. The check looks its task up in the running task list.
@@ -70,6 +72,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     setup.launcher = &launcher;
     setup.actions = {&shutdownActions, &shutdownActions, &unavailable};
     setup.writeLog = writeLog;
+    setup.mailer = &mailer;
     setup.makeTaskTimers = [](TaskTimerSet::TimerHandler handler) {
         return std::make_unique<LontickerTimerSet>(std::move(handler));
     };

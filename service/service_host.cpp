@@ -8,12 +8,20 @@ namespace plandrel {
 namespace {
 constexpr int kListLoadEventId = 109;
 constexpr const char* kLoadErrorSource = "Plandrel";
+
+TaskActions WithMail(TaskActions actions, MailActions* mail) {
+    if (mail) actions.mail = mail;
+    return actions;
+}
 }  // namespace
 
 ServiceHost::ServiceHost(ServiceHostSetup setup, QObject* parent)
     : QObject(parent),
       setup_(std::move(setup)),
-      dispatcher_(DispatcherSetup{setup_.programDirectory, setup_.launcher, setup_.actions, setup_.writeLog}) {
+      mailActions_([this] { return Scheduler.get(); }),
+      dispatcher_(DispatcherSetup{setup_.programDirectory, setup_.launcher,
+                                  WithMail(setup_.actions, setup_.mailer ? &mailActions_ : nullptr),
+                                  setup_.writeLog}) {
     CheckTimer.setInterval(1000);
     connect(&CheckTimer, &QTimer::timeout, this, [this] {
         if (Scheduler) Scheduler->CheckTaskTimers();
@@ -31,6 +39,8 @@ bool ServiceHost::Start() {
     schedulerSetup.clock = setup_.clock;
     schedulerSetup.ListLoadErr = [this](const std::string& errMsg) { Scheduler_ListLoadErr(errMsg); };
     schedulerSetup.runTask = [this](int index) { TaskTimer_Timer(index); };
+    schedulerSetup.mailer = setup_.mailer;
+    schedulerSetup.writeLog = setup_.writeLog;
     Scheduler = std::make_unique<TaskScheduler>(std::move(schedulerSetup),
                                                 setup_.makeTaskTimers([this](int index) { TaskTimer_Timer(index); }));
 
@@ -39,6 +49,9 @@ bool ServiceHost::Start() {
         return false;
     }
     CheckTimer.start();
+    // A bad mail entry is logged and asks for the stop through ListLoadErr; the start
+    // itself goes on.
+    Scheduler->LoadMailSettings();
     Scheduler->InitTaskTimers();
     Scheduler->CheckTaskTimers();
     setup_.writeLog(kLogSource, ServiceStrings().text(141));

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/mailer.h"
+#include "service/scheduler_mail_actions.h"
 #include "service/task_dispatcher.h"
 #include "service/task_scheduler.h"
 
@@ -28,6 +30,9 @@ struct ServiceHostSetup {
     ProgramLauncher* launcher = nullptr;
     TaskActions actions;
     LogWriter writeLog;  // appends to log.xml
+    // The mail component. When given, alert and log mails go through the running
+    // scheduler's mail settings (replacing actions.mail); when not, actions.mail serves.
+    Mailer* mailer = nullptr;
     // Makes the task timer set; its timers call the handler with their index.
     std::function<std::unique_ptr<TaskTimerSet>(TaskTimerSet::TimerHandler)> makeTaskTimers;
 };
@@ -55,6 +60,7 @@ private:
     void Scheduler_ListLoadErr(const std::string& errMsg);
 
     ServiceHostSetup setup_;
+    SchedulerMailActions mailActions_;
     TaskDispatcher dispatcher_;
     QTimer CheckTimer;
     std::unique_ptr<TaskScheduler> Scheduler;

@@ -8,7 +8,10 @@
 namespace plandrel {
 
 TaskScheduler::TaskScheduler(TaskSchedulerSetup setup, std::unique_ptr<TaskTimerSet> timers)
-    : setup_(std::move(setup)), timers_(std::move(timers)) {}
+    : setup_(std::move(setup)),
+      timers_(std::move(timers)),
+      mail_(SchedulerMailSetup{setup_.programDirectory, setup_.appTitle, setup_.exeName, setup_.mailer,
+                               setup_.writeLog, setup_.ListLoadErr}) {}
 
 std::string TaskScheduler::Get_TaskPath(const std::string& sAppAlias) const {
     return plandrel::Get_TaskPath(table_, sAppAlias);

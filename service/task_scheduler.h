@@ -11,7 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/mailer.h"
 #include "service/clock.h"
+#include "service/scheduler_mail.h"
 #include "service/task_record.h"
 #include "service/task_timer_set.h"
 
@@ -24,6 +26,8 @@ struct TaskSchedulerSetup {
     const Clock* clock = nullptr;
     std::function<void(const std::string& errMsg)> ListLoadErr;
     std::function<void(int index)> runTask;  // TaskTimer_Timer(index)
+    Mailer* mailer = nullptr;                // alert and log mails; none: no mail goes out
+    std::function<void(const std::string& source, const std::string& message)> writeLog;  // log.xml
 };
 
 class TaskScheduler {
@@ -43,6 +47,11 @@ public:
     void CheckTaskTimers();
     void DisableTimer(const std::string& sTaskName);
 
+    // Mail settings from config.xml; a bad entry raises ListLoadErr.
+    bool LoadMailSettings() { return mail_.LoadMailSettings(); }
+    void SendAlertMail(const std::string& sAppAlias) { mail_.SendAlertMail(sAppAlias); }
+    ActionResult SendLogFile(const std::string& sTaskName) { return mail_.SendLogFile(sTaskName, table_); }
+
     const TaskTable& Tasks() const { return table_; }
     // Takes a table read elsewhere instead of config.xml (benchmarks and tests).
     void AdoptTaskTable(TaskTable table) { table_ = std::move(table); }
@@ -55,6 +64,7 @@ private:
     TaskSchedulerSetup setup_;
     std::unique_ptr<TaskTimerSet> timers_;
     TaskTable table_;
+    SchedulerMail mail_;
     // The timer indices of each tag, in index order, so that switching by name does not
     // walk every timer.
     std::unordered_map<std::string, std::vector<int>> timersByTag_;

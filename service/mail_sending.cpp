@@ -1,0 +1,87 @@
+#include "service/mail_sending.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "common/string_table.h"
+
+namespace plandrel {
+namespace {
+
+constexpr int MsgLogFileNotSent = 140;
+
+// What a server entry decides: an authenticating server sends in its user's name.
+MailMessage MessageFor(const MailServerRecord& server, const MailSettings& settings) {
+    MailMessage message;
+    message.server = server.ServerName;
+    if (server.Authentify) {
+        message.sender = server.User;
+        message.authorize = true;
+        message.login = server.User;
+        message.password = server.Password;
+    } else {
+        message.sender = settings.sMailSender;
+    }
+    return message;
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return content;
+}
+
+}  // namespace
+
+std::string ReplaceTaskNamePlaceholder(std::string_view text, std::string_view taskName) {
+    const std::string quoted = "\"" + std::string(taskName) + "\"";
+    std::string out;
+    std::size_t pos = 0;
+    for (auto hit = text.find(TaskNamePlaceholder); hit != std::string_view::npos;
+         hit = text.find(TaskNamePlaceholder, pos)) {
+        out.append(text.substr(pos, hit - pos));
+        out += quoted;
+        pos = hit + TaskNamePlaceholder.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+void SendAlertMail(const MailSettings& settings, Mailer& mailer, const std::string& sAppAlias) {
+    if (settings.bNoMail) return;
+    for (const MailServerRecord& server : settings.SmtpServers) {
+        MailMessage message = MessageFor(server, settings);
+        message.subject = settings.sMailSubject;
+        message.body = ReplaceTaskNamePlaceholder(settings.sMailText, sAppAlias);
+        bool delivered = false;
+        for (const std::string& receiver : settings.MailReceivers) {
+            message.recipient = receiver;
+            if (mailer.Send(message) == MailDelivered) delivered = true;
+        }
+        // One receiver reached through a server is enough; the others are not retried
+        // on the next server.
+        if (delivered) return;
+    }
+}
+
+bool SendLogFile(const MailSettings& settings, Mailer& mailer, const LogMailRequest& request,
+                 const LogEntryWriter& writeLog) {
+    for (const MailServerRecord& server : settings.SmtpServers) {
+        MailMessage message = MessageFor(server, settings);
+        message.recipient = request.recipient;
+        message.subject = std::string(LogMailSubject);
+        if (auto content = ReadWholeFile(request.logFile)) {
+            message.attachment = MailAttachment{"log.xml", "application/xml", std::move(*content)};
+        } else if (writeLog) {
+            writeLog(request.taskName, ServiceStrings().text(MsgLogFileNotSent));
+        }
+        if (mailer.Send(message) == MailDelivered) return true;
+    }
+    // Also with no server at all: the dispatcher must learn that nothing went out.
+    return false;
+}
+
+}  // namespace plandrel

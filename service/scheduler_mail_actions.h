@@ -1,0 +1,29 @@
+#pragma once
+// The dispatcher's MailActions for a running service: they reach the mail settings of
+// whichever TaskScheduler the current start request created. Without one (before the
+// start, after the stop) a log mail fails and an alert mail is dropped.
+
+#include <functional>
+
+#include "service/task_actions.h"
+#include "service/task_scheduler.h"
+
+namespace plandrel {
+
+class SchedulerMailActions final : public MailActions {
+public:
+    explicit SchedulerMailActions(std::function<TaskScheduler*()> scheduler) : scheduler_(std::move(scheduler)) {}
+
+    ActionResult SendLogFile(const std::string& taskName) override {
+        TaskScheduler* s = scheduler_();
+        return s ? s->SendLogFile(taskName) : ActionResult::Failure(0);
+    }
+    void SendAlertMail(const std::string& taskName) override {
+        if (TaskScheduler* s = scheduler_()) s->SendAlertMail(taskName);
+    }
+
+private:
+    std::function<TaskScheduler*()> scheduler_;
+};
+
+}  // namespace plandrel

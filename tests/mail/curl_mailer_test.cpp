@@ -1,0 +1,189 @@
+// The SMTP client against a real SMTP server on loopback.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/curl_mailer.h"
+#include "smtp_sink_process.h"
+#include "temp_folder.h"
+
+namespace plandrel {
+namespace {
+
+using testing::DeadPort;
+using testing::SmtpSink;
+using testing::SmtpSinkOptions;
+using testing::TempFolder;
+
+class CurlMailerTest : public ::testing::Test {
+protected:
+    std::unique_ptr<SmtpSink> startSink(SmtpSinkOptions options = {}) {
+        auto sink = SmtpSink::Start(folder.path() / ("sink" + std::to_string(++sinks)), std::move(options));
+        EXPECT_TRUE(sink) << "aiosmtpd could not be started";
+        return sink;
+    }
+
+    static MailMessage messageTo(const SmtpSink& sink) {
+        MailMessage m;
+        m.sender = "zorbex@firma.example";
+        m.recipient = "admin@firma.example";
+        m.subject = "Störung";
+        m.body = "Zeile eins\nZeile zwei: äöüß €";
+        m.server = sink.serverName();
+        return m;
+    }
+
+    TempFolder folder;
+    int sinks = 0;
+};
+
+TEST_F(CurlMailerTest, DeliversOneMessageOverOneConnectionWithAllHeaders) {
+    auto sink = startSink();
+    ASSERT_TRUE(sink);
+    CurlMailer mailer;
+    ASSERT_EQ(mailer.Send(messageTo(*sink)), MailDelivered);
+
+    auto mails = sink->messages();
+    ASSERT_EQ(mails.size(), 1u);
+    const auto& mail = mails[0];
+    EXPECT_EQ(sink->connectionCount(), 1);
+    EXPECT_EQ(mail.mailFrom, "zorbex@firma.example");
+    EXPECT_EQ(mail.rcptTos, std::vector<std::string>{"admin@firma.example"});
+    EXPECT_EQ(mail.header("From"), std::vector<std::string>{"zorbex@firma.example"});
+    EXPECT_EQ(mail.header("To"), std::vector<std::string>{"admin@firma.example"});
+    EXPECT_EQ(mail.header("X-Mailer"), std::vector<std::string>{"Brisel Plandrel Mail System"});
+    EXPECT_EQ(mail.header("Date").size(), 1u);
+    ASSERT_EQ(mail.header("Message-ID").size(), 1u);
+    EXPECT_TRUE(mail.header("Message-ID")[0].ends_with("@firma.example>"));
+    EXPECT_EQ(mail.subject, "Störung");
+    EXPECT_EQ(mail.body, "Zeile eins\nZeile zwei: äöüß €");
+    EXPECT_TRUE(mail.attachments.empty());
+    EXPECT_TRUE(mail.login.empty());
+    // The raw message holds only 7-bit text: the umlauts travel encoded.
+    for (unsigned char c : mail.raw) ASSERT_LT(c, 0x80);
+}
+
+TEST_F(CurlMailerTest, LongUmlautSubjectComesBackWhole) {
+    auto sink = startSink();
+    ASSERT_TRUE(sink);
+    MailMessage m = messageTo(*sink);
+    m.subject.clear();
+    for (int i = 0; i < 30; ++i) m.subject += "Überwachung fehlgeschlagen ";
+    CurlMailer mailer;
+    ASSERT_EQ(mailer.Send(m), MailDelivered);
+    auto mails = sink->messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].subject, m.subject);
+}
+
+TEST_F(CurlMailerTest, AttachmentArrivesByteIdenticalAsXml) {
+    auto sink = startSink();
+    ASSERT_TRUE(sink);
+    MailMessage m = messageTo(*sink);
+    std::string content = "<log><entry><time>16.12.2026 09:00:00</time><source>Büro</source>"
+                          "<msg>a &amp; b\r\n.\r\n</msg></entry></log>";
+    content += std::string("\0\xff\x01", 3);
+    m.attachment = MailAttachment{"log.xml", "application/xml", content};
+    CurlMailer mailer;
+    ASSERT_EQ(mailer.Send(m), MailDelivered);
+
+    auto mails = sink->messages();
+    ASSERT_EQ(mails.size(), 1u);
+    ASSERT_EQ(mails[0].attachments.size(), 1u);
+    EXPECT_EQ(mails[0].attachments[0].fileName, "log.xml");
+    EXPECT_EQ(mails[0].attachments[0].contentType, "application/xml");
+    EXPECT_EQ(mails[0].attachments[0].content, content);
+    EXPECT_EQ(mails[0].body, "Zeile eins\nZeile zwei: äöüß €");
+}
+
+TEST_F(CurlMailerTest, LogsInOnlyWhenAskedAndNeverRetriesAWrongPassword) {
+    auto sink = startSink({.user = "alarm", .password = "Geheim#1", .refuse = {}});
+    ASSERT_TRUE(sink);
+    CurlMailer mailer;
+    MailMessage m = messageTo(*sink);
+
+    // Not asked to log in: no AUTH at all, and the server refuses the mail.
+    EXPECT_NE(mailer.Send(m), MailDelivered);
+    EXPECT_TRUE(sink->loginAttempts().empty());
+
+    m.authorize = true;
+    m.login = "alarm";
+    m.password = "falsch";
+    EXPECT_NE(mailer.Send(m), MailDelivered);
+    ASSERT_EQ(sink->loginAttempts().size(), 1u);
+    EXPECT_FALSE(sink->loginAttempts()[0].ok);
+    EXPECT_EQ(sink->connectionCount(), 2);
+
+    m.password = "Geheim#1";
+    EXPECT_EQ(mailer.Send(m), MailDelivered);
+    ASSERT_EQ(sink->loginAttempts().size(), 2u);
+    EXPECT_EQ(sink->loginAttempts()[1].mechanism, "LOGIN");
+    auto mails = sink->messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].login, "alarm");
+}
+
+TEST_F(CurlMailerTest, TraceNeverShowsThePassword) {
+    auto sink = startSink({.user = "alarm", .password = "Geheim#1", .refuse = {}});
+    ASSERT_TRUE(sink);
+    std::string trace;
+    CurlMailer mailer({.trace = [&](std::string_view line) { trace += line; }});
+    MailMessage m = messageTo(*sink);
+    m.authorize = true;
+    m.login = "alarm";
+    m.password = "Geheim#1";
+    ASSERT_EQ(mailer.Send(m), MailDelivered);
+
+    EXPECT_NE(trace.find("AUTH LOGIN"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("235"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Geheim#1"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("R2VoZWltIzE="), std::string::npos) << trace;  // base64 of the password
+}
+
+TEST_F(CurlMailerTest, LineBreaksInAddressesAndSubjectCannotInjectAnything) {
+    auto sink = startSink();
+    ASSERT_TRUE(sink);
+    CurlMailer mailer;
+
+    MailMessage evilRecipient = messageTo(*sink);
+    evilRecipient.recipient = "admin@firma.example\r\nRCPT TO:<spy@evil.example>";
+    EXPECT_EQ(mailer.Send(evilRecipient), MailRefusedAddress);
+    MailMessage evilSender = messageTo(*sink);
+    evilSender.sender = "zorbex@firma.example\nBcc: spy@evil.example";
+    EXPECT_EQ(mailer.Send(evilSender), MailRefusedAddress);
+    MailMessage noRecipient = messageTo(*sink);
+    noRecipient.recipient.clear();
+    EXPECT_EQ(mailer.Send(noRecipient), MailRefusedAddress);
+    EXPECT_EQ(sink->connectionCount(), 0);
+
+    MailMessage evilSubject = messageTo(*sink);
+    evilSubject.subject = "Fehler\r\nBcc: spy@evil.example\r\n\r\nfalscher Text";
+    ASSERT_EQ(mailer.Send(evilSubject), MailDelivered);
+    auto mails = sink->messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].header("Subject").size(), 1u);
+    EXPECT_TRUE(mails[0].header("Bcc").empty());
+    EXPECT_EQ(mails[0].subject, "Fehler Bcc: spy@evil.example falscher Text");
+    EXPECT_EQ(mails[0].rcptTos, std::vector<std::string>{"admin@firma.example"});
+}
+
+TEST_F(CurlMailerTest, UnreachableOrMalformedServerFailsWithoutDelay) {
+    DeadPort dead;
+    CurlMailer mailer;
+    MailMessage m;
+    m.sender = "zorbex@firma.example";
+    m.recipient = "admin@firma.example";
+    m.server = dead.serverName();
+    EXPECT_NE(mailer.Send(m), MailDelivered);
+    EXPECT_EQ(mailer.lastSystemError(), ECONNREFUSED);
+
+    for (const char* bad : {"", "127.0.0.1:99999", "127.0.0.1/x", "a b"}) {
+        m.server = bad;
+        EXPECT_EQ(mailer.Send(m), MailBadServerName) << bad;
+        EXPECT_EQ(mailer.lastSystemError(), 0) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace plandrel

@@ -1,0 +1,187 @@
+// The TaskScheduler's mail part: reading the mail settings of config.xml (with the
+// ListLoadErr error path) and the log mail's address lookup.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "common/pass_phrase.h"
+#include "common/string_table.h"
+#include "common/password_cipher.h"
+#include "platform/curl_mailer.h"
+#include "service/scheduler_mail.h"
+#include "smtp_sink_process.h"
+#include "temp_folder.h"
+
+namespace plandrel {
+namespace {
+
+using testing::SmtpSink;
+using testing::TempFolder;
+
+std::string Enciphered(const std::string& plain) {
+    return EncryptPassword(PasswordCipher(PassPhrase::Delivered()), plain).text;
+}
+
+std::string PlainServer(const std::string& name) {
+    return "<server><servername>" + name + "</servername><authentify>0</authentify></server>";
+}
+
+std::string LoginServer(const std::string& name, const std::string& user, const std::string& storedPwd) {
+    return "<server><servername>" + name + "</servername><authentify>1</authentify><login><usr>" + user +
+           "</usr><pwd>" + storedPwd + "</pwd></login></server>";
+}
+
+std::string Config(const std::string& servers, const std::string& receivers, const std::string& tasks = "") {
+    return "<settings><front_settings><last_win>frmTaskList</last_win>"
+           "<mail_subject>Störung</mail_subject><mail_text>Task &lt;TASKNAME&gt; fehlgeschlagen</mail_text>"
+           "</front_settings><smtp><servers><sender>zorbex@firma.example</sender>" +
+           servers + "</servers><recievers>" + receivers + "</recievers></smtp><task_list>" + tasks +
+           "</task_list></settings>";
+}
+
+class SchedulerMailTest : public ::testing::Test {
+protected:
+    void writeConfig(const std::string& xml) { std::ofstream(folder.path() / "config.xml") << xml; }
+
+    SchedulerMail makeMail(Mailer* mailer = nullptr) {
+        SchedulerMailSetup setup;
+        setup.programDirectory = folder.path();
+        setup.appTitle = "zorbex";
+        setup.exeName = "zorbex";
+        setup.mailer = mailer;
+        setup.writeLog = [this](const std::string& source, const std::string& message) {
+            logEntries.push_back(source + ": " + message);
+        };
+        setup.ListLoadErr = [this](const std::string& errMsg) { loadErrors.push_back(errMsg); };
+        return SchedulerMail(setup);
+    }
+
+    TempFolder folder;
+    std::vector<std::string> loadErrors;
+    std::vector<std::string> logEntries;
+};
+
+TEST_F(SchedulerMailTest, ReadsServersWithDecipheredPasswordsAndReceiversInOrder) {
+    writeConfig(Config(PlainServer("mail.firma.example:2525") +
+                           LoginServer("smtp.provider.example", "alarm", Enciphered("Geheim#1")),
+                       "<reciever>a@firma.example</reciever><reciever>b@firma.example</reciever>"));
+    auto mail = makeMail();
+    ASSERT_TRUE(mail.LoadMailSettings());
+    const MailSettings& s = mail.settings();
+    EXPECT_TRUE(loadErrors.empty());
+    EXPECT_FALSE(s.bNoMail);
+    EXPECT_EQ(s.sMailSender, "zorbex@firma.example");
+    EXPECT_EQ(s.sMailSubject, "Störung");
+    EXPECT_EQ(s.sMailText, "Task <TASKNAME> fehlgeschlagen");
+    ASSERT_EQ(s.SmtpServers.size(), 2u);
+    EXPECT_EQ(s.SmtpServers[0].ServerName, "mail.firma.example:2525");
+    EXPECT_FALSE(s.SmtpServers[0].Authentify);
+    EXPECT_EQ(s.SmtpServers[0].User, "");
+    EXPECT_EQ(s.SmtpServers[0].Password, "");
+    EXPECT_EQ(s.SmtpServers[1].ServerName, "smtp.provider.example");
+    EXPECT_TRUE(s.SmtpServers[1].Authentify);
+    EXPECT_EQ(s.SmtpServers[1].User, "alarm");
+    EXPECT_EQ(s.SmtpServers[1].Password, "Geheim#1");
+    EXPECT_EQ(s.MailReceivers, (std::vector<std::string>{"a@firma.example", "b@firma.example"}));
+}
+
+TEST_F(SchedulerMailTest, NoServerOrNoReceiverSwitchesAlertsOffWithoutAnError) {
+    writeConfig(Config("", "<reciever>a@firma.example</reciever>"));
+    auto noServer = makeMail();
+    EXPECT_FALSE(noServer.LoadMailSettings());
+    EXPECT_TRUE(noServer.settings().bNoMail);
+
+    writeConfig(Config(PlainServer("mail.firma.example"), ""));
+    auto noReceiver = makeMail();
+    EXPECT_FALSE(noReceiver.LoadMailSettings());
+    EXPECT_TRUE(noReceiver.settings().bNoMail);
+    EXPECT_EQ(noReceiver.settings().SmtpServers.size(), 1u);  // the servers stay for the log mail
+    EXPECT_TRUE(loadErrors.empty());
+}
+
+TEST_F(SchedulerMailTest, BadEntriesRaiseListLoadErrWithTheErrorReport) {
+    const std::string good = LoginServer("ok.example", "alarm", Enciphered("Geheim#1"));
+    struct Case {
+        const char* what;
+        std::string servers;
+        const char* number;  // the report's error number
+        const char* mentions;
+        std::size_t serversKept;
+    } cases[] = {
+        {"switch that is no boolean", good + "<server><servername>x</servername><authentify>ja</authentify></server>",
+         "13", "authentify", 1},
+        {"password that does not decipher", good + LoginServer("bad.example", "alarm", "00FF00FF00FF00FF00FF00FF00FF00FF11"),
+         "5", "bad.example", 1},
+        {"password from another pass phrase", LoginServer("bad.example", "alarm", "ABC"), "5", "bad.example", 0},
+        {"login missing", good + "<server><servername>x</servername><authentify>1</authentify></server>", "91",
+         "login/usr", 1},
+        {"servername missing", "<server><authentify>0</authentify></server>", "91", "servername", 0},
+    };
+    for (const auto& c : cases) {
+        loadErrors.clear();
+        writeConfig(Config(c.servers, "<reciever>a@firma.example</reciever>"));
+        auto mail = makeMail();
+        EXPECT_FALSE(mail.LoadMailSettings()) << c.what;
+        ASSERT_EQ(loadErrors.size(), 1u) << c.what;
+        const std::string& report = loadErrors[0];
+        EXPECT_TRUE(report.starts_with(ServiceStrings().text(125))) << c.what;
+        EXPECT_NE(report.find(ServiceStrings().text(128) + c.number + "\r\n"), std::string::npos) << report;
+        EXPECT_NE(report.find(c.mentions), std::string::npos) << report;
+        EXPECT_EQ(report.find("Geheim#1"), std::string::npos) << report;
+        EXPECT_EQ(mail.settings().SmtpServers.size(), c.serversKept) << c.what;
+        EXPECT_FALSE(mail.settings().bNoMail) << c.what;
+        EXPECT_TRUE(mail.settings().MailReceivers.empty()) << c.what;
+    }
+}
+
+TEST_F(SchedulerMailTest, MissingConfigNamesTheFile) {
+    auto mail = makeMail();
+    EXPECT_FALSE(mail.LoadMailSettings());
+    ASSERT_EQ(loadErrors.size(), 1u);
+    EXPECT_EQ(loadErrors[0], ServiceStrings().text(132) + (folder.path() / "config.xml").string());
+    EXPECT_EQ(ServiceStrings().text(132), "Die folgende Datei konnte nicht geladen werden: ");
+}
+
+TEST_F(SchedulerMailTest, LogMailGoesToTheFirstTaskOfThatName) {
+    auto sink = SmtpSink::Start(folder.path() / "sink");
+    ASSERT_TRUE(sink);
+    writeConfig(Config(PlainServer(sink->serverName()), ""));
+    std::ofstream(folder.path() / "log.xml") << "<log/>";
+    CurlMailer mailer;
+    auto mail = makeMail(&mailer);
+    EXPECT_FALSE(mail.LoadMailSettings());  // no receiver: alerts off, log mail still possible
+
+    TaskTable tasks(3);
+    tasks[0].Name = "Andere";
+    tasks[0].Exe = "x@firma.example";
+    tasks[1].Name = "Log senden";
+    tasks[1].Exe = "erster@firma.example";
+    tasks[2].Name = "Log senden";
+    tasks[2].Exe = "zweiter@firma.example";
+    EXPECT_TRUE(mail.SendLogFile("Log senden", tasks).ok);
+    mail.SendAlertMail("Log senden");
+
+    auto mails = sink->messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].rcptTos, std::vector<std::string>{"erster@firma.example"});
+    EXPECT_TRUE(logEntries.empty());
+}
+
+TEST_F(SchedulerMailTest, LogMailFailureCarriesTheSystemErrorOfTheLastAttempt) {
+    testing::DeadPort dead;
+    writeConfig(Config(PlainServer(dead.serverName()), "<reciever>a@firma.example</reciever>"));
+    CurlMailer mailer;
+    auto mail = makeMail(&mailer);
+    ASSERT_TRUE(mail.LoadMailSettings());
+    TaskTable tasks(1);
+    tasks[0].Name = "Log senden";
+    tasks[0].Exe = "chef@firma.example";
+    auto result = mail.SendLogFile("Log senden", tasks);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.errorCode, ECONNREFUSED);
+}
+
+}  // namespace
+}  // namespace plandrel
