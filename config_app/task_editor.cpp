@@ -17,6 +17,7 @@
 #include "config_app/network_computer_dialog.h"
 #include "config_app/schedule_input_rules.h"
 #include "config_app/service_panel_operations.h"
+#include "config_app/task_list_delegate.h"
 #include "config_app/user_dialogs.h"
 
 namespace plandrel {
@@ -77,6 +78,14 @@ TaskEditor::TaskEditor(FrmMain& window, std::unique_ptr<NetworkComputerSource> c
     connect(page_.lstWatchTasks, &QListWidget::itemDoubleClicked, this, [this] { EditCommand(); });
     connect(page_.imgbtnEdit, &QAbstractButton::clicked, this, [this] { RemoveCommand(); });
     connect(page_.imgBtnBrowse, &QAbstractButton::clicked, this, [this] { BrowseCommand(); });
+
+    TaskListDelegate::install(
+        page_.lstWatchTasks,
+        [this](int row) -> const TaskEntry* {
+            const auto& tasks = window_.state().Tasks;
+            return row >= 0 && row < static_cast<int>(tasks.size()) ? &tasks[static_cast<std::size_t>(row)] : nullptr;
+        },
+        [] { return SystemClock().Now(); });
 
     PageCommands& commands = window_.commands();
     commands.addTask = [this] { AddCommand(); };

@@ -1,29 +1,30 @@
 #include "config_app/update_description.h"
 
-#include <pugixml.hpp>
+#include "common/xml_document.h"
 
 namespace plandrel {
 
 namespace {
 
-std::string VersionText(const pugi::xml_document& document) {
-    return document.select_node("/plandrel_update/appversion").node().text().get();
+std::string VersionText(const xml::Document& document) {
+    const xml::Node version = document.selectSingleNode("/plandrel_update/appversion");
+    return version.isNothing() ? std::string() : version.text();
 }
 
 }  // namespace
 
 UpdateComparison CompareUpdateDescriptions(const std::string& fetchedText, const std::filesystem::path& localFile) {
     UpdateComparison comparison;
-    pugi::xml_document local;
-    if (const pugi::xml_parse_result parsed = local.load_file(localFile.c_str()); !parsed) {
+    xml::Document local;
+    if (!local.load(localFile)) {
         comparison.verdict = UpdateComparison::Verdict::LocalFileBroken;
-        comparison.localError = parsed.description();
+        comparison.localError = local.parseError().reason;
         return comparison;
     }
     comparison.localVersion = VersionText(local);
 
-    pugi::xml_document remote;
-    if (!remote.load_buffer(fetchedText.data(), fetchedText.size()) || !remote.document_element()) {
+    xml::Document remote;
+    if (!remote.loadXML(fetchedText)) {
         comparison.verdict = UpdateComparison::Verdict::RemoteNotXml;
         return comparison;
     }

@@ -13,9 +13,9 @@ std::string AccountDropInText(const ServiceAccount& account);
 // <unit directory>/<unit>.d/account.conf
 std::filesystem::path AccountDropInPath(const std::filesystem::path& unitDirectory, const std::string& unit);
 
-// Replaces `path` as a whole (temporary file beside it, then rename), so systemd never
-// reads half a file. Creates the parent folder. "" on success, else the system's reason.
-std::string WriteDropInAtomically(const std::filesystem::path& path, const std::string& content);
+// Replaces the drop-in as a whole, creating its folder, so systemd never reads half a
+// file. "" on success, else the system's reason.
+std::string WriteDropIn(const std::filesystem::path& path, const std::string& content);
 
 // An exclusive advisory lock on the unit directory for the time of an account change,
 // so two account windows cannot interleave their write and reload. Taking it does not

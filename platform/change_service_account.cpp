@@ -27,7 +27,7 @@ AccountChangeResult ChangeServiceAccount(SystemdServiceManager& manager, const s
     if (kind != ServiceAccount::Kind::LocalSystem && kind != ServiceAccount::Kind::LocalUser)
         return fail(AccountChangeStep::ChangeConfig, {});
 
-    const std::string writeError = WriteDropInAtomically(AccountDropInPath(setting.unitDirectory, unit),
+    const std::string writeError = WriteDropIn(AccountDropInPath(setting.unitDirectory, unit),
                                                        AccountDropInText(result.account));
     if (!writeError.empty()) return fail(AccountChangeStep::ChangeConfig, writeError);
 

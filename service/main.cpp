@@ -20,7 +20,7 @@
 #include "platform/service_unit.h"
 #include "platform/signal_watcher.h"
 #include "platform/ssh_settings.h"
-#include "service/clock.h"
+#include "common/clock.h"
 #include "service/command_line.h"
 #include "service/lonticker_timer_set.h"
 #include "service/service_host.h"
@@ -85,6 +85,17 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         host.Stop();
         app.quit();
     });
+
+    // Settings that cannot be used (a bad mail entry after a good task list) stop the
+    // service once it has started, with the status that keeps systemd from restarting it.
+    QObject::connect(
+        &host, &ServiceHost::stopRequested, &app,
+        [&] {
+            NotifyServiceStopping();
+            host.Stop();
+            app.exit(kExitTaskListUnusable);
+        },
+        Qt::QueuedConnection);
 
     if (!host.Start()) return kExitTaskListUnusable;
     NotifyServiceReady();

@@ -10,7 +10,7 @@
 #include "service/mail_sending.h"
 #include "service/mail_settings.h"
 #include "service/task_actions.h"
-#include "service/task_record.h"
+#include "common/task_record.h"
 
 namespace plandrel {
 

@@ -73,6 +73,7 @@ void ServiceHost::TaskTimer_Timer(int index) {
 void ServiceHost::Scheduler_ListLoadErr(const std::string& errMsg) {
     setup_.eventLog->LogEvent(EventError, kListLoadEventId, errMsg);
     setup_.writeLog(kLoadErrorSource, errMsg);
+    emit stopRequested();
 }
 
 }  // namespace plandrel

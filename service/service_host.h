@@ -56,6 +56,11 @@ public:
     void TaskTimer_Timer(int index);
     TaskScheduler* scheduler() { return Scheduler.get(); }
 
+signals:
+    // ListLoadErr asks for the service to stop. It is delivered after the start request
+    // has been handled to its end, like a stop request from the service manager.
+    void stopRequested();
+
 private:
     void Scheduler_ListLoadErr(const std::string& errMsg);
 

@@ -8,7 +8,7 @@
 
 #include "platform/program_launcher.h"
 #include "service/task_actions.h"
-#include "service/task_record.h"
+#include "common/task_record.h"
 
 namespace plandrel {
 

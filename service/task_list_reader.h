@@ -8,7 +8,7 @@
 #include <string>
 
 #include "service/load_error.h"
-#include "service/task_record.h"
+#include "common/task_record.h"
 
 namespace plandrel {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "service/task_record.h"
+#include "common/task_record.h"
 
 namespace plandrel {
 

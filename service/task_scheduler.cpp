@@ -1,7 +1,7 @@
 #include "service/task_scheduler.h"
 
 #include "common/config_names.h"
-#include "service/schedule.h"
+#include "common/schedule.h"
 #include "service/task_list_reader.h"
 #include "service/task_lookup.h"
 

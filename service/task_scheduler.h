@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/clock.h"
+#include "common/task_record.h"
 #include "platform/mailer.h"
-#include "service/clock.h"
 #include "service/scheduler_mail.h"
-#include "service/task_record.h"
 #include "service/task_timer_set.h"
 
 namespace plandrel {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "service/schedule.h"
+#include "common/schedule.h"
 
 namespace plandrel {
 

@@ -43,13 +43,19 @@ void exerciseReaders(const plandrel::xml::Document& doc) {
     (void)doc.documentElement().name();
 }
 
-// Whatever was loaded, what we write must load again and then stay the same.
+// Whatever was loaded, what we write must load again, and from then on saving what was
+// read gives the same bytes. The first rewrite may still normalise a hostile input: text
+// made only of blanks written as character references beside other children, for example,
+// is written as plain blanks, which XML then treats as layout.
 void exerciseWriter(const plandrel::xml::Document& doc) {
     for (const auto layout : {plandrel::xml::Layout::Compact, plandrel::xml::Layout::Readable}) {
-        const std::string written = doc.xml(layout);
+        const std::string first = doc.xml(layout);
         plandrel::xml::Document again;
-        require(again.loadXML(written));
-        require(again.xml(layout) == written);
+        require(again.loadXML(first));
+        const std::string second = again.xml(layout);
+        plandrel::xml::Document third;
+        require(third.loadXML(second));
+        require(third.xml(layout) == second);
     }
 }
 

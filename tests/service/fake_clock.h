@@ -1,6 +1,6 @@
 #pragma once
 // A clock the test sets.
-#include "service/clock.h"
+#include "common/clock.h"
 
 namespace plandrel::testing {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/schedule.h"
+#include "common/schedule.h"
 #include "tests/service/task_fixture.h"
 
 namespace plandrel {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "service/clock.h"
-#include "service/task_record.h"
+#include "common/clock.h"
+#include "common/task_record.h"
 
 namespace plandrel::testing {
 

@@ -118,4 +118,9 @@ void SystemBusEnvironment::setRefusal(const QString& method, const QString& erro
     control(QStringLiteral("SetRefusal"), {method, errorName, message});
 }
 
+QStringList SystemBusEnvironment::callLog() {
+    const QDBusMessage reply = control(QStringLiteral("CallLog"));
+    return reply.arguments().isEmpty() ? QStringList() : reply.arguments().constFirst().toStringList();
+}
+
 }  // namespace plandrel::test

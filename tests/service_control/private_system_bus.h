@@ -52,6 +52,8 @@ public:
     static void addServiceUnit(const QString& unit, const QString& active, const QString& user = {});
     static void setStateAfterStart(const QString& unit, const QString& active, const QString& sub);
     static void setRefusal(const QString& method, const QString& errorName, const QString& message);
+    // The manager's requests so far, oldest first: "StartUnit zorbex.service", "Reload", ...
+    static QStringList callLog();
 
 private:
     QTemporaryDir unitDirectory_;

@@ -10,6 +10,7 @@ Test control on the org.freedesktop.DBus.Mock interface:
   AddServiceUnit(name, active_state, sub_state, user)
   SetStateAfterStart(name, active_state, sub_state)   default: active/running
   SetRefusal(method, error_name, message)             StartUnit, StopUnit or Reload
+  CallLog() -> as                                     "StartUnit zorbex.service", "Reload", ...
 '''
 
 import glob
@@ -34,6 +35,7 @@ def load(mock, parameters):
     mock.unit_file_users = {}
     mock.state_after_start = {}
     mock.refusals = {}
+    mock.request_log = []
     mock.next_job = 1
     mock.unit_directory = str(parameters.get('unit_directory', ''))
     mock.AddProperties(MAIN_IFACE, {'Version': dbus.String('252')})
@@ -113,6 +115,7 @@ def GetUnit(self, name):
 
 @dbus.service.method(MAIN_IFACE, in_signature='ss', out_signature='o')
 def StartUnit(self, name, _mode):
+    self.request_log.append(f'StartUnit {name}')
     check_refusal(self, 'StartUnit')
     name = known_unit(self, name)
     set_state(self, name, *self.state_after_start.get(name, ('active', 'running')))
@@ -121,6 +124,7 @@ def StartUnit(self, name, _mode):
 
 @dbus.service.method(MAIN_IFACE, in_signature='ss', out_signature='o')
 def StopUnit(self, name, _mode):
+    self.request_log.append(f'StopUnit {name}')
     check_refusal(self, 'StopUnit')
     name = known_unit(self, name)
     set_state(self, name, 'inactive', 'dead')
@@ -129,6 +133,7 @@ def StopUnit(self, name, _mode):
 
 @dbus.service.method(MAIN_IFACE, in_signature='', out_signature='')
 def Reload(self):
+    self.request_log.append('Reload')
     check_refusal(self, 'Reload')
     for name, path in self.units.items():
         user = dropin_user(self, name)
@@ -152,3 +157,8 @@ def SetStateAfterStart(self, name, active, sub):
 @dbus.service.method(MOCK_IFACE, in_signature='sss', out_signature='')
 def SetRefusal(self, method, error_name, message):
     self.refusals[str(method)] = (str(error_name), str(message))
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='as')
+def CallLog(self):
+    return dbus.Array(self.request_log, signature='s')

@@ -151,5 +151,23 @@ TEST_F(ServiceEndToEnd, EmptyTaskListEndsTheProcessWithAFailureAnd138) {
     EXPECT_EQ(entries, std::vector<std::string>{"Plandrel|Der Dienst konnte nicht gestartet werden, da die Task Liste leer ist."});
 }
 
+TEST_F(ServiceEndToEnd, UnusableMailSettingsAreLoggedAndStopTheStartedService) {
+    const std::string tasks = Task("Mark", "/bin/true", "", 0, 1, 3600);
+    install_.write("config.xml",
+                   "<settings><front_settings><mail_subject/><mail_text/></front_settings><smtp><servers><sender/>"
+                   "<server><servername>127.0.0.1</servername><authentify>vielleicht</authentify></server></servers>"
+                   "<recievers><reciever>admin@beispiel.de</reciever></recievers></smtp><task_list>" +
+                       tasks + "</task_list></settings>");
+    ServiceRun run(install_.path());
+    const int status = run.wait(20s);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, -1);
+    const auto entries = LogEntries(install_ / "log.xml");
+    ASSERT_EQ(entries.size(), 3u) << ReadFile(install_ / "stderr.txt");
+    EXPECT_EQ(entries[0].rfind("Plandrel|Der folgende Fehler ist aufgetreten:", 0), 0u) << entries[0];
+    EXPECT_EQ(entries[1], "zorbex| [plandrel Dienst gestartet]");
+    EXPECT_EQ(entries[2], "zorbex| [plandrel Dienst gestopt]");
+}
+
 }  // namespace
 }  // namespace plandrel

@@ -53,7 +53,7 @@ TEST(CompareUpdateDescriptions, BrokenLocalCopyGivesTheParsersReason) {
     const std::filesystem::path localFile = dir.filePath(QStringLiteral("plandrel_update.xml")).toStdString();
     UpdateComparison result = CompareUpdateDescriptions(Description("9.9"), localFile);
     EXPECT_EQ(result.verdict, UpdateComparison::Verdict::LocalFileBroken);
-    EXPECT_EQ(result.localError, "File was not found");
+    EXPECT_NE(result.localError.find("No such file or directory"), std::string::npos) << result.localError;
 
     std::ofstream(localFile) << "<plandrel_update><appversion>1.0</plandrel_update>";
     result = CompareUpdateDescriptions(Description("9.9"), localFile);

@@ -1,4 +1,4 @@
-#include "service/schedule.h"
+#include "common/schedule.h"
 
 namespace plandrel {
 

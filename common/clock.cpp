@@ -1,4 +1,4 @@
-#include "service/clock.h"
+#include "common/clock.h"
 
 #include <ctime>
 

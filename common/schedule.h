@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "service/clock.h"
-#include "service/task_record.h"
+#include "common/clock.h"
+#include "common/task_record.h"
 
 namespace plandrel {
 

@@ -1,0 +1,129 @@
+#include "common/schedule_preview.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "common/schedule.h"
+
+namespace plandrel {
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+std::string TimeText(int hours, int minutes, int seconds) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", hours, minutes, seconds);
+    return text;
+}
+
+std::string DaysText(const std::array<bool, 7>& days) {
+    static constexpr std::array<const char*, 7> names{"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
+    const std::array<bool, 7> workDays{true, true, true, true, true, false, false};
+    const std::array<bool, 7> weekend{false, false, false, false, false, true, true};
+    if (std::all_of(days.begin(), days.end(), [](bool on) { return on; })) return "täglich";
+    if (std::none_of(days.begin(), days.end(), [](bool on) { return on; })) return "an keinem Tag";
+    if (days == workDays) return "werktags";
+    if (days == weekend) return "am Wochenende";
+    std::string text;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        if (!days[i]) continue;
+        if (!text.empty()) text += ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+std::int64_t Absolute(const LocalMoment& moment) { return moment.day * kSecondsPerDay + moment.secondOfDay; }
+
+LocalMoment MomentAt(std::int64_t absolute) {
+    const std::int64_t day = absolute >= 0 ? absolute / kSecondsPerDay : (absolute - kSecondsPerDay + 1) / kSecondsPerDay;
+    const int second = static_cast<int>(absolute - day * kSecondsPerDay);
+    return MakeMoment(day, second / 3600, second / 60 % 60, second % 60);
+}
+
+// The seconds of a day at which an evaluation can decide differently: midnight, the start
+// time and the stop time. Between two of them every evaluation decides alike.
+std::vector<int> TurningSeconds(const TaskRecord& record) {
+    std::vector<int> seconds{0};
+    if (const auto start = TimeOfDaySeconds(record.StartHour, record.StartMin, record.StartSec)) {
+        seconds.push_back(*start);
+    }
+    if (const auto stop = TimeOfDaySeconds(record.StopHour, record.StopMin, record.StopSec)) seconds.push_back(*stop);
+    std::sort(seconds.begin(), seconds.end());
+    return seconds;
+}
+
+}  // namespace
+
+std::string ScheduleSummary(const TaskRecord& record) {
+    const TimerInterval interval = TaskTimerInterval(record);
+    const std::string every = "alle " + TimeText(interval.hours, interval.minutes, interval.seconds);
+    const std::string start = TimeText(record.StartHour, record.StartMin, record.StartSec);
+    const std::string stop = TimeText(record.StopHour, record.StopMin, record.StopSec);
+    std::string text;
+    switch (record.Flag & ~FlagDays) {
+    case FlagInterval: text = every; break;
+    case FlagStart: text = "um " + start; break;
+    case FlagInterval | FlagStart: text = every + " ab " + start; break;
+    case FlagInterval | FlagStart | FlagStop: text = every + " von " + start + " bis " + stop; break;
+    default: return "wird nie ausgeführt";
+    }
+    if (record.Flag & FlagDays) text += ", " + DaysText(record.RunDays);
+    return text;
+}
+
+std::optional<LocalMoment> NextRun(const TaskRecord& record, const LocalMoment& now, int horizonDays) {
+    // Replays one service run from its start at `now`: the timer state the evaluation sees,
+    // and the seconds it has counted (it resumes where it stopped when enabled again).
+    TaskRecord task = record;
+    task.Fired = AlreadyDueBeforeStart(task, now);
+    const TimerInterval interval = TaskTimerInterval(task);
+    const std::int64_t total = interval.hours * 3600LL + interval.minutes * 60LL + interval.seconds;
+    const std::vector<int> turning = TurningSeconds(task);
+
+    bool enabled = false;
+    std::int64_t counted = 0;      // ticks counted before the timer was last enabled
+    std::int64_t enabledSince = 0;
+    std::int64_t lastDay = now.day;
+    const std::int64_t end = Absolute(now) + horizonDays * kSecondsPerDay;
+
+    std::int64_t t = Absolute(now);
+    while (t <= end) {
+        const LocalMoment moment = MomentAt(t);
+        if (moment.day != lastDay) {
+            task.Fired = false;
+            lastDay = moment.day;
+        }
+        switch (DecideScheduleAction(task, moment, enabled)) {
+        case ScheduleAction::RunNow: return moment;
+        case ScheduleAction::EnableTimer:
+            enabled = true;
+            enabledSince = t;
+            break;
+        case ScheduleAction::DisableTimer:
+            if (enabled) counted += t - enabledSince;
+            enabled = false;
+            break;
+        case ScheduleAction::None: break;
+        }
+
+        // The next second at which the evaluation may decide differently.
+        std::int64_t next = (moment.day + 1) * kSecondsPerDay;
+        for (int second : turning) {
+            const std::int64_t candidate = moment.day * kSecondsPerDay + second;
+            if (candidate > t) {
+                next = candidate;
+                break;
+            }
+        }
+        if (enabled && total > 0) {
+            const std::int64_t fires = enabledSince + (total - counted);
+            if (fires <= next && fires <= end) return MomentAt(fires);
+        }
+        t = next;
+    }
+    return std::nullopt;
+}
+
+}  // namespace plandrel

@@ -1,0 +1,22 @@
+#pragma once
+// What the task list shows beside each task: a short German summary of its schedule and
+// the next time it will run. The next run is found by replaying the service's own
+// evaluation rules (schedule.h) from a service start at `now`, which is what a save in the
+// configuration program brings about.
+
+#include <optional>
+#include <string>
+
+#include "common/clock.h"
+#include "common/task_record.h"
+
+namespace plandrel {
+
+// For example "alle 00:10:00, werktags" or "um 08:00:00, Sa, So".
+std::string ScheduleSummary(const TaskRecord& record);
+
+// The first moment at or after `now` at which the service would run the task, looking at
+// most `horizonDays` days ahead; nothing when it would not run in that time (or never).
+std::optional<LocalMoment> NextRun(const TaskRecord& record, const LocalMoment& now, int horizonDays = 8);
+
+}  // namespace plandrel

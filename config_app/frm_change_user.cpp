@@ -1,0 +1,198 @@
+#include "config_app/frm_change_user.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/string_table.h"
+#include "config_app/browse_for_user.h"
+#include "config_app/cls_track_mouse.h"
+#include "config_app/hover_tips.h"
+#include "config_app/image_button.h"
+#include "config_app/service_control_functions.h"
+#include "config_app/tip_table.h"
+#include "config_app/user_dialogs.h"
+
+namespace plandrel {
+
+namespace {
+
+template <typename T>
+T* Named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+int MessageOfStep(AccountChangeStep step) {
+    switch (step) {
+        case AccountChangeStep::ReachManager: return 354;
+        case AccountChangeStep::OpenService: return 355;
+        case AccountChangeStep::LockDatabase: return 356;
+        case AccountChangeStep::ChangeConfig:
+        case AccountChangeStep::Done: break;
+    }
+    return 357;
+}
+
+QString RefusalReason(const ServiceAccount& account) {
+    const QString user = QString::fromStdString(account.user);
+    switch (account.kind) {
+        case ServiceAccount::Kind::UnknownUser:
+            return user.isEmpty() ? ConfigStrings().qtext(905) : ConfigStrings().qtext(902).arg(user);
+        case ServiceAccount::Kind::ForeignHost: return ConfigStrings().qtext(903).arg(user);
+        case ServiceAccount::Kind::UnusableName: return ConfigStrings().qtext(904).arg(user);
+        case ServiceAccount::Kind::LocalSystem:
+        case ServiceAccount::Kind::LocalUser: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString AccountChangeFailureText(const AccountChangeResult& result) {
+    const QString reason =
+        result.errorText.empty() ? RefusalReason(result.account) : QString::fromStdString(result.errorText);
+    return ConfigStrings().qtext(MessageOfStep(result.failedStep)) + reason;
+}
+
+FrmChangeUser::FrmChangeUser(ServiceControlFunctions& functions, AccountChangeSetting setting, HoverTips* tips,
+                             std::function<void()> setChangedStatus, QWidget* owner)
+    : QDialog(owner),
+      optLocalSys(Named(new QRadioButton(this), "optLocalSys")),
+      optSpecUsrAccount(Named(new QRadioButton(this), "optSpecUsrAccount")),
+      lblUserName(Named(new QLabel(this), "lblUserName")),
+      txtUserName(Named(new QLineEdit(this), "txtUserName")),
+      lblUserPwd(Named(new QLabel(this), "lblUserPwd")),
+      txtUserPwd(Named(new QLineEdit(this), "txtUserPwd")),
+      lblUserRptPwd(Named(new QLabel(this), "lblUserRptPwd")),
+      txtUserRptPwd(Named(new QLineEdit(this), "txtUserRptPwd")),
+      imgBtnBrowse(new ImageButton(QStringLiteral("imgBtnBrowse"), QStringLiteral("browse"), this)),
+      cmdOK(Named(new QPushButton(QStringLiteral("OK"), this), "cmdOK")),
+      functions_(functions),
+      setting_(std::move(setting)),
+      tips_(tips),
+      setChangedStatus_(std::move(setChangedStatus)) {
+    setObjectName(QStringLiteral("frmChangeUser"));
+    txtUserPwd->setEchoMode(QLineEdit::Password);
+    txtUserRptPwd->setEchoMode(QLineEdit::Password);
+    lblUserName->setBuddy(txtUserName);
+    lblUserPwd->setBuddy(txtUserPwd);
+    lblUserRptPwd->setBuddy(txtUserRptPwd);
+    cmdOK->setDefault(true);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(lblUserName, 0, 0);
+    fields->addWidget(txtUserName, 0, 1);
+    fields->addWidget(imgBtnBrowse, 0, 2);
+    fields->addWidget(lblUserPwd, 1, 0);
+    fields->addWidget(txtUserPwd, 1, 1);
+    fields->addWidget(lblUserRptPwd, 2, 0);
+    fields->addWidget(txtUserRptPwd, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(optLocalSys);
+    layout->addWidget(optSpecUsrAccount);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+
+    for (QLineEdit* box : {txtUserName, txtUserPwd, txtUserRptPwd}) box->installEventFilter(this);
+    connect(optLocalSys, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) setAccountFieldsEnabled(false);
+    });
+    connect(optSpecUsrAccount, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) setAccountFieldsEnabled(true);
+    });
+    connect(imgBtnBrowse, &QAbstractButton::clicked, this, &FrmChangeUser::imgBtnBrowse_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &FrmChangeUser::cmdOK_Click);
+    Form_Load();
+}
+
+FrmChangeUser::~FrmChangeUser() = default;
+
+void FrmChangeUser::Form_Load() {
+    if (tips_) {
+        for (QWidget* control : std::initializer_list<QWidget*>{txtUserName, txtUserPwd, txtUserRptPwd, imgBtnBrowse,
+                                                                optLocalSys, optSpecUsrAccount}) {
+            trackers_.push_back(tips_->trackControl(
+                control, [name = control->objectName()] { return ServiceAccountTip(name); }));
+        }
+    }
+
+    const StringTable& strings = ConfigStrings();
+    setWindowTitle(strings.qtext(239));
+    optLocalSys->setText(strings.qtext(360));
+    optSpecUsrAccount->setText(strings.qtext(361));
+    lblUserName->setText(strings.qtext(240));
+    lblUserPwd->setText(strings.qtext(241));
+    lblUserRptPwd->setText(strings.qtext(201).trimmed() + QLatin1Char(':'));
+    txtUserPwd->clear();
+    txtUserRptPwd->clear();
+
+    const std::string account = functions_.GetServiceAccount(ServiceName);
+    if (account != "LocalSystem")
+        optSpecUsrAccount->setChecked(true);
+    else
+        optLocalSys->setChecked(true);
+    txtUserName->setText(QString::fromStdString(account));
+}
+
+void FrmChangeUser::setAccountFieldsEnabled(bool enabled) {
+    const QColor background = enabled ? QColor(Qt::white) : QApplication::palette().color(QPalette::Button);
+    for (QWidget* widget : std::initializer_list<QWidget*>{lblUserName, lblUserPwd, lblUserRptPwd, imgBtnBrowse})
+        widget->setEnabled(enabled);
+    for (QLineEdit* box : {txtUserName, txtUserPwd, txtUserRptPwd}) {
+        box->setEnabled(enabled);
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Base, background);
+        box->setPalette(palette);
+    }
+}
+
+bool FrmChangeUser::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        // After the focus event, so a mouse click into the box does not undo the selection.
+        if (auto* box = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, box, &QLineEdit::selectAll);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FrmChangeUser::imgBtnBrowse_Click() {
+    if (tips_) tips_->HideBalloonTip();
+    txtUserName->setText(BrowseForUser(functions_.dialogs(), this, QString(), ConfigStrings().qtext(359)).text);
+}
+
+void FrmChangeUser::changeServiceAccount(const std::string& account) {
+    const AccountChangeResult result =
+        ChangeServiceAccount(functions_.manager(), ServiceControlFunctions::UnitName(ServiceName), account, setting_);
+    if (!result.ok())
+        functions_.dialogs().message(this, AccountChangeFailureText(result), MsgIcon::None, MsgButtons::Ok);
+}
+
+void FrmChangeUser::cmdOK_Click() {
+    if (txtUserPwd->text() != txtUserRptPwd->text()) {
+        functions_.dialogs().message(this, ConfigStrings().qtext(219), MsgIcon::Error, MsgButtons::Ok);
+        return;
+    }
+    const bool wasRunning = functions_.GetServiceState(ServiceName) == "running";
+    if (wasRunning) functions_.StopServiceByName(ServiceName);
+
+    changeServiceAccount(optSpecUsrAccount->isChecked() ? txtUserName->text().toStdString() : "localsystem");
+    // The password boxes have done their job; nothing of them leaves this window.
+    txtUserPwd->clear();
+    txtUserRptPwd->clear();
+
+    if (wasRunning) functions_.StartServiceByName(ServiceName);
+    if (setChangedStatus_) setChangedStatus_();
+    accept();
+}
+
+}  // namespace plandrel
