@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "common/event_log.h"
+
 namespace plandrel {
 
-struct LogRow {
-    std::string time;
-    std::string source;
-    std::string msg;
-};
+// One row of the grid is one entry of the file.
+using LogRow = EventLogEntry;
 
 enum class LogReadOutcome {
     Read,        // entries hold the file's entries in file order

@@ -1,10 +1,24 @@
 #include "config_app/log_viewer.h"
 
+#include <sys/stat.h>
+
 #include <QThread>
 
 #include "common/string_table.h"
 
 namespace plandrel {
+
+namespace {
+
+std::optional<EventLogStamp> StampOf(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return std::nullopt;
+    return EventLogStamp::Of(status);
+}
+
+bool SameFile(const EventLogStamp& a, const EventLogStamp& b) { return a.device == b.device && a.inode == b.inode; }
+
+}  // namespace
 
 LogViewer::LogViewer(const std::filesystem::path& programDir, std::unique_ptr<LogSource> source,
                      QObject* parent)
@@ -20,13 +34,13 @@ LogViewer::~LogViewer() { stopWorker(); }
 void LogViewer::LoadLogFile() {
     // A whole reading is under way; its result is about to show, the next tick looks again.
     if (worker_) return;
-    const std::optional<LogFileStamp> now = StampOf(logFile_);
+    const std::optional<EventLogStamp> now = StampOf(logFile_);
     if (goodStamp_ && now) {
         if (*now == *goodStamp_) {
             emit readingDone();
             return;
         }
-        if (now->sameFileAs(*goodStamp_) && now->size > goodStamp_->size && readAppendedOnly(*now)) {
+        if (SameFile(*now, *goodStamp_) && now->size > goodStamp_->size && readAppendedOnly(*now)) {
             emit readingDone();
             return;
         }
@@ -34,7 +48,7 @@ void LogViewer::LoadLogFile() {
     readWhole(now);
 }
 
-bool LogViewer::readAppendedOnly(const LogFileStamp& now) {
+bool LogViewer::readAppendedOnly(const EventLogStamp& now) {
     std::optional<LogReading> tail = source_->readAppended(logFile_, goodEndOffset_);
     if (!tail || tail->outcome != LogReadOutcome::Read) return false;
     if (!tail->entries.empty()) miniLogModel_.showEntry(tail->entries.back());
@@ -44,7 +58,7 @@ bool LogViewer::readAppendedOnly(const LogFileStamp& now) {
     return true;
 }
 
-void LogViewer::readWhole(const std::optional<LogFileStamp>& now) {
+void LogViewer::readWhole(const std::optional<EventLogStamp>& now) {
     goodStamp_.reset();
     logModel_.clear();
     if (now && now->size >= backgroundReadBytes_) {
@@ -54,7 +68,7 @@ void LogViewer::readWhole(const std::optional<LogFileStamp>& now) {
     applyWholeReading(source_->readAll(logFile_), now);
 }
 
-void LogViewer::startBackgroundRead(const std::optional<LogFileStamp>& now) {
+void LogViewer::startBackgroundRead(const std::optional<EventLogStamp>& now) {
     auto reading = std::make_shared<LogReading>();
     const std::uint64_t generation = generation_;
     worker_ = QThread::create([this, reading] { *reading = source_->readAll(logFile_); });
@@ -70,7 +84,7 @@ void LogViewer::startBackgroundRead(const std::optional<LogFileStamp>& now) {
     worker_->start();
 }
 
-void LogViewer::applyWholeReading(LogReading reading, const std::optional<LogFileStamp>& now) {
+void LogViewer::applyWholeReading(LogReading reading, const std::optional<EventLogStamp>& now) {
     if (reading.outcome == LogReadOutcome::Read && reading.entries.empty()) {
         reading.outcome = LogReadOutcome::Invalid;
         reading.error = "Die Datei enthält keinen Eintrag (log/entry).";

@@ -17,7 +17,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "config_app/log_file_stamp.h"
+#include "common/event_log_stamp.h"
 #include "config_app/log_source.h"
 #include "config_app/log_table_model.h"
 #include "config_app/mini_log_model.h"
@@ -58,10 +58,10 @@ signals:
     void readingFailed(const QString& message);
 
 private:
-    bool readAppendedOnly(const LogFileStamp& now);
-    void readWhole(const std::optional<LogFileStamp>& now);
-    void startBackgroundRead(const std::optional<LogFileStamp>& now);
-    void applyWholeReading(LogReading reading, const std::optional<LogFileStamp>& now);
+    bool readAppendedOnly(const EventLogStamp& now);
+    void readWhole(const std::optional<EventLogStamp>& now);
+    void startBackgroundRead(const std::optional<EventLogStamp>& now);
+    void applyWholeReading(LogReading reading, const std::optional<EventLogStamp>& now);
     void stopWorker();
 
     std::filesystem::path logFile_;
@@ -70,7 +70,7 @@ private:
     MiniLogModel miniLogModel_;
     QTimer tmrLogUpd_;
     // Set only after a reading that filled the grids; any other outcome reads whole next time.
-    std::optional<LogFileStamp> goodStamp_;
+    std::optional<EventLogStamp> goodStamp_;
     std::uint64_t goodEndOffset_ = 0;
 
     std::uint64_t backgroundReadBytes_ = kDefaultBackgroundReadBytes;

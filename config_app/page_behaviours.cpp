@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "config_app/event_log_source.h"
 #include "config_app/frm_main.h"
+#include "config_app/log_page_behaviour.h"
 #include "config_app/mail_page_behaviour.h"
 #include "config_app/task_editor.h"
 #include "platform/network_computers.h"
@@ -14,6 +16,7 @@ namespace plandrel {
 void AttachPageBehaviours(FrmMain& window) {
     new TaskEditor(window, std::make_unique<LocalNetworkComputerSource>());
     AttachMailSettings(window);
+    AttachLogViewer(window, MakeEventLogSource());
 }
 
 }  // namespace plandrel
