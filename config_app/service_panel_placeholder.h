@@ -3,8 +3,8 @@
 
 namespace plandrel {
 
-// Stands in for the service panel until the service control arrives: it never touches a
-// service. Only the start command does its non-service part (offer the pending task and
+// The service panel of a window built without one (the window's own tests): it never
+// touches a service. Only the start command does its non-service part (offer the pending task and
 // the unsaved changes for saving), so the menu entry "Einstellungen Speichern" still saves.
 class ServicePanelPlaceholder : public ServicePanelOperations {
 public:
@@ -13,7 +13,7 @@ public:
     void setServiceControlButtons() override {}
     void startServiceCommand() override;
     void stopServiceCommand() override {}
-    void restartAfterSave() override {}  // no service to restart yet
+    void restartAfterSave() override {}  // no service to restart
     bool isServiceOnLocalSystem() override { return false; }
 
 private:
