@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "common/string_table.h"
+#include "common/task_record.h"
 #include "config_app/frm_mail_settings.h"
 #include "config_app/frm_main.h"
 #include "config_app/frm_task_list.h"
@@ -227,9 +228,9 @@ void TaskEditor::AppendTaskRecord() {
     const auto days = page_.dayBoxes();
     for (std::size_t i = 0; i < days.size(); ++i) entry.days[i] = days[i]->isChecked();
     entry.type = page_.cmbTaskType->currentIndex();
-    entry.flag = static_cast<std::int16_t>((entry.advanced ? 8 : 0) + (page_.optIntervall->isChecked() ? 1 : 0) +
-                                           (page_.optStartTime->isChecked() ? 2 : 0) +
-                                           (page_.optStopTime->isChecked() ? 4 : 0));
+    entry.flag = static_cast<std::int16_t>((entry.advanced ? FlagDays : 0) + (page_.optIntervall->isChecked() ? FlagInterval : 0) +
+                                           (page_.optStartTime->isChecked() ? FlagStart : 0) +
+                                           (page_.optStopTime->isChecked() ? FlagStop : 0));
     window_.state().Tasks.push_back(entry);
 }
 

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include "common/task_record.h"
 #include "config_app/config_state.h"
 #include "config_app/frm_mail_settings.h"
 #include "config_app/frm_main.h"
@@ -19,8 +20,6 @@ namespace plandrel {
 namespace {
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
-
-enum : std::int16_t { kFlagInterval = 1, kFlagStart = 2, kFlagStop = 4, kFlagDays = 8 };
 
 }  // namespace
 
@@ -47,10 +46,10 @@ TaskEntry EntryFromTask(const ConfigTask& task) {
     entry.visible = task.visible;
     entry.type = task.type;
     entry.flag = static_cast<std::int16_t>(task.flag);
-    entry.intervalSet = (task.flag & kFlagInterval) != 0;
-    entry.startSet = (task.flag & kFlagStart) != 0;
-    entry.stopSet = (task.flag & kFlagStop) != 0;
-    entry.advanced = (task.flag & kFlagDays) != 0;
+    entry.intervalSet = (task.flag & FlagInterval) != 0;
+    entry.startSet = (task.flag & FlagStart) != 0;
+    entry.stopSet = (task.flag & FlagStop) != 0;
+    entry.advanced = (task.flag & FlagDays) != 0;
     entry.intervalSec = task.interval.sec;
     entry.intervalMin = task.interval.min;
     entry.intervalHour = task.interval.hour;
