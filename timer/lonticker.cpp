@@ -146,7 +146,9 @@ void Lonticker::Reschedule() {
 
 void Lonticker::OnTickDue(TickTime due) {
     scheduled_.reset();  // the hub has taken the entry out
-    // A receiver that was destroyed may not have said so through disconnectNotify.
+    // Losing the last CountDown receiver is noticed here, never in disconnectNotify: Qt
+    // may call that with its connection lock held (a receiver being destroyed), and asking
+    // isSignalConnected() there deadlocks whenever both objects share a lock of its pool.
     if (countDownHeard_ && !HasCountDownReceivers()) countDownHeard_ = false;
     CountDeliveredSilentTicks();
     if (!enabled_ || total_ == 0 || DueTicks(due) <= ticksCounted_) {
@@ -182,17 +184,6 @@ void Lonticker::connectNotify(const QMetaMethod& signal) {
     if (countDownHeard_ || signal != QMetaMethod::fromSignal(&Lonticker::CountDown)) return;
     CountDeliveredSilentTicks();
     countDownHeard_ = true;
-    Reschedule();
-}
-
-void Lonticker::disconnectNotify(const QMetaMethod& signal) {
-    // An invalid method means "all signals" (disconnect()).
-    if (!countDownHeard_ ||
-        (signal.isValid() && signal != QMetaMethod::fromSignal(&Lonticker::CountDown)))
-        return;
-    if (HasCountDownReceivers()) return;
-    countDownHeard_ = false;
-    CountDeliveredSilentTicks();
     Reschedule();
 }
 

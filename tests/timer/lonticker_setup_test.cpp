@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "tests/timer/tick_recorder.h"
 #include "timer/lonticker_property_bag.h"
@@ -165,6 +173,50 @@ TEST(LontickerReceivers, SleepsUntilItsDeadlineWhenNobodyListensToCountDown) {
     AdvanceSeconds(*hub, 1);
     EXPECT_EQ(timers, 1);
     EXPECT_EQ(secondsLeft.size(), 2u);
+}
+
+// The service's check timers are children of the object that receives their CountDown;
+// destroying it once hung the service's exit for good whenever Qt's pooled connection
+// lock of the receiver was also that of one of the timers. Enough timers make that
+// certain; a watchdog turns a hang into a failure.
+TEST(LontickerListeners, DestroyingAReceiverOfManyTimersNeitherHangsNorStopsTheCount) {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) {
+            std::fprintf(stderr, "destroying the receiver did not return within 20 s\n");
+            std::_Exit(1);
+        }
+    });
+
+    auto hub = TickHub::CreateManual();
+    auto receiver = std::make_unique<QObject>();
+    std::vector<std::unique_ptr<Lonticker>> timers;
+    int countDowns = 0;
+    for (int i = 0; i < 600; ++i) {
+        auto& timer = timers.emplace_back(std::make_unique<Lonticker>(hub));
+        ASSERT_TRUE(timer->SetIntervalSeconds(5));
+        timer->SetEnabled(true);
+        QObject::connect(timer.get(), &Lonticker::CountDown, receiver.get(), [&] { ++countDowns; });
+    }
+    AdvanceSeconds(*hub, 2);
+    EXPECT_EQ(countDowns, 2 * 600);
+
+    receiver.reset();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+
+    int fired = 0;
+    for (auto& timer : timers) QObject::connect(timer.get(), &Lonticker::Timer, [&] { ++fired; });
+    AdvanceSeconds(*hub, 3);
+    EXPECT_EQ(fired, 600);
+    EXPECT_EQ(countDowns, 2 * 600);
 }
 
 TEST(LontickerHandlers, ATimerMayDeleteItselfAndOthersDueAtTheSameInstant) {
