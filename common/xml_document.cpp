@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "common/xml_safe_text.h"
 
@@ -92,9 +94,23 @@ void appendText(pugi::xml_node node, std::string& out) {
     }
 }
 
+// Compiling a path costs more than running it; readers ask the same few paths for every
+// task or entry, so each thread keeps its compiled ones. Paths built from data could grow
+// the store without end, so it starts over once it holds kMostCachedPaths.
+constexpr std::size_t kMostCachedPaths = 256;
+
+const pugi::xpath_query& compiled(std::string_view path) {
+    thread_local std::unordered_map<std::string, pugi::xpath_query> queries;
+    const std::string key(path);
+    if (const auto found = queries.find(key); found != queries.end()) return found->second;
+    pugi::xpath_query query(key.c_str());  // throws on a malformed path; nothing is stored
+    if (queries.size() >= kMostCachedPaths) queries.clear();
+    return queries.emplace(key, std::move(query)).first->second;
+}
+
 pugi::xpath_node_set select(pugi::xml_node from, std::string_view path) {
     try {
-        pugi::xpath_node_set nodes = from.select_nodes(std::string(path).c_str());
+        pugi::xpath_node_set nodes = from.select_nodes(compiled(path));
         nodes.sort();
         return nodes;
     } catch (const pugi::xpath_exception& e) {
