@@ -85,14 +85,12 @@ void LogViewer::startBackgroundRead(const std::optional<EventLogStamp>& now) {
 }
 
 void LogViewer::applyWholeReading(LogReading reading, const std::optional<EventLogStamp>& now) {
-    if (reading.outcome == LogReadOutcome::Read && reading.entries.empty()) {
-        reading.outcome = LogReadOutcome::Invalid;
-        reading.error = "Die Datei enthält keinen Eintrag (log/entry).";
-    }
     if (reading.outcome == LogReadOutcome::Invalid)
         emit readingFailed(ConfigStrings().qtext(206) + QString::fromStdString(reading.error));
+    // The reader reports a file without entries as Invalid (206), so this check is the
+    // reader's, not the page's.
     if (reading.outcome == LogReadOutcome::Read) {
-        miniLogModel_.showEntry(reading.entries.back());
+        if (!reading.entries.empty()) miniLogModel_.showEntry(reading.entries.back());
         logModel_.setEntries(std::move(reading.entries));
         goodStamp_ = now;
         goodEndOffset_ = reading.endOffset;

@@ -118,7 +118,7 @@ TEST_F(LogViewerPaths, BrokenLogReportsAtEveryReadingAndUnparsableStaysSilent) {
     script_.whole = readingOf({"A"}, 7);
     viewer_->LoadLogFile();
 
-    script_.whole = readingOf({}, 6);  // a root without entries
+    script_.whole = LogReading{LogReadOutcome::Invalid, {}, "no entry", 6};  // what the reader says of <log/>
     writeFile("<log/> ");
     viewer_->LoadLogFile();
     viewer_->LoadLogFile();
