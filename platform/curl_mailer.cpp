@@ -140,6 +140,7 @@ int CurlMailer::Send(const MailMessage& message) {
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
     curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    if (!options_.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options_.caFile.c_str());
     if (message.authorize) {
         curl_easy_setopt(c, CURLOPT_USERNAME, message.login.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, message.password.c_str());

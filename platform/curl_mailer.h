@@ -15,6 +15,9 @@ struct CurlMailerOptions {
     // A server that does not answer must not hold the scheduler's one thread for long.
     std::chrono::milliseconds connectTimeout{10'000};
     std::chrono::milliseconds totalTimeout{60'000};
+    // The certificates a server's STARTTLS certificate must chain to; empty: the system's
+    // store. A certificate that does not verify ends the attempt before any login.
+    std::string caFile;
     // Receives the SMTP conversation with every piece of login data hidden. Off when empty.
     std::function<void(std::string_view)> trace;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "platform/curl_mailer.h"
 #include "smtp_sink_process.h"
@@ -98,7 +100,7 @@ TEST_F(CurlMailerTest, AttachmentArrivesByteIdenticalAsXml) {
 }
 
 TEST_F(CurlMailerTest, LogsInOnlyWhenAskedAndNeverRetriesAWrongPassword) {
-    auto sink = startSink({.user = "alarm", .password = "Geheim#1", .refuse = {}});
+    auto sink = startSink(SmtpSinkOptions::LoginRequired("alarm", "Geheim#1"));
     ASSERT_TRUE(sink);
     CurlMailer mailer;
     MailMessage m = messageTo(*sink);
@@ -125,10 +127,12 @@ TEST_F(CurlMailerTest, LogsInOnlyWhenAskedAndNeverRetriesAWrongPassword) {
 }
 
 TEST_F(CurlMailerTest, TraceNeverShowsThePassword) {
-    auto sink = startSink({.user = "alarm", .password = "Geheim#1", .refuse = {}});
+    auto sink = startSink(SmtpSinkOptions::LoginRequired("alarm", "Geheim#1"));
     ASSERT_TRUE(sink);
     std::string trace;
-    CurlMailer mailer({.trace = [&](std::string_view line) { trace += line; }});
+    CurlMailerOptions options;
+    options.trace = [&](std::string_view line) { trace += line; };
+    CurlMailer mailer(options);
     MailMessage m = messageTo(*sink);
     m.authorize = true;
     m.login = "alarm";
@@ -166,6 +170,49 @@ TEST_F(CurlMailerTest, LineBreaksInAddressesAndSubjectCannotInjectAnything) {
     EXPECT_TRUE(mails[0].header("Bcc").empty());
     EXPECT_EQ(mails[0].subject, "Fehler Bcc: spy@evil.example falscher Text");
     EXPECT_EQ(mails[0].rcptTos, std::vector<std::string>{"admin@firma.example"});
+}
+
+// A throwaway certificate for 127.0.0.1, made with the openssl command; false when that
+// failed.
+bool MakeLoopbackCertificate(const std::filesystem::path& certificate, const std::filesystem::path& key) {
+    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+                                " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                                key.string() + "' -out '" + certificate.string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0 && std::filesystem::exists(certificate);
+}
+
+TEST_F(CurlMailerTest, StartTlsCarriesLoginAndMailAndAnUntrustedCertificateStopsBeforeTheLogin) {
+    const auto certificate = folder.path() / "cert.pem";
+    const auto key = folder.path() / "key.pem";
+    ASSERT_TRUE(MakeLoopbackCertificate(certificate, key));
+    SmtpSinkOptions offersTls = SmtpSinkOptions::LoginRequired("alarm", "Geheim#1");
+    offersTls.tlsCertificate = certificate;
+    offersTls.tlsKey = key;
+    auto sink = startSink(offersTls);
+    ASSERT_TRUE(sink);
+    MailMessage m = messageTo(*sink);
+    m.authorize = true;
+    m.login = "alarm";
+    m.password = "Geheim#1";
+
+    // The system's store does not know this certificate: no login, no mail.
+    CurlMailer untrusting;
+    EXPECT_NE(untrusting.Send(m), MailDelivered);
+    EXPECT_TRUE(sink->loginAttempts().empty());
+    EXPECT_EQ(sink->messageCount(), 0);
+
+    CurlMailerOptions trustsIt;
+    trustsIt.caFile = certificate.string();
+    CurlMailer trusting(trustsIt);
+    ASSERT_EQ(trusting.Send(m), MailDelivered);
+    const auto logins = sink->loginAttempts();
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_TRUE(logins[0].ok);
+    EXPECT_TRUE(logins[0].overTls);
+    const auto mails = sink->messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_TRUE(mails[0].overTls);
+    EXPECT_EQ(mails[0].body, "Zeile eins\nZeile zwei: äöüß €");
 }
 
 TEST_F(CurlMailerTest, UnreachableOrMalformedServerFailsWithoutDelay) {

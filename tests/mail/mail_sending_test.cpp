@@ -63,7 +63,7 @@ protected:
 
     static MailServerRecord plain(const std::string& name) { return {name, false, "", ""}; }
     static MailServerRecord withLogin(const std::string& name) { return {name, true, "alarm", "Geheim#1"}; }
-    static SmtpSinkOptions loginRequired() { return {.user = "alarm", .password = "Geheim#1", .refuse = {}}; }
+    static SmtpSinkOptions loginRequired() { return SmtpSinkOptions::LoginRequired("alarm", "Geheim#1"); }
 
     std::filesystem::path writeLogFile(const std::string& content) {
         auto path = folder.path() / "log.xml";
@@ -132,7 +132,9 @@ TEST_F(MailSendingTest, DeadFirstServerThenAuthenticatedSecondSendsAsItsUser) {
 }
 
 TEST_F(MailSendingTest, OneReceiverDeliveredIsEnoughAndTheRefusedOneIsNotTriedElsewhere) {
-    auto first = startSink({.user = "", .password = "", .refuse = {"b@firma.example"}});
+    SmtpSinkOptions refusesB;
+    refusesB.refuse = {"b@firma.example"};
+    auto first = startSink(refusesB);
     auto second = startSink();
     ASSERT_TRUE(first && second);
     SendAlertMail(settingsWith({plain(first->serverName()), plain(second->serverName())},

@@ -7,6 +7,8 @@ on stdout. Every message it accepts is written to the folder given with --dir:
   <n>.json  what a mail reader sees in it (envelope, login, decoded headers, body text,
             attachments saved as <n>.<k>.part)
 Every connection adds a line to connections.log, every login attempt one to auth.log.
+With --tls-cert and --tls-key it offers STARTTLS with that certificate; both files say
+whether a message or a login came inside TLS.
 Stops on SIGTERM, when stdin closes (the test is gone) or after --lifetime seconds.
 """
 import argparse
@@ -16,6 +18,7 @@ import email.policy
 import json
 import os
 import signal
+import ssl
 import stat
 import sys
 import logging
@@ -76,6 +79,7 @@ class Recorder:
             "subject": str(msg.get("subject", "")),
             "body": body,
             "attachments": attachments,
+            "tls": session.ssl is not None,
         }
         write_atomically(os.path.join(self.folder, f"{n}.json"), json.dumps(summary).encode("utf-8"))
 
@@ -115,7 +119,9 @@ def make_authenticator(folder, user, password):
         ok = (isinstance(auth_data, LoginPassword)
               and auth_data.login == user.encode() and auth_data.password == password.encode())
         login = auth_data.login.decode("utf-8", "replace") if isinstance(auth_data, LoginPassword) else ""
-        append_line(os.path.join(folder, "auth.log"), json.dumps({"mechanism": mechanism, "login": login, "ok": ok}))
+        tls = session.ssl is not None
+        append_line(os.path.join(folder, "auth.log"),
+                    json.dumps({"mechanism": mechanism, "login": login, "ok": ok, "tls": tls}))
         return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
     return authenticate
 
@@ -129,6 +135,10 @@ async def serve(args):
         options.update(authenticator=make_authenticator(args.dir, args.user, args.password),
                        auth_required=True, auth_require_tls=False,
                        auth_exclude_mechanism=["PLAIN"])
+    if args.tls_cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls_cert, args.tls_key)
+        options.update(tls_context=context)
 
     server = await loop.create_server(lambda: CountingSMTP(recorder, handler, **options),
                                       host="127.0.0.1", port=0)
@@ -158,6 +168,8 @@ def main():
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
     parser.add_argument("--refuse", action="append", default=[], help="recipient to refuse with 550")
+    parser.add_argument("--tls-cert", default="")
+    parser.add_argument("--tls-key", default="")
     parser.add_argument("--lifetime", type=float, default=300)
     args = parser.parse_args()
     warnings.simplefilter("ignore")

@@ -78,6 +78,8 @@ std::unique_ptr<SmtpSink> SmtpSink::Start(const std::filesystem::path& folder, S
         args.insert(args.end(), {"--user", options.user, "--password", options.password});
     }
     for (const std::string& address : options.refuse) args.insert(args.end(), {"--refuse", address});
+    if (!options.tlsCertificate.empty())
+        args.insert(args.end(), {"--tls-cert", options.tlsCertificate.string(), "--tls-key", options.tlsKey.string()});
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -150,6 +152,7 @@ std::vector<ReceivedMail> SmtpSink::messages() const {
                 {Str(ao["filename"]), Str(ao["content_type"]), ReadFile(folder_ / Str(ao["file"]))});
         }
         mail.raw = ReadFile(folder_ / (std::to_string(n) + ".eml"));
+        mail.overTls = o["tls"].toBool();
         mails.push_back(std::move(mail));
     }
     return mails;
@@ -175,7 +178,7 @@ std::vector<LoginAttempt> SmtpSink::loginAttempts() const {
     for (std::string line; std::getline(lines, line);) {
         if (line.empty()) continue;
         QJsonObject o = ParseObject(line);
-        attempts.push_back({Str(o["mechanism"]), Str(o["login"]), o["ok"].toBool()});
+        attempts.push_back({Str(o["mechanism"]), Str(o["login"]), o["ok"].toBool(), o["tls"].toBool()});
     }
     return attempts;
 }

@@ -14,6 +14,15 @@ struct SmtpSinkOptions {
     std::string user;                  // non-empty: AUTH LOGIN required with user/password
     std::string password;
     std::vector<std::string> refuse;   // recipients answered with 550
+    std::filesystem::path tlsCertificate;  // set with tlsKey: STARTTLS is offered
+    std::filesystem::path tlsKey;
+
+    static SmtpSinkOptions LoginRequired(std::string user, std::string password) {
+        SmtpSinkOptions options;
+        options.user = std::move(user);
+        options.password = std::move(password);
+        return options;
+    }
 };
 
 struct ReceivedAttachment {
@@ -32,6 +41,7 @@ struct ReceivedMail {
     std::string body;   // line ends as "\n"
     std::vector<ReceivedAttachment> attachments;
     std::string raw;    // the message as it came over the wire
+    bool overTls = false;
 
     std::vector<std::string> header(const std::string& name) const;  // case-insensitive
 };
@@ -40,6 +50,7 @@ struct LoginAttempt {
     std::string mechanism;
     std::string login;
     bool ok = false;
+    bool overTls = false;
 };
 
 class SmtpSink {
