@@ -19,7 +19,9 @@ std::string SystemErrorText(int error) { return std::strerror(error); }
 
 std::string AccountDropInText(const ServiceAccount& account) {
     std::string text = "# Written by quenrow when the service account changes.\n[Service]\n";
-    if (account.kind != ServiceAccount::Kind::LocalSystem) text += "User=" + account.user + "\n";
+    // An empty User= clears one set before it, in the unit file or an earlier drop-in, so
+    // the built-in account wins over a hand-edited unit as well.
+    text += "User=" + (account.kind == ServiceAccount::Kind::LocalSystem ? std::string() : account.user) + "\n";
     return text;
 }
 

@@ -6,8 +6,9 @@
 
 namespace plandrel {
 
-// The drop-in that sets the account a unit runs under. The built-in account sets no
-// User=, so the service runs as the manager's own account, root.
+// The drop-in that sets the account a unit runs under. The built-in account writes an
+// empty User=, which clears any earlier one, so the service runs as the manager's own
+// account, root.
 std::string AccountDropInText(const ServiceAccount& account);
 
 // <unit directory>/<unit>.d/account.conf

@@ -56,13 +56,21 @@ TEST_F(ChangeServiceAccountTest, NamedUserInBothFormsBecomesTheUnitsUser) {
     }
 }
 
-TEST_F(ChangeServiceAccountTest, LocalSystemInAnyLetterCaseDropsTheUser) {
+TEST_F(ChangeServiceAccountTest, LocalSystemInAnyLetterCaseClearsTheUser) {
     ASSERT_TRUE(change("daemon").ok());
     for (const std::string account : {"localsystem", "LocalSystem", "LOCALSYSTEM"}) {
         ASSERT_TRUE(change(account).ok()) << account;
-        EXPECT_EQ(ReadFile(dropIn()), "# Written by quenrow when the service account changes.\n[Service]\n");
+        EXPECT_EQ(ReadFile(dropIn()), "# Written by quenrow when the service account changes.\n[Service]\nUser=\n");
         EXPECT_EQ(manager.AccountName(kUnit), "LocalSystem");
     }
+}
+
+TEST_F(ChangeServiceAccountTest, LocalSystemAlsoClearsAUserWrittenIntoTheUnitFileByHand) {
+    SystemBusEnvironment::reset();
+    SystemBusEnvironment::addServiceUnit(QString::fromStdString(kUnit), QStringLiteral("inactive"), QStringLiteral("daemon"));
+    ASSERT_EQ(manager.AccountName(kUnit), "daemon");
+    ASSERT_TRUE(change("LocalSystem").ok());
+    EXPECT_EQ(manager.AccountName(kUnit), "LocalSystem");
 }
 
 TEST_F(ChangeServiceAccountTest, AccountsThatCannotRunTheServiceAreRefusedBeforeAnythingIsWritten) {

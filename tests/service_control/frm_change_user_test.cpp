@@ -122,7 +122,7 @@ TEST_F(FrmChangeUserTest, LocalSystemOptionWritesTheBuiltInAccount) {
         EXPECT_FALSE(w.txtUserName->isEnabled());
         w.cmdOK->click();
     });
-    EXPECT_EQ(dropIn(), "# Written by quenrow when the service account changes.\n[Service]\n");
+    EXPECT_EQ(dropIn(), "# Written by quenrow when the service account changes.\n[Service]\nUser=\n");
     EXPECT_EQ(manager.AccountName("zorbex.service"), "LocalSystem");
     EXPECT_EQ(SystemBusEnvironment::callLog(), (QStringList{QStringLiteral("Reload"), QStringLiteral("Reload")}));
 }
