@@ -87,8 +87,8 @@ void LogViewer::startBackgroundRead(const std::optional<EventLogStamp>& now) {
 void LogViewer::applyWholeReading(LogReading reading, const std::optional<EventLogStamp>& now) {
     if (reading.outcome == LogReadOutcome::Invalid)
         emit readingFailed(ConfigStrings().qtext(206) + QString::fromStdString(reading.error));
-    // The reader reports a file without entries as Invalid (206), so this check is the
-    // reader's, not the page's.
+    // The reader reports a file without entries as Invalid (206 above), so a Read reading
+    // has entries; the guard only keeps another LogSource from breaking the page.
     if (reading.outcome == LogReadOutcome::Read) {
         if (!reading.entries.empty()) miniLogModel_.showEntry(reading.entries.back());
         logModel_.setEntries(std::move(reading.entries));
