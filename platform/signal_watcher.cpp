@@ -14,10 +14,12 @@ namespace plandrel {
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_stopSignalled = 0;
 constexpr int kWatched[] = {SIGTERM, SIGINT, SIGCHLD};
 
 extern "C" void ForwardSignal(int signalNumber) {
     const int savedErrno = errno;
+    if (signalNumber != SIGCHLD) g_stopSignalled = 1;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
     errno = savedErrno;
@@ -48,6 +50,8 @@ SignalWatcher::~SignalWatcher() {
     ::close(g_signalPipe[1]);
     g_signalPipe[0] = g_signalPipe[1] = -1;
 }
+
+bool SignalWatcher::StopSignalled() { return g_stopSignalled != 0; }
 
 void SignalWatcher::drain() {
     unsigned char bytes[64];

@@ -19,6 +19,10 @@ public:
 
     bool isValid() const { return notifier_ != nullptr; }
 
+    // True from the moment a stop signal arrives, before the loop has seen it: for work
+    // that blocks the loop's thread and can give up early.
+    static bool StopSignalled();
+
 signals:
     void stopRequested(int signalNumber);
     void childExited();

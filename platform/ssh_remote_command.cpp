@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <chrono>
+
 namespace plandrel {
 
 std::vector<std::string> SshArguments(const SshSettings& settings, const std::string& host,
@@ -21,6 +23,8 @@ std::vector<std::string> SshArguments(const SshSettings& settings, const std::st
 
 namespace {
 
+constexpr std::chrono::milliseconds kAbandonCheckInterval{200};
+
 std::string firstLine(const QByteArray& text) {
     for (const QByteArray& line : text.split('\n')) {
         const QByteArray trimmed = line.trimmed();
@@ -32,7 +36,7 @@ std::string firstLine(const QByteArray& text) {
 }  // namespace
 
 RequestResult RunRemoteCommand(const SshSettings& settings, const std::string& host,
-                               const std::string& remoteCommand) {
+                               const std::string& remoteCommand, const std::function<bool()>& abandon) {
     const std::vector<std::string> args = SshArguments(settings, host, remoteCommand);
     QStringList qtArgs;
     for (std::size_t i = 1; i < args.size(); ++i) qtArgs << QString::fromStdString(args[i]);
@@ -44,9 +48,13 @@ RequestResult RunRemoteCommand(const SshSettings& settings, const std::string& h
     if (!ssh.waitForStarted(5000)) {
         return RequestResult::failure(settings.program + " could not be started: " + ssh.errorString().toStdString());
     }
-    if (!ssh.waitForFinished(settings.overallTimeoutSeconds * 1000)) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.overallTimeoutSeconds);
+    while (!ssh.waitForFinished(int(kAbandonCheckInterval.count()))) {
+        const bool abandoned = abandon && abandon();
+        if (!abandoned && std::chrono::steady_clock::now() < deadline) continue;
         ssh.kill();
         ssh.waitForFinished(2000);
+        if (abandoned) return RequestResult::failure(settings.program + " was stopped: the service is stopping");
         return RequestResult::failure(settings.program + " did not finish within " +
                                       std::to_string(settings.overallTimeoutSeconds) + " seconds");
     }

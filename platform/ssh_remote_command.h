@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@ std::vector<std::string> SshArguments(const SshSettings& settings, const std::st
                                       const std::string& remoteCommand);
 
 // Runs the ssh client directly (no local shell) and waits for it. Success when it exits
-// with 0; otherwise the first line ssh wrote to stderr, or its exit status.
+// with 0; otherwise the first line ssh wrote to stderr, or its exit status. `abandon` is
+// asked while waiting (a few times a second): once it says yes, ssh is killed and the
+// request fails, so that a stopping service does not wait out the overall timeout.
 RequestResult RunRemoteCommand(const SshSettings& settings, const std::string& host,
-                               const std::string& remoteCommand);
+                               const std::string& remoteCommand, const std::function<bool()>& abandon = {});
 
 }  // namespace plandrel

@@ -50,7 +50,7 @@ RequestResult RemoteShutdown(RemoteShutdownContext& context, std::string compute
         }
         return result;
     }
-    return RunRemoteCommand(context.ssh, computer, RemoteShutdownCommand(reboot, timeout, message));
+    return RunRemoteCommand(context.ssh, computer, RemoteShutdownCommand(reboot, timeout, message), context.stopping);
 }
 
 }  // namespace plandrel

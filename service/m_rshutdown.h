@@ -22,6 +22,8 @@ struct RemoteShutdownContext {
     std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
     // The application event log (the journal): where a refusal of the local path goes.
     std::function<void(const std::string&)> reportToApplicationLog;
+    // True once the service is asked to stop: a request still waiting for ssh is abandoned.
+    std::function<bool()> stopping;
 };
 
 // `computer` may start with two backslashes (the old network name form); they are

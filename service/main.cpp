@@ -61,6 +61,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     RemoteShutdownContext remote;
     remote.ssh = LoadSshSettings(programDirectory);
     remote.reportToApplicationLog = [&eventLog](const std::string& text) { eventLog.LogEvent(EventError, 0, text); };
+    remote.stopping = &SignalWatcher::StopSignalled;
     ShutdownTaskActions shutdownActions(logind, std::move(remote), verification);
 
     ServiceHostSetup setup;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/string_table.h"
+#include "hanging_ssh_client.h"
 #include "loopback_sshd.h"
 #include "tests/common/service_run.h"
 
@@ -66,6 +67,25 @@ TEST(RemoteRebootService, RequestIsRecordedByTheTargetAndTheFirstCheckFindsItUp)
 
     ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
     EXPECT_EQ(run.wait(20s), 0);
+}
+
+// systemd waits for a stop only so long; a request to a target that does not answer must
+// not hold the service until ssh's own time limit.
+TEST(RemoteRebootService, StopDuringARequestThatHangsEndsTheServicePromptly) {
+    ServiceInstall install;
+    install.write("ssh_transport.conf", "program=" + testing::WriteHangingSshClient(install).string() + "\n");
+    install.write("config.xml", Config(Task("Neustart", "127.0.0.1", "", kTaskRemoteReboot, 1, 3)));
+
+    ServiceRun run(install.path());
+    ASSERT_GT(run.pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(install / "started"); }, 15s))
+        << ReadFile(install / "stderr.txt");
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    EXPECT_EQ(run.wait(5s), 0);
+
+    const auto entries = LogEntries(install / "log.xml");
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), "zorbex|" + ServiceStrings().text(142));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <QFile>
 
+#include <chrono>
+
 #include "common/string_table.h"
+#include "hanging_ssh_client.h"
 #include "loopback_sshd.h"
 #include "service/m_rshutdown.h"
 
@@ -77,6 +80,23 @@ TEST(RemoteShutdownTransport, MissingSshProgramIsAFailureWithAText) {
     const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, true, 60, "x");
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.errorText.find("/nonexistent/ssh"), std::string::npos) << result.errorText;
+}
+
+TEST(RemoteShutdownTransport, AStoppingServiceAbandonsARequestThatHangs) {
+    testing::TempDir dir;
+    RemoteShutdownContext context;
+    context.ssh.program = testing::WriteHangingSshClient(dir).string();
+    int asked = 0;
+    context.stopping = [&] { return ++asked >= 3; };
+
+    const auto began = std::chrono::steady_clock::now();
+    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, true, 60, "x");
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.errorText.find("the service is stopping"), std::string::npos) << result.errorText;
+    EXPECT_TRUE(std::filesystem::exists(dir / "started"));
+    EXPECT_EQ(asked, 3);
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 }  // namespace
