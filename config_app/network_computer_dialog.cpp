@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/string_table.h"
+
 namespace plandrel {
 
 NetworkComputerDialog::NetworkComputerDialog(NetworkComputerSource& source, QWidget* parent)
@@ -25,8 +27,8 @@ NetworkComputerDialog::NetworkComputerDialog(NetworkComputerSource& source, QWid
     ok_ = buttons->button(QDialogButtonBox::Ok);
     ok_->setObjectName(QStringLiteral("cmdOk"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancel"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    auto* refreshButton = buttons->addButton(QStringLiteral("Aktualisieren"), QDialogButtonBox::ActionRole);
+    buttons->button(QDialogButtonBox::Cancel)->setText(ConfigStrings().qtext(906));
+    auto* refreshButton = buttons->addButton(ConfigStrings().qtext(907), QDialogButtonBox::ActionRole);
     refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
 
     auto* layout = new QVBoxLayout(this);
@@ -55,7 +57,7 @@ void NetworkComputerDialog::refresh() {
     if (!listing.discoveryAvailable) {
         note_->setText(listing.discoveryProblem);
     } else if (listing.names.isEmpty()) {
-        note_->setText(QStringLiteral("Im lokalen Netzwerk wurde kein Computer gefunden."));
+        note_->setText(ConfigStrings().qtext(908));
     }
     updateOkButton();
 }

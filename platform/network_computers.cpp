@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "common/string_table.h"
+
 namespace plandrel {
 namespace {
 
@@ -76,17 +78,16 @@ ComputerListing LocalNetworkComputerSource::listComputers() {
                                 QStringLiteral("--terminate"), QStringLiteral("--parsable")});
     if (!browse.waitForStarted(discoveryTimeoutMs_)) {
         listing.discoveryAvailable = false;
-        listing.discoveryProblem =
-            QStringLiteral("Keine Netzwerksuche verfügbar: %1 ist nicht installiert.").arg(avahiBrowse_);
+        listing.discoveryProblem = ConfigStrings().qtext(909).arg(avahiBrowse_);
     } else if (!browse.waitForFinished(discoveryTimeoutMs_)) {
         browse.kill();
         browse.waitForFinished(1000);
         listing.discoveryAvailable = false;
-        listing.discoveryProblem = QStringLiteral("Die Netzwerksuche hat nicht rechtzeitig geantwortet.");
+        listing.discoveryProblem = ConfigStrings().qtext(910);
     } else if (browse.exitStatus() != QProcess::NormalExit || browse.exitCode() != 0) {
         listing.discoveryAvailable = false;
         const QString reason = QString::fromUtf8(browse.readAllStandardError()).section(QLatin1Char('\n'), 0, 0);
-        listing.discoveryProblem = QStringLiteral("Die Netzwerksuche ist nicht verfügbar: %1").arg(reason);
+        listing.discoveryProblem = ConfigStrings().qtext(911).arg(reason);
     } else {
         names += HostNamesFromAvahiBrowse(QString::fromUtf8(browse.readAllStandardOutput()));
     }
