@@ -1,5 +1,7 @@
 #include "service/command_line.h"
 
+#include <system_error>
+
 #include "common/string_table.h"
 #include "platform/app_event_log.h"
 #include "platform/service_unit.h"
@@ -48,6 +50,13 @@ int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup) {
     case CommandLineAction::RunService: break;
     }
     return 0;
+}
+
+int ReportStartError(AppEventLog& eventLog, const std::exception& error) {
+    const auto* systemError = dynamic_cast<const std::system_error*>(&error);
+    const int number = systemError ? systemError->code().value() : 0;
+    eventLog.LogEvent(EventError, kHostEventId, "[" + std::to_string(number) + "] " + error.what());
+    return 1;
 }
 
 }  // namespace plandrel

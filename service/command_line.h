@@ -2,6 +2,7 @@
 // The scheduler's command line: "-i" installs the service, "-u" removes it, nothing runs
 // it, anything else is refused. The whole argument text is compared, exactly.
 
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -27,5 +28,10 @@ struct InstallerSetup {
 // application event log and returns the process exit status (0 success, 1 failure,
 // 2 invalid option).
 int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup);
+
+// A start that failed with `error` before the service ran: the error entry "[number]
+// description" (the system's error number for a system error, else 0). Returns the exit
+// status, 1.
+int ReportStartError(AppEventLog& eventLog, const std::exception& error);
 
 }  // namespace plandrel

@@ -108,12 +108,16 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
 int main(int argc, char** argv) {
     using namespace plandrel;
     JournalEventLog eventLog;
-    const auto action = ParseCommandLine(ArgumentText(argc, argv));
-    if (action == CommandLineAction::RunService) return RunService(argc, argv, eventLog);
+    try {
+        const auto action = ParseCommandLine(ArgumentText(argc, argv));
+        if (action == CommandLineAction::RunService) return RunService(argc, argv, eventLog);
 
-    SystemctlServiceManager manager;
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) executable = ProgramDirectory() / kServiceName;
-    return RunInstallerAction(action, {kSystemUnitDirectory, executable, &manager, &eventLog});
+        SystemctlServiceManager manager;
+        std::error_code error;
+        auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) executable = ProgramDirectory() / kServiceName;
+        return RunInstallerAction(action, {kSystemUnitDirectory, executable, &manager, &eventLog});
+    } catch (const std::exception& error) {
+        return ReportStartError(eventLog, error);
+    }
 }

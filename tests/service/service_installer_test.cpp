@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <syslog.h>
 
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
 #include "platform/app_event_log.h"
 #include "platform/service_unit.h"
 #include "service/command_line.h"
@@ -110,6 +114,16 @@ TEST_F(InstallerTest, InvalidOptionLogs109AndTouchesNothing) {
 
 // systemd's own checker must find nothing to say about the unit (it only warns, on
 // stderr, about unknown keys).
+TEST(StartError, IsOneErrorEntryWithTheSystemsNumberAndText) {
+    RecordingEventLog log;
+    const std::filesystem::filesystem_error denied("cannot read", std::filesystem::path("/opt/plandrel"),
+                                                   std::make_error_code(std::errc::permission_denied));
+    EXPECT_EQ(ReportStartError(log, denied), 1);
+    EXPECT_EQ(ReportStartError(log, std::runtime_error("kaputt")), 1);
+    EXPECT_EQ(log.entries, (std::vector<EventEntry>{{1, 110, "[13] " + std::string(denied.what())},
+                                                    {1, 110, "[0] kaputt"}}));
+}
+
 TEST(ServiceUnitText, PassesSystemdAnalyzeVerify) {
     TempDir dir;
     TempDir programDir;
