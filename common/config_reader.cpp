@@ -1,5 +1,8 @@
 #include "common/config_reader.h"
 
+#include <functional>
+#include <string_view>
+
 #include <optional>
 
 #include "common/config_names.h"
@@ -90,7 +93,10 @@ void readFront(const xml::Document& doc, ConfigFrontSettings& front) {
     front.mailText = r.text(names::kMailText);
 }
 
-void readSmtp(const xml::Document& doc, const PasswordCipher& cipher, ConfigModel& model,
+// Deciphers one stored password; the reason when it cannot.
+using Decipher = std::function<CipherResult(std::string_view stored)>;
+
+void readSmtp(const xml::Document& doc, const Decipher& decipher, ConfigModel& model,
               std::string& passwordError) {
     const Reader servers = Reader::required(doc.selectSingleNode(names::kServersPath), std::string(names::kServersPath));
     model.sender = servers.text(names::kSender);
@@ -103,7 +109,7 @@ void readSmtp(const xml::Document& doc, const PasswordCipher& cipher, ConfigMode
         server.authentify = r.flag(names::kAuthentify);
         if (server.authentify) {
             server.user = r.text(names::kLoginUsrPath);
-            const CipherResult plain = DecryptPassword(cipher, r.text(names::kLoginPwdPath));
+            const CipherResult plain = decipher(r.text(names::kLoginPwdPath));
             if (plain) {
                 server.password = plain.text;
             } else if (passwordError.empty()) {
@@ -135,14 +141,12 @@ void readTasks(const xml::Document& doc, ConfigModel& model) {
     }
 }
 
-}  // namespace
-
-ConfigReadResult ReadConfigDocument(const xml::Document& doc, const PasswordCipher& cipher) {
+ConfigReadResult readDocument(const xml::Document& doc, const Decipher& decipher) {
     ConfigReadResult result;
     result.loaded = true;
     try {
         readFront(doc, result.model.front);
-        readSmtp(doc, cipher, result.model, result.passwordError);
+        readSmtp(doc, decipher, result.model, result.passwordError);
         readTasks(doc, result.model);
         result.complete = true;
     } catch (const ReadStop& stop) {
@@ -151,6 +155,16 @@ ConfigReadResult ReadConfigDocument(const xml::Document& doc, const PasswordCiph
         result.error = error.what();
     }
     return result;
+}
+
+}  // namespace
+
+ConfigReadResult ReadConfigDocument(const xml::Document& doc, const PasswordCipher& cipher) {
+    return readDocument(doc, [&cipher](std::string_view stored) { return DecryptPassword(cipher, stored); });
+}
+
+ConfigReadResult ReadConfigDocumentWithoutCipher(const xml::Document& doc, const std::string& reason) {
+    return readDocument(doc, [&reason](std::string_view) { return CipherResult{false, {}, reason}; });
 }
 
 ConfigReadResult ReadConfig(const std::filesystem::path& file, const PasswordCipher& cipher) {

@@ -30,5 +30,8 @@ struct ConfigReadResult {
 
 ConfigReadResult ReadConfig(const std::filesystem::path& file, const PasswordCipher& cipher);
 ConfigReadResult ReadConfigDocument(const xml::Document& doc, const PasswordCipher& cipher);
+// For a pass phrase that cannot be used: everything is read, and every stored password
+// fails with `reason` (passwordError names the first).
+ConfigReadResult ReadConfigDocumentWithoutCipher(const xml::Document& doc, const std::string& reason);
 
 }  // namespace plandrel

@@ -47,8 +47,12 @@ struct FrontNumbers {
     std::optional<std::int32_t> tooltips;
     std::optional<std::int32_t> autoUpdate;
     std::optional<std::int32_t> taskType;
+    bool lastWinRead = false;  // the element before them
     std::string stop;  // why reading stopped here; empty when all three were read
 };
+
+// A missing element: the reader's own error says which.
+constexpr const char* kReaderReports = "-";
 
 std::optional<std::int32_t> Number(const std::string& text) {
     if (auto number = ParseInt32(text)) return number;
@@ -60,15 +64,16 @@ FrontNumbers ReadFrontNumbers(const xml::Document& doc) {
     FrontNumbers numbers;
     const xml::Node front = doc.selectSingleNode(names::kFrontSettingsPath);
     if (front.isNothing() || front.selectSingleNode(names::kLastWin).isNothing()) {
-        numbers.stop = "-";  // the reader reports the missing element itself
+        numbers.stop = kReaderReports;
         return numbers;
     }
+    numbers.lastWinRead = true;
     const std::pair<std::string_view, std::optional<std::int32_t>*> fields[] = {
         {names::kTooltips, &numbers.tooltips}, {names::kAutoUpd, &numbers.autoUpdate}, {names::kTaskType, &numbers.taskType}};
     for (const auto& [name, target] : fields) {
         const xml::Node node = front.selectSingleNode(name);
         if (node.isNothing()) {
-            numbers.stop = "-";
+            numbers.stop = kReaderReports;
             return numbers;
         }
         *target = Number(node.text());
@@ -91,15 +96,16 @@ void ApplySwitch(std::optional<std::int32_t> value, const std::function<void(boo
 bool ApplyFront(FrmMain& window, const ConfigReadResult& read, const FrontNumbers& numbers, std::string& stop) {
     const ConfigFrontSettings& front = read.model.front;
     FrmTaskList& t = window.taskPage();
-    if (numbers.stop == "-") {
-        stop = read.error;
+    const std::string why = numbers.stop == kReaderReports ? read.error : numbers.stop;
+    if (!numbers.lastWinRead) {
+        stop = why;
         return false;
     }
     window.state().LastWindow = Q(front.lastWin);
     ApplySwitch(numbers.tooltips, [&](bool on) { window.SetToolTips(on); });
     ApplySwitch(numbers.autoUpdate, [&](bool on) { window.SetAutoUpdate(on); });
     if (!numbers.taskType || !numbers.stop.empty()) {
-        stop = numbers.stop.empty() ? read.error : numbers.stop;
+        stop = numbers.stop.empty() ? read.error : why;
         return false;
     }
     t.cmbTaskType->setCurrentIndex(*numbers.taskType);
@@ -154,13 +160,12 @@ void LoadSettings(FrmMain& window) {
         ShowLoadFailure(window, doc.parseError().reason);
         return;
     }
-    std::string error;
-    const std::optional<PasswordCipher> cipher = CipherFor(window, error);
-    if (!cipher) {
-        ShowLoadFailure(window, error);
-        return;
-    }
-    const ConfigReadResult read = ReadConfigDocument(doc, *cipher);
+    // A pass phrase file that cannot be used costs only the stored passwords; the tasks and
+    // the rest are shown, and a save says again what is wrong with the file.
+    std::string cipherError;
+    const std::optional<PasswordCipher> cipher = CipherFor(window, cipherError);
+    const ConfigReadResult read =
+        cipher ? ReadConfigDocument(doc, *cipher) : ReadConfigDocumentWithoutCipher(doc, cipherError);
     std::string stop;
     if (!ApplyFront(window, read, ReadFrontNumbers(doc), stop)) {
         ShowLoadFailure(window, stop);
@@ -171,6 +176,8 @@ void LoadSettings(FrmMain& window) {
     ApplyLists(window, read.model);
     if (!read.complete) {
         ShowLoadFailure(window, read.error);
+    } else if (!cipher) {
+        ShowLoadFailure(window, cipherError);
     } else if (!read.passwordError.empty()) {
         // The server keeps an empty password; the user enters it again and saves.
         ShowLoadFailure(window, read.passwordError);

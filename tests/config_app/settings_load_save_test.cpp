@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <fstream>
+
 #include "common/config_reader.h"
 #include "common/config_writer.h"
 #include "common/pass_phrase.h"
@@ -245,6 +247,7 @@ TEST_F(SettingsTest, ABrokenValueStopsReadingAndKeepsWhatWasRead) {
          "task_type"},
         {"tooltips no number", "<tooltips>1</tooltips>", "<tooltips>an</tooltips>", false, -1, 0, 0, 0, "tooltips"},
         {"missing sender", "<sender>plandrel@beispiel.de</sender>", "", true, 2, 0, 0, 0, "sender"},
+        {"missing autoupd after the tips switch", "<autoupd>0</autoupd>", "", true, -1, 0, 0, 0, "autoupd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,6 +265,27 @@ TEST_F(SettingsTest, ABrokenValueStopsReadingAndKeepsWhatWasRead) {
         EXPECT_EQ(static_cast<int>(window->state().Tasks.size()), c.tasks);
         EXPECT_FALSE(hasChanged());
     }
+}
+
+TEST_F(SettingsTest, AnUnusablePassPhraseFileCostsOnlyTheStoredPasswords) {
+    writeModel(FullModel());
+    std::ofstream(dir() / "plandrel.passphrase") << "";  // empty: refused
+    open();
+    expectOneLoadFailure("plandrel.passphrase");
+    EXPECT_EQ(lines("lstWatchTasks").size(), 2);
+    EXPECT_EQ(lines("lstListOfRecievers").size(), 2);
+    ASSERT_EQ(window->state().MailServers.size(), 2u);
+    EXPECT_EQ(window->state().MailServers[0].usr, "jörg");
+    EXPECT_TRUE(window->state().MailServers[0].pwd.empty());
+
+    // Saving under that file is refused with its reason; config.xml stays as it was.
+    const std::string before = readConfig();
+    control<QLineEdit>("txtMailSubject")->setText("Fehler");
+    dialogs.asked.clear();
+    QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Error);
+    EXPECT_EQ(readConfig(), before);
 }
 
 TEST_F(SettingsTest, MalformedFileAppliesNothing) {
