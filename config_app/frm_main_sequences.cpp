@@ -164,6 +164,8 @@ void FrmMain::closeEvent(QCloseEvent* event) {
         }
     }
     objChange_->setHasChanged(false);
+    // Only a close that goes through ends the hover tips: after a cancelled close the
+    // window is still in use, and its tips must keep working.
     hoverTips_->disableMouseTracking();
     event->accept();
 }
