@@ -240,5 +240,14 @@ TEST_F(BalloonTest, ClosingTheWindowDetachesEveryTracker) {
     EXPECT_FALSE(tips().BalloonShown());
 }
 
+TEST_F(BalloonTest, ACancelledCloseKeepsTheTips) {
+    control<QLineEdit>("txtMailSubject")->setText("Fehler");  // unsaved: the close asks 165
+    dialogs.answers = {MsgAnswer::Cancel};
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(tips().isTracking());
+    PointerEnters(control<QLineEdit>("txtTaskName"));
+    EXPECT_TRUE(tips().BalloonShown());
+}
+
 }  // namespace
 }  // namespace plandrel::testing
