@@ -11,6 +11,17 @@
 
 namespace plandrel {
 
+QString DiscoveryNote(const ComputerListing& listing) {
+    using Discovery = ComputerListing::Discovery;
+    switch (listing.discovery) {
+        case Discovery::NotInstalled: return ConfigStrings().qtext(909).arg(listing.discoveryDetail);
+        case Discovery::NoAnswer: return ConfigStrings().qtext(910);
+        case Discovery::Failed: return ConfigStrings().qtext(911).arg(listing.discoveryDetail);
+        case Discovery::Answered: break;
+    }
+    return listing.names.isEmpty() ? ConfigStrings().qtext(908) : QString();
+}
+
 NetworkComputerDialog::NetworkComputerDialog(NetworkComputerSource& source, QWidget* parent)
     : QDialog(parent), source_(source) {
     setObjectName(QStringLiteral("frmNetworkComputer"));
@@ -53,12 +64,9 @@ void NetworkComputerDialog::refresh() {
 
     list_->clear();
     list_->addItems(listing.names);
-    note_->setVisible(!listing.discoveryAvailable || listing.names.isEmpty());
-    if (!listing.discoveryAvailable) {
-        note_->setText(listing.discoveryProblem);
-    } else if (listing.names.isEmpty()) {
-        note_->setText(ConfigStrings().qtext(908));
-    }
+    const QString note = DiscoveryNote(listing);
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
     updateOkButton();
 }
 

@@ -12,6 +12,10 @@ class QPushButton;
 
 namespace plandrel {
 
+// The note under the list: why discovery failed, or that it found nobody; empty when the
+// list speaks for itself.
+QString DiscoveryNote(const ComputerListing& listing);
+
 class NetworkComputerDialog : public QDialog {
     Q_OBJECT
 public:

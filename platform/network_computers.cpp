@@ -5,8 +5,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "common/string_table.h"
-
 namespace plandrel {
 namespace {
 
@@ -77,17 +75,15 @@ ComputerListing LocalNetworkComputerSource::listComputers() {
     browse.start(avahiBrowse_, {QStringLiteral("--all"), QStringLiteral("--resolve"),
                                 QStringLiteral("--terminate"), QStringLiteral("--parsable")});
     if (!browse.waitForStarted(discoveryTimeoutMs_)) {
-        listing.discoveryAvailable = false;
-        listing.discoveryProblem = ConfigStrings().qtext(909).arg(avahiBrowse_);
+        listing.discovery = ComputerListing::Discovery::NotInstalled;
+        listing.discoveryDetail = avahiBrowse_;
     } else if (!browse.waitForFinished(discoveryTimeoutMs_)) {
         browse.kill();
         browse.waitForFinished(1000);
-        listing.discoveryAvailable = false;
-        listing.discoveryProblem = ConfigStrings().qtext(910);
+        listing.discovery = ComputerListing::Discovery::NoAnswer;
     } else if (browse.exitStatus() != QProcess::NormalExit || browse.exitCode() != 0) {
-        listing.discoveryAvailable = false;
-        const QString reason = QString::fromUtf8(browse.readAllStandardError()).section(QLatin1Char('\n'), 0, 0);
-        listing.discoveryProblem = ConfigStrings().qtext(911).arg(reason);
+        listing.discovery = ComputerListing::Discovery::Failed;
+        listing.discoveryDetail = QString::fromUtf8(browse.readAllStandardError()).section(QLatin1Char('\n'), 0, 0);
     } else {
         names += HostNamesFromAvahiBrowse(QString::fromUtf8(browse.readAllStandardOutput()));
     }

@@ -9,9 +9,12 @@
 namespace plandrel {
 
 struct ComputerListing {
-    QStringList names;            // bare computer names, sorted, without duplicates
-    bool discoveryAvailable = true;  // false: no network discovery on this machine
-    QString discoveryProblem;     // why discovery is unavailable (for the dialog)
+    // How the network discovery went; the dialog words it for the user.
+    enum class Discovery { Answered, NotInstalled, NoAnswer, Failed };
+
+    QStringList names;  // bare computer names, sorted, without duplicates
+    Discovery discovery = Discovery::Answered;
+    QString discoveryDetail;  // the program (NotInstalled) or the first line of its error (Failed)
 };
 
 class NetworkComputerSource {

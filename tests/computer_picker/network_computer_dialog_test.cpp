@@ -70,14 +70,14 @@ TEST(NetworkComputerPicker, DropsLeadingBackslashesAndKeepsLongNames) {
 
 TEST(NetworkComputerPicker, SaysWhenDiscoveryIsUnavailableAndRefreshes) {
     FakeComputers computers;
-    computers.listing.discoveryAvailable = false;
-    computers.listing.discoveryProblem = QStringLiteral("Keine Netzwerksuche verfügbar");
+    computers.listing.discovery = ComputerListing::Discovery::NotInstalled;
+    computers.listing.discoveryDetail = QStringLiteral("avahi-browse");
     NetworkComputerDialog dialog(computers);
     auto* note = dialog.findChild<QLabel*>(QStringLiteral("lblDiscoveryNote"));
     EXPECT_FALSE(note->isHidden());
-    EXPECT_EQ(note->text(), QStringLiteral("Keine Netzwerksuche verfügbar"));
+    EXPECT_EQ(note->text(), QString::fromUtf8("Keine Netzwerksuche verfügbar: avahi-browse ist nicht installiert."));
 
-    computers.listing = ComputerListing{{QStringLiteral("kasse-1")}, true, {}};
+    computers.listing = ComputerListing{{QStringLiteral("kasse-1")}, ComputerListing::Discovery::Answered, {}};
     dialog.findChild<QPushButton*>(QStringLiteral("cmdRefresh"))->click();
     EXPECT_EQ(computers.calls, 2);
     EXPECT_TRUE(note->isHidden());

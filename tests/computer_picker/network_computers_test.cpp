@@ -64,28 +64,33 @@ TEST(LocalNetworkComputerSource, MergesDiscoveryAndHostsFile) {
         "echo '=;eth0;IPv4;x;_ssh._tcp;local;werkstatt.local;192.168.7.40;22;'\n");
     LocalNetworkComputerSource source(WriteHosts(dir), browse, 3000);
     const ComputerListing listing = source.listComputers();
-    EXPECT_TRUE(listing.discoveryAvailable);
+    EXPECT_EQ(listing.discovery, ComputerListing::Discovery::Answered);
     EXPECT_EQ(listing.names, (QStringList{QStringLiteral("lager"), QStringLiteral("werkstatt")}));
 }
 
 TEST(LocalNetworkComputerSource, ExplainsWhyDiscoveryIsUnavailable) {
     QTemporaryDir dir;
+    using Discovery = ComputerListing::Discovery;
     struct Case {
         const char* label;
         QString program;
+        Discovery discovery;
+        QString detail;
     };
+    const QString missing = dir.filePath(QStringLiteral("no-such-program"));
     const Case cases[] = {
-        {"not installed", dir.filePath(QStringLiteral("no-such-program"))},
+        {"not installed", missing, Discovery::NotInstalled, missing},
         {"daemon not running",
-         WriteScript(dir, QStringLiteral("fails"), "echo 'Failed to create client object: Daemon not running' >&2\nexit 1\n")},
-        {"hangs", WriteScript(dir, QStringLiteral("hangs"), "exec sleep 30\n")},
+         WriteScript(dir, QStringLiteral("fails"), "echo 'Failed to create client object: Daemon not running' >&2\nexit 1\n"),
+         Discovery::Failed, QStringLiteral("Failed to create client object: Daemon not running")},
+        {"hangs", WriteScript(dir, QStringLiteral("hangs"), "exec sleep 30\n"), Discovery::NoAnswer, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         LocalNetworkComputerSource source(WriteHosts(dir), c.program, 500);
         const ComputerListing listing = source.listComputers();
-        EXPECT_FALSE(listing.discoveryAvailable);
-        EXPECT_FALSE(listing.discoveryProblem.isEmpty());
+        EXPECT_EQ(listing.discovery, c.discovery);
+        EXPECT_EQ(listing.discoveryDetail, c.detail);
         EXPECT_EQ(listing.names, QStringList{QStringLiteral("lager")});
     }
 }
