@@ -17,19 +17,21 @@ std::string TimeText(int hours, int minutes, int seconds) {
     return text;
 }
 
-std::string DaysText(const std::array<bool, 7>& days) {
-    static constexpr std::array<const char*, 7> names{"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
+// The weekday abbreviations, Monday first: messages 921 to 927.
+constexpr int kFirstWeekdayText = 921;
+
+std::string DaysText(const std::array<bool, 7>& days, const StringTable& texts) {
     const std::array<bool, 7> workDays{true, true, true, true, true, false, false};
     const std::array<bool, 7> weekend{false, false, false, false, false, true, true};
-    if (std::all_of(days.begin(), days.end(), [](bool on) { return on; })) return "täglich";
-    if (std::none_of(days.begin(), days.end(), [](bool on) { return on; })) return "an keinem Tag";
-    if (days == workDays) return "werktags";
-    if (days == weekend) return "am Wochenende";
+    if (std::all_of(days.begin(), days.end(), [](bool on) { return on; })) return texts.text(917);
+    if (std::none_of(days.begin(), days.end(), [](bool on) { return on; })) return texts.text(918);
+    if (days == workDays) return texts.text(919);
+    if (days == weekend) return texts.text(920);
     std::string text;
     for (std::size_t i = 0; i < days.size(); ++i) {
         if (!days[i]) continue;
         if (!text.empty()) text += ", ";
-        text += names[i];
+        text += texts.text(kFirstWeekdayText + static_cast<int>(i));  // strings(config): 921 922 923 924 925 926 927
     }
     return text;
 }
@@ -56,20 +58,21 @@ std::vector<int> TurningSeconds(const TaskRecord& record) {
 
 }  // namespace
 
-std::string ScheduleSummary(const TaskRecord& record) {
+// strings(config): 912 913 914 915 916 917 918 919 920
+std::string ScheduleSummary(const TaskRecord& record, const StringTable& texts) {
     const TimerInterval interval = TaskTimerInterval(record);
-    const std::string every = "alle " + TimeText(interval.hours, interval.minutes, interval.seconds);
+    const std::string every = FillPlaceholders(texts.text(912), {TimeText(interval.hours, interval.minutes, interval.seconds)});
     const std::string start = TimeText(record.StartHour, record.StartMin, record.StartSec);
     const std::string stop = TimeText(record.StopHour, record.StopMin, record.StopSec);
     std::string text;
     switch (record.Flag & ~FlagDays) {
     case FlagInterval: text = every; break;
-    case FlagStart: text = "um " + start; break;
-    case FlagInterval | FlagStart: text = every + " ab " + start; break;
-    case FlagInterval | FlagStart | FlagStop: text = every + " von " + start + " bis " + stop; break;
-    default: return "wird nie ausgeführt";
+    case FlagStart: text = FillPlaceholders(texts.text(913), {start}); break;
+    case FlagInterval | FlagStart: text = FillPlaceholders(texts.text(914), {every, start}); break;
+    case FlagInterval | FlagStart | FlagStop: text = FillPlaceholders(texts.text(915), {every, start, stop}); break;
+    default: return texts.text(916);
     }
-    if (record.Flag & FlagDays) text += ", " + DaysText(record.RunDays);
+    if (record.Flag & FlagDays) text += ", " + DaysText(record.RunDays, texts);
     return text;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the task list shows beside each task: a short German summary of its schedule and
+// What the task list shows beside each task: a short summary of its schedule and
 // the next time it will run. The next run is found by replaying the service's own
 // evaluation rules (schedule.h) from a service start at `now`, which is what a save in the
 // configuration program brings about.
@@ -8,12 +8,14 @@
 #include <string>
 
 #include "common/clock.h"
+#include "common/string_table.h"
 #include "common/task_record.h"
 
 namespace plandrel {
 
-// For example "alle 00:10:00, werktags" or "um 08:00:00, Sa, So".
-std::string ScheduleSummary(const TaskRecord& record);
+// For example "alle 00:10:00, werktags" or "um 08:00:00, Sa, So", in the words of
+// `texts` (the configuration program's table).
+std::string ScheduleSummary(const TaskRecord& record, const StringTable& texts);
 
 // The first moment at or after `now` at which the service would run the task, looking at
 // most `horizonDays` days ahead; nothing when it would not run in that time (or never).

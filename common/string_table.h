@@ -7,6 +7,7 @@
 // as it stands: leading and trailing blanks count, nothing is escaped (the two characters
 // \n stay two characters). Empty lines and lines starting with # are ignored.
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ public:
 private:
     std::map<int, std::string> entries_;
 };
+
+// `pattern` with %1 to %9 replaced by the values in order, in one pass (a value that holds
+// "%2" stays as it is). A placeholder without a value is left standing.
+std::string FillPlaceholders(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 const StringTable& ServiceStrings();  // linked from service_strings
 const StringTable& ConfigStrings();   // linked from config_strings

@@ -1,6 +1,7 @@
 #include "config_app/task_list_delegate.h"
 
 #include <QDate>
+#include <QTime>
 #include <QListWidget>
 #include <QPainter>
 #include <QTimer>
@@ -33,17 +34,15 @@ TaskRecord RecordOfEntry(const TaskEntry& entry) {
 
 QString ScheduleLine(const TaskEntry& entry, const LocalMoment& now) {
     const TaskRecord record = RecordOfEntry(entry);
-    QString line = QString::fromStdString(ScheduleSummary(record));
+    const StringTable& texts = ConfigStrings();
+    QString line = QString::fromStdString(ScheduleSummary(record, texts));
     const auto next = NextRun(record, now);
-    if (!next) return line + QStringLiteral(" · läuft nicht");
-    static const char* const weekdays[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
+    if (!next) return line + texts.qtext(928);
     const QDate date = QDate(1970, 1, 1).addDays(next->day);
-    const int s = next->secondOfDay;
-    return line + QStringLiteral(" · nächster Lauf: %1 %2 %3:%4:%5")
-                      .arg(QString::fromLatin1(weekdays[next->weekday]), date.toString(QStringLiteral("dd.MM.")))
-                      .arg(s / 3600, 2, 10, QLatin1Char('0'))
-                      .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-                      .arg(s % 60, 2, 10, QLatin1Char('0'));
+    const QTime time = QTime(0, 0).addSecs(next->secondOfDay);
+    const QString weekday = texts.qtext(921 + next->weekday);  // strings(config): 921 922 923 924 925 926 927
+    return line + texts.qtext(929).arg(weekday, date.toString(QStringLiteral("dd.MM.")),
+                                       time.toString(QStringLiteral("HH:mm:ss")));
 }
 
 TaskListDelegate::TaskListDelegate(EntryOfRow entryOfRow, Now now, QObject* parent)

@@ -67,10 +67,10 @@ TEST_F(ServiceRoundTripTest, SavedTasksReachTheServiceWithTheSameSchedules) {
         EXPECT_EQ(std::tie(loaded.StopHour, loaded.StopMin, loaded.StopSec),
                   std::tie(edited.StopHour, edited.StopMin, edited.StopSec));
         EXPECT_EQ(loaded.RunDays, edited.RunDays);
-        EXPECT_EQ(ScheduleSummary(loaded), ScheduleSummary(edited));
+        EXPECT_EQ(ScheduleSummary(loaded, ConfigStrings()), ScheduleSummary(edited, ConfigStrings()));
     }
     EXPECT_EQ(table[0].Flag, 15);
-    EXPECT_EQ(ScheduleSummary(table[0]), "alle 01:30:00 von 08:00:00 bis 17:05:00, werktags");
+    EXPECT_EQ(ScheduleSummary(table[0], ConfigStrings()), "alle 01:30:00 von 08:00:00 bis 17:05:00, werktags");
     EXPECT_EQ(ScheduleLine(window.state().Tasks[0], now),
               QStringLiteral("alle 01:30:00 von 08:00:00 bis 17:05:00, werktags · nächster Lauf: Mi 16.12. 09:30:00"));
     EXPECT_EQ(ScheduleLine(window.state().Tasks[1], now),
