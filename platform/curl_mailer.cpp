@@ -106,6 +106,12 @@ int TraceCallback(CURL*, curl_infotype type, char* data, size_t size, void* cont
     return 0;
 }
 
+// Non-zero ends the transfer with CURLE_ABORTED_BY_CALLBACK.
+int AbandonCallback(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto& abandon = *static_cast<const std::function<bool()>*>(context);
+    return abandon() ? 1 : 0;
+}
+
 }  // namespace
 
 CurlMailer::CurlMailer(CurlMailerOptions options) : options_(std::move(options)) {}
@@ -141,6 +147,11 @@ int CurlMailer::Send(const MailMessage& message) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
     curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
     if (!options_.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options_.caFile.c_str());
+    if (options_.abandon) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, AbandonCallback);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &options_.abandon);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     if (message.authorize) {
         curl_easy_setopt(c, CURLOPT_USERNAME, message.login.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, message.password.c_str());

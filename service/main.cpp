@@ -43,7 +43,9 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         std::fflush(stderr);
     });
     SystemClock clock;
-    CurlMailer mailer;
+    CurlMailerOptions mailerOptions;
+    mailerOptions.abandon = &SignalWatcher::StopSignalled;
+    CurlMailer mailer(mailerOptions);
 
     // Task types 1 to 5: logind for this machine, ssh for others, and the ping check
     // that follows a remote request. The check looks its task up in the running task list.

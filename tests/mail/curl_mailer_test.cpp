@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+
+#include <curl/curl.h>
 
 #include "platform/curl_mailer.h"
 #include "smtp_sink_process.h"
@@ -14,6 +17,7 @@ namespace plandrel {
 namespace {
 
 using testing::DeadPort;
+using testing::NoGreetingPort;
 using testing::SmtpSink;
 using testing::SmtpSinkOptions;
 using testing::TempFolder;
@@ -213,6 +217,20 @@ TEST_F(CurlMailerTest, StartTlsCarriesLoginAndMailAndAnUntrustedCertificateStops
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_TRUE(mails[0].overTls);
     EXPECT_EQ(mails[0].body, "Zeile eins\nZeile zwei: äöüß €");
+}
+
+TEST_F(CurlMailerTest, AnAbandonedAttemptEndsBeforeTheTimeOut) {
+    NoGreetingPort silent;
+    CurlMailerOptions options;  // 60 s for the whole transaction
+    const auto began = std::chrono::steady_clock::now();
+    options.abandon = [&] { return std::chrono::steady_clock::now() - began > std::chrono::milliseconds(300); };
+    CurlMailer mailer(options);
+    MailMessage m;
+    m.sender = "zorbex@firma.example";
+    m.recipient = "admin@firma.example";
+    m.server = silent.serverName();
+    EXPECT_EQ(mailer.Send(m), CURLE_ABORTED_BY_CALLBACK);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
 }
 
 TEST_F(CurlMailerTest, UnreachableOrMalformedServerFailsWithoutDelay) {

@@ -173,7 +173,9 @@ def main():
     parser.add_argument("--lifetime", type=float, default=300)
     args = parser.parse_args()
     warnings.simplefilter("ignore")
-    logging.disable(logging.WARNING)  # aiosmtpd's warning about AUTH without TLS is meant for us
+    # aiosmtpd's warning about AUTH without TLS is meant for us, and a client that drops a
+    # TLS handshake on purpose is a test case, not an error: the files say what happened.
+    logging.disable(logging.CRITICAL)
     asyncio.run(serve(args))
 
 

@@ -183,18 +183,34 @@ std::vector<LoginAttempt> SmtpSink::loginAttempts() const {
     return attempts;
 }
 
-DeadPort::DeadPort() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+namespace {
+
+// A TCP socket bound to a free loopback port; its port, or 0.
+int BindLoopback(int& fd) {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port_ = ntohs(address.sin_port);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        return ntohs(address.sin_port);
+    return 0;
 }
 
+}  // namespace
+
+DeadPort::DeadPort() : port_(BindLoopback(fd_)) {}
+
 DeadPort::~DeadPort() {
+    if (fd_ >= 0) close(fd_);
+}
+
+NoGreetingPort::NoGreetingPort() : port_(BindLoopback(fd_)) {
+    if (fd_ >= 0 && listen(fd_, 8) != 0) port_ = 0;
+}
+
+NoGreetingPort::~NoGreetingPort() {
     if (fd_ >= 0) close(fd_);
 }
 

@@ -93,4 +93,19 @@ private:
     int port_ = 0;
 };
 
+// A loopback port that takes connections (the system completes them) but never says a
+// word: a mail server that hangs before its greeting.
+class NoGreetingPort {
+public:
+    NoGreetingPort();
+    ~NoGreetingPort();
+    NoGreetingPort(const NoGreetingPort&) = delete;
+    NoGreetingPort& operator=(const NoGreetingPort&) = delete;
+    std::string serverName() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 }  // namespace plandrel::testing

@@ -1,0 +1,58 @@
+// A stop must not wait for a mail server that hangs: the real zorbex, a failing task, and
+// a server that takes the connection but never greets.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+
+#include "common/string_table.h"
+#include "smtp_sink_process.h"
+#include "tests/common/service_run.h"
+
+namespace plandrel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LogEntries;
+using testing::ReadFile;
+using testing::ServiceInstall;
+using testing::ServiceRun;
+using testing::NoGreetingPort;
+using testing::Task;
+using testing::WaitFor;
+
+TEST(ZorbexStopDuringMail, AStopEndsTheServiceWhileTheMailServerHangs) {
+    NoGreetingPort silent;
+    ServiceInstall install;
+    const std::string failing = Task("Kaputt", (install / "no-such-program").string(), "", 0, 1, 1);
+    install.write("config.xml",
+                  "<settings><front_settings><mail_subject>Störung</mail_subject><mail_text>&lt;TASKNAME&gt;</mail_text>"
+                  "</front_settings><smtp><servers><sender>zorbex@firma.example</sender><server><servername>" +
+                      silent.serverName() +
+                      "</servername><authentify>0</authentify></server></servers>"
+                      "<recievers><reciever>a@firma.example</reciever></recievers></smtp><task_list>" +
+                      failing + "</task_list></settings>");
+
+    ServiceRun run(install.path());
+    ASSERT_GT(run.pid(), 0);
+    const auto log = install / "log.xml";
+    const auto failed = [&] {
+        for (const std::string& entry : LogEntries(log))
+            if (entry.rfind("Kaputt|", 0) == 0) return true;
+        return false;
+    };
+    // The failure is logged, then its alert waits for the server's greeting.
+    ASSERT_TRUE(WaitFor(failed, 15s)) << ReadFile(install / "stderr.txt");
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    EXPECT_EQ(run.wait(5s), 0);
+    const auto entries = LogEntries(log);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), "zorbex|" + ServiceStrings().text(142));
+}
+
+}  // namespace
+}  // namespace plandrel
