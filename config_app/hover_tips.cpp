@@ -56,13 +56,23 @@ void HoverTips::enableMouseTracking() {
 
     // Passive areas clear the description when the pointer moves over them: the window
     // background, the panel background, captions, pictures and the day boxes.
+    // The backgrounds see every move over them; a caption or day box takes its own moves
+    // away from them, so each of those is watched for the pointer entering it.
     passiveAreas_.clear();
     for (QWidget* area : {window_.centralWidget(), static_cast<QWidget*>(&window_.panel()),
                           static_cast<QWidget*>(panel.ImgServiceStateBack)}) {
         area->setMouseTracking(true);
-        area->installEventFilter(this);
-        passiveAreas_.emplace_back(area);
+        watchPassive(area);
     }
+    for (QLabel* caption : window_.findChildren<QLabel*>()) watchPassive(caption);
+    FrmTaskList& tasks = window_.taskPage();
+    watchPassive(tasks.frmSelDays);
+    for (QCheckBox* day : tasks.dayBoxes()) watchPassive(day);
+}
+
+void HoverTips::watchPassive(QWidget* area) {
+    area->installEventFilter(this);
+    passiveAreas_.emplace_back(area);
 }
 
 void HoverTips::disableMouseTracking() {

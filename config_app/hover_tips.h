@@ -53,11 +53,12 @@ private:
     void onMouseOver(QWidget* control, const std::optional<TipIds>& tip);
     void onMouseOut(QWidget* control);
     bool isPassive(QWidget* widget) const;
+    void watchPassive(QWidget* area);
 
     FrmMain& window_;
     BalloonWidget* balloon_;
     std::vector<std::unique_ptr<clsTrackMouse>> trackers_;
-    std::vector<QPointer<QWidget>> passiveAreas_;
+    std::vector<QPointer<QWidget>> passiveAreas_;  // watched for the pointer entering
     bool balloonShown_ = false;
     int balloonId_ = 0;
 };

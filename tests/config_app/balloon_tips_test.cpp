@@ -227,6 +227,15 @@ TEST_F(BalloonTest, ButtonsDescribeThemselvesAndPassiveAreasClearTheDescription)
                          panel.lblServiceState->mapToGlobal(QPoint(4, 4)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(panel.ImgServiceStateBack, &overText);
     EXPECT_TRUE(panel.lblBtnDesc->text().isEmpty());
+
+    // Captions and day boxes keep their moves from the background: entering one clears too.
+    for (const char* passive : {"lblTaskName", "optMonday"}) {
+        PointerLeaves(panel.ImgBtnSave);
+        PointerEnters(panel.ImgBtnSave);
+        ASSERT_EQ(panel.lblBtnDesc->text(), S(102));
+        PointerEnters(control<QWidget>(passive));
+        EXPECT_TRUE(panel.lblBtnDesc->text().isEmpty()) << passive;
+    }
 }
 
 TEST_F(BalloonTest, ClosingTheWindowDetachesEveryTracker) {
