@@ -5,6 +5,9 @@
 //
 // Each window runs the process as the service does: a Qt event loop that also carries
 // the service's one-second check timer. The window without it is printed as well.
+// One instance costs well under a millisecond per window, so a single window's figure
+// swings with whatever else the machine does; each case runs kWindows windows and the
+// ratios use the least disturbed (cheapest) window of each.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -27,6 +31,7 @@ namespace {
 
 enum class Kind { Silent, Listened, PlainQTimer };
 constexpr std::chrono::milliseconds kWindow{4000};
+constexpr int kWindows = 5;
 
 const char* NameOf(Kind kind) {
     switch (kind) {
@@ -103,13 +108,15 @@ Window RunWindow(Kind kind, int count, bool checkTimer) {
     return result;
 }
 
-std::map<std::tuple<Kind, int, bool>, Window> results;
+std::map<std::tuple<Kind, int, bool>, std::vector<double>> cpuOfWindows;
+
+double Cheapest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 void BM_Window(benchmark::State& state, Kind kind, bool checkTimer) {
     const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const Window window = RunWindow(kind, count, checkTimer);
-        results[{kind, count, checkTimer}] = window;
+        cpuOfWindows[{kind, count, checkTimer}].push_back(window.cpuMs);
         state.SetIterationTime(window.cpuMs / 1000.0);
         state.counters["cpu_ms"] = window.cpuMs;
         state.counters["events"] = static_cast<double>(window.events);
@@ -127,7 +134,7 @@ void Register() {
             benchmark::RegisterBenchmark(name.c_str(), BM_Window, kind, checkTimer)
                 ->Arg(1)
                 ->Arg(10000)
-                ->Iterations(1)
+                ->Iterations(kWindows)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         }
@@ -135,19 +142,20 @@ void Register() {
 }
 
 void PrintRatios() {
-    std::printf("\nCPU over %lld ms wall, 10,000 instances against one:\n",
-                static_cast<long long>(kWindow.count()));
+    std::printf("\nCPU over %lld ms wall (cheapest of %d windows), 10,000 instances against one:\n",
+                static_cast<long long>(kWindow.count()), kWindows);
     for (bool checkTimer : {true, false}) {
         std::printf("  %s\n", checkTimer ? "with the service's check timer in the loop"
                                          : "bare event loop");
         for (Kind kind : {Kind::Silent, Kind::Listened, Kind::PlainQTimer}) {
-            const auto one = results.find({kind, 1, checkTimer});
-            const auto many = results.find({kind, 10000, checkTimer});
-            if (one == results.end() || many == results.end()) continue;
-            const double ratio = many->second.cpuMs / std::max(one->second.cpuMs, 1e-3);
+            const auto one = cpuOfWindows.find({kind, 1, checkTimer});
+            const auto many = cpuOfWindows.find({kind, 10000, checkTimer});
+            if (one == cpuOfWindows.end() || many == cpuOfWindows.end()) continue;
+            const double oneMs = Cheapest(one->second);
+            const double manyMs = Cheapest(many->second);
+            const double ratio = manyMs / std::max(oneMs, 1e-3);
             const double budget = kind == Kind::Silent ? 2.0 : kind == Kind::Listened ? 10.0 : 0;
-            std::printf("    %-40s %8.2f ms vs %6.2f ms  ratio %7.2f", NameOf(kind),
-                        many->second.cpuMs, one->second.cpuMs, ratio);
+            std::printf("    %-40s %8.2f ms vs %6.2f ms  ratio %7.2f", NameOf(kind), manyMs, oneMs, ratio);
             if (budget > 0)
                 std::printf("  budget %4.1f  %s", budget, ratio <= budget ? "within" : "OVER");
             std::printf("\n");
