@@ -84,8 +84,12 @@ TEST(RemoteRebootService, StopDuringARequestThatHangsEndsTheServicePromptly) {
     EXPECT_EQ(run.wait(5s), 0);
 
     const auto entries = LogEntries(install / "log.xml");
-    ASSERT_FALSE(entries.empty());
+    ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(entries.back(), "zorbex|" + ServiceStrings().text(142));
+    // The request that was cut off is logged as failed, with the reason.
+    const std::string& request = entries[entries.size() - 2];
+    EXPECT_EQ(request.rfind("Neustart|", 0), 0u) << request;
+    EXPECT_NE(request.find("the service is stopping"), std::string::npos) << request;
 }
 
 }  // namespace
