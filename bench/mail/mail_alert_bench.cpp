@@ -10,7 +10,7 @@
 #include "platform/curl_mailer.h"
 #include "service/mail_sending.h"
 #include "smtp_sink_process.h"
-#include "temp_folder.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void AlertMailOneReceiver(benchmark::State& state, testing::SmtpSink* sink) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    plandrel::testing::TempFolder folder;
+    plandrel::testing::TempDir folder;
     auto sink = plandrel::testing::SmtpSink::Start(folder.path() / "sink");
     if (!sink) {
         std::fprintf(stderr, "mail_bench: the SMTP server (python3-aiosmtpd) could not be started\n");

@@ -11,7 +11,7 @@
 
 #include "platform/curl_mailer.h"
 #include "smtp_sink_process.h"
-#include "temp_folder.h"
+#include "tests/common/temp_dir.h"
 
 namespace plandrel {
 namespace {
@@ -20,7 +20,7 @@ using testing::DeadPort;
 using testing::NoGreetingPort;
 using testing::SmtpSink;
 using testing::SmtpSinkOptions;
-using testing::TempFolder;
+using testing::TempDir;
 
 class CurlMailerTest : public ::testing::Test {
 protected:
@@ -40,7 +40,7 @@ protected:
         return m;
     }
 
-    TempFolder folder;
+    TempDir folder;
     int sinks = 0;
 };
 

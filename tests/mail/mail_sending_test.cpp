@@ -8,7 +8,7 @@
 #include "platform/curl_mailer.h"
 #include "service/mail_sending.h"
 #include "smtp_sink_process.h"
-#include "temp_folder.h"
+#include "tests/common/temp_dir.h"
 
 namespace plandrel {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using testing::DeadPort;
 using testing::SmtpSink;
 using testing::SmtpSinkOptions;
-using testing::TempFolder;
+using testing::TempDir;
 
 // Passes every message to the real client and remembers where it went.
 class RecordingMailer final : public Mailer {
@@ -77,7 +77,7 @@ protected:
         };
     }
 
-    TempFolder folder;
+    TempDir folder;
     int sinks = 0;
     RecordingMailer mailer;
 };

@@ -12,13 +12,13 @@
 #include "platform/curl_mailer.h"
 #include "service/scheduler_mail.h"
 #include "smtp_sink_process.h"
-#include "temp_folder.h"
+#include "tests/common/temp_dir.h"
 
 namespace plandrel {
 namespace {
 
 using testing::SmtpSink;
-using testing::TempFolder;
+using testing::TempDir;
 
 std::string Enciphered(const std::string& plain) {
     return EncryptPassword(PasswordCipher(PassPhrase::Delivered()), plain).text;
@@ -58,7 +58,7 @@ protected:
         return SchedulerMail(setup);
     }
 
-    TempFolder folder;
+    TempDir folder;
     std::vector<std::string> loadErrors;
     std::vector<std::string> logEntries;
 };

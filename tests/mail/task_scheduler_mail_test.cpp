@@ -9,13 +9,13 @@
 #include "service/scheduler_mail_actions.h"
 #include "service/task_scheduler.h"
 #include "smtp_sink_process.h"
-#include "temp_folder.h"
+#include "tests/common/temp_dir.h"
 
 namespace plandrel {
 namespace {
 
 using testing::SmtpSink;
-using testing::TempFolder;
+using testing::TempDir;
 
 std::string Task(const std::string& name, int type, const std::string& exe) {
     return "<task><name>" + name + "</name><exe>" + exe + "</exe><param></param><visible>0</visible><type>" +
@@ -26,7 +26,7 @@ std::string Task(const std::string& name, int type, const std::string& exe) {
 }
 
 TEST(TaskSchedulerMail, DispatcherMailActionsReachTheRunningSchedulersSettings) {
-    TempFolder folder;
+    TempDir folder;
     auto sink = SmtpSink::Start(folder.path() / "sink");
     ASSERT_TRUE(sink);
     std::ofstream(folder.path() / "config.xml")
