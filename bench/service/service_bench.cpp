@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "service/task_list_reader.h"
 #include "service/task_scheduler.h"
 #include "service/unavailable_task_actions.h"
+#include "tests/common/service_run.h"
 #include "tests/common/temp_dir.h"
 #include "timer/lonticker.h"
 
@@ -142,18 +144,17 @@ struct ProcessCost {
     double rssMb = 0;
 };
 
+// CPU from the scheduler's nanosecond counts of every thread: an idle minute is a few
+// clock ticks at most, too coarse for /proc/<pid>/stat to tell two processes apart.
 ProcessCost CostOf(pid_t pid) {
     ProcessCost cost;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& thread : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(thread.path() / "schedstat");
+        long long onCpuNs = 0;
+        if (schedstat >> onCpuNs) cost.cpuSeconds += static_cast<double>(onCpuNs) / 1e9;
     }
-    cost.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) cost.rssMb = std::stod(line.substr(6)) / 1024.0;
@@ -175,9 +176,7 @@ pid_t Spawn(const std::string& program, const std::string& stderrFile) {
 // same minute.
 void BM_IdleCostAgainstBareQtLoop(benchmark::State& state) {
     const int seconds = static_cast<int>(state.range(0));
-    testing::TempDir install;
-    for (const char* file : {"zorbex", "liblonticker.so"})
-        std::filesystem::copy_file(std::filesystem::path(PLANDREL_BIN_DIR) / file, install / file);
+    testing::ServiceInstall install;
     install.write("config.xml", ConfigXml(1000, false, 23));
     for (auto _ : state) {
         const pid_t zorbex = Spawn((install / "zorbex").string(), (install / "zorbex.err").string());
@@ -193,7 +192,7 @@ void BM_IdleCostAgainstBareQtLoop(benchmark::State& state) {
             ::waitpid(pid, nullptr, 0);
         }
         const double zorbexCpu = zorbexEnd.cpuSeconds - zorbexStart.cpuSeconds;
-        const double bareCpu = std::max(bareEnd.cpuSeconds - bareStart.cpuSeconds, 0.01);  // one clock tick at least
+        const double bareCpu = std::max(bareEnd.cpuSeconds - bareStart.cpuSeconds, 1e-6);
         state.counters["zorbex_cpu_pct"] = 100.0 * zorbexCpu / seconds;
         state.counters["bare_cpu_pct"] = 100.0 * (bareEnd.cpuSeconds - bareStart.cpuSeconds) / seconds;
         state.counters["zorbex_rss_mb"] = zorbexEnd.rssMb;
