@@ -44,16 +44,21 @@ QString methodFor(PowerAction action) {
 
 }  // namespace
 
-LogindPowerControl::LogindPowerControl() : bus_(QDBusConnection::systemBus()) {}
+LogindPowerControl::LogindPowerControl() = default;
 
 LogindPowerControl::LogindPowerControl(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+QDBusConnection& LogindPowerControl::bus() {
+    if (!bus_) bus_.emplace(QDBusConnection::systemBus());
+    return *bus_;
+}
 
 QDBusMessage LogindPowerControl::callManager(const QString& method, const QVariantList& args) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface, method);
     call.setArguments(args);
     // Never wait for a polkit dialog: nobody sits at the service.
     call.setInteractiveAuthorizationAllowed(false);
-    return bus_.call(call, QDBus::Block, kCallTimeoutMs);
+    return bus().call(call, QDBus::Block, kCallTimeoutMs);
 }
 
 RequestResult LogindPowerControl::requestPowerAction(PowerAction action, bool skipInhibitors) {
@@ -78,7 +83,7 @@ RequestResult LogindPowerControl::terminateActiveSession() {
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get.setArguments({QStringLiteral("org.freedesktop.login1.Seat"), QStringLiteral("ActiveSession")});
-    const QDBusMessage propReply = bus_.call(get, QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage propReply = bus().call(get, QDBus::Block, kCallTimeoutMs);
     if (failed(propReply) || propReply.arguments().isEmpty()) return RequestResult::failure(describeError(propReply));
 
     // ActiveSession is a (so) pair: session id and object path; an empty id means nobody

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+
 #include "platform/power_control.h"
 
 namespace plandrel {
@@ -13,7 +15,7 @@ namespace plandrel {
 // no privilege to switch on first.
 class LogindPowerControl : public PowerControl {
 public:
-    LogindPowerControl();  // the system bus
+    LogindPowerControl();  // the system bus, connected on the first request
     explicit LogindPowerControl(QDBusConnection bus);
 
     RequestResult requestPowerAction(PowerAction action, bool skipInhibitors) override;
@@ -24,7 +26,11 @@ public:
 private:
     QDBusMessage callManager(const QString& method, const QVariantList& args);
 
-    QDBusConnection bus_;
+    QDBusConnection& bus();
+
+    // Most services never shut anything down: the bus connection, and the thread Qt runs
+    // it on, wait for the first request.
+    std::optional<QDBusConnection> bus_;
 };
 
 }  // namespace plandrel

@@ -28,6 +28,7 @@ public:
     std::string Tag(int index) const override;
     bool Enabled(int index) const override;
     void SetEnabled(int index, bool enabled) override;
+    std::uint64_t Switches() const override { return switches_; }
 
     Lonticker* timer(int index) const;
 
@@ -37,6 +38,7 @@ private:
     QObject owner_;
     std::vector<Lonticker*> timers_;
     std::vector<std::string> tags_;  // the tags as the scheduler set them, without a round trip through Qt
+    std::uint64_t switches_ = 0;
 };
 
 }  // namespace plandrel

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,9 +14,10 @@
 
 #include "common/program_dir.h"
 #include "platform/app_event_log.h"
-#include "platform/curl_mailer.h"
 #include "platform/echo_sender.h"
 #include "platform/logind_power_control.h"
+#include "platform/mail_module.h"
+#include "platform/module_mailer.h"
 #include "platform/posix_program_launcher.h"
 #include "platform/service_notify.h"
 #include "platform/service_unit.h"
@@ -45,7 +48,10 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     SystemClock clock;
     CurlMailerOptions mailerOptions;
     mailerOptions.abandon = &SignalWatcher::StopSignalled;
-    CurlMailer mailer(mailerOptions);
+    ModuleMailer mailer(programDirectory / kMailModuleFileName, mailerOptions, [&eventLog](const std::string& reason) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
+        eventLog.LogEvent(EventError, 0, reason);
+    });
 
     // Task types 1 to 5: logind for this machine, ssh for others, and the ping check
     // that follows a remote request. The check looks its task up in the running task list.
@@ -101,6 +107,9 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         Qt::QueuedConnection);
 
     if (!host.Start()) return kExitTaskListUnusable;
+    // Reading the task list took far more heap than the running service keeps; hand the
+    // rest back before settling down to wait.
+    ::malloc_trim(0);
     NotifyServiceReady();
     return app.exec();
 }

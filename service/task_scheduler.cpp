@@ -29,13 +29,25 @@ bool TaskScheduler::Get_TaskVisible(const std::string& sAppAlias) const {
 bool TaskScheduler::LoadTaskList() {
     const auto configFile = setup_.programDirectory / config_names::kFileName;
     const auto read = ReadTaskList(configFile, table_);
+    TableChanged();
     if (read.status == TaskListStatus::Loaded) return true;
     if (setup_.ListLoadErr)
         setup_.ListLoadErr(TaskListFailureMessage(read, configFile, setup_.appTitle, setup_.exeName));
     return false;
 }
 
+void TaskScheduler::AdoptTaskTable(TaskTable table) {
+    table_ = std::move(table);
+    TableChanged();
+}
+
+void TaskScheduler::TableChanged() {
+    stretches_ = ScheduleStretches(table_);
+    settled_.reset();
+}
+
 void TaskScheduler::InitTaskTimers() {
+    settled_.reset();
     const auto now = setup_.clock->Now();
     lastEvaluatedDay_ = now.day;
     for (std::size_t i = 0; i < table_.size(); ++i) {
@@ -51,22 +63,36 @@ void TaskScheduler::InitTaskTimers() {
 
 void TaskScheduler::CheckTaskTimers() {
     const auto now = setup_.clock->Now();
+    const auto stretch = stretches_.StretchOf(now);
+    if (settled_ && settled_->stretch == stretch && settled_->timerSwitches == timers_->Switches()) return;
+
     // The first evaluation of a new day clears Fired, whichever second it falls on.
     if (now.day != lastEvaluatedDay_) {
         for (auto& record : table_) record.Fired = false;
         lastEvaluatedDay_ = now.day;
     }
     const int timerCount = timers_->Count();
+    const auto switchesBefore = timers_->Switches();
+    bool ranAny = false;
     for (std::size_t i = 0; i < table_.size(); ++i) {
         const int index = static_cast<int>(i);
         const bool enabled = index < timerCount && timers_->Enabled(index);
         switch (DecideScheduleAction(table_[i], now, enabled)) {
         case ScheduleAction::EnableTimer: EnableTimer(table_[i].Name); break;
         case ScheduleAction::DisableTimer: DisableTimer(table_[i].Name); break;
-        case ScheduleAction::RunNow: RunNow(index); break;
+        case ScheduleAction::RunNow:
+            RunNow(index);
+            ranAny = true;
+            break;
         case ScheduleAction::None: break;
         }
     }
+    // A run marks its task Fired and a switch changes what the next evaluation sees: only
+    // an evaluation without either leaves things settled.
+    if (ranAny || timers_->Switches() != switchesBefore)
+        settled_.reset();
+    else
+        settled_ = Settled{stretch, switchesBefore};
 }
 
 void TaskScheduler::RunNow(int index) {

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "common/clock.h"
+#include "common/schedule_stretches.h"
 #include "common/task_record.h"
 #include "platform/mailer.h"
 #include "service/scheduler_mail.h"
@@ -54,12 +56,21 @@ public:
 
     const TaskTable& Tasks() const { return table_; }
     // Takes a table read elsewhere instead of config.xml (benchmarks and tests).
-    void AdoptTaskTable(TaskTable table) { table_ = std::move(table); }
+    void AdoptTaskTable(TaskTable table);
     TaskTimerSet& TaskTimer() { return *timers_; }
 
 private:
     void EnableTimer(const std::string& name);
     void RunNow(int index);
+    void TableChanged();
+
+    // Where the last evaluation left things when it changed nothing itself: as long as the
+    // stretch of the day and the timers stay so, another evaluation would decide exactly
+    // the same again, and is skipped. That is nearly every second of a running service.
+    struct Settled {
+        ScheduleStretch stretch;
+        std::uint64_t timerSwitches = 0;
+    };
 
     TaskSchedulerSetup setup_;
     std::unique_ptr<TaskTimerSet> timers_;
@@ -69,6 +80,8 @@ private:
     // walk every timer.
     std::unordered_map<std::string, std::vector<int>> timersByTag_;
     std::int64_t lastEvaluatedDay_ = 0;
+    ScheduleStretches stretches_;
+    std::optional<Settled> settled_;
 };
 
 }  // namespace plandrel

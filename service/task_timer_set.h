@@ -3,6 +3,7 @@
 // the task's name. TaskScheduler arms and switches the elements; when one reaches its
 // interval the set calls the handler given at construction with the element's index.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,9 @@ public:
     virtual std::string Tag(int index) const = 0;
     virtual bool Enabled(int index) const = 0;
     virtual void SetEnabled(int index, bool enabled) = 0;
+    // How often any element has been switched on or off, by whatever means, since the set
+    // was made.
+    virtual std::uint64_t Switches() const = 0;
 };
 
 }  // namespace plandrel

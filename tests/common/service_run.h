@@ -45,11 +45,12 @@ inline std::vector<std::string> LogEntries(const std::filesystem::path& file) {
     return entries;
 }
 
-// A program directory holding copies of the built zorbex and its timer library.
+// A program directory holding copies of the built zorbex, its timer library and its mail
+// module.
 class ServiceInstall : public TempDir {
 public:
     ServiceInstall() {
-        for (const char* file : {"zorbex", "liblonticker.so"})
+        for (const char* file : {"zorbex", "liblonticker.so", "libplandrel_mail.so"})
             std::filesystem::copy_file(std::filesystem::path(PLANDREL_BIN_DIR) / file, path() / file);
     }
 };

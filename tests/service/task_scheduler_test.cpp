@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <random>
 
 #include "service/lonticker_timer_set.h"
 #include "service/task_scheduler.h"
 #include "tests/service/fake_clock.h"
+#include "common/schedule.h"
 #include "tests/service/task_fixture.h"
 #include "timer/lonticker.h"
 
@@ -123,6 +126,7 @@ TEST_F(SchedulerTest, Flag9FollowsTheWeekAndResumesTheCountAfterTheWeekend) {
     Start({workdays}, At(Fri, "23:50:00"));
     EXPECT_TRUE(timers_->Enabled(0));
     hub_->Advance(seconds(300));
+    CheckAt(At(Fri, "23:55:00"));  // nothing to do: a task without times knows only days
     CheckAt(At(Sat, "00:00:00"));
     EXPECT_FALSE(timers_->Enabled(0));
     hub_->Advance(seconds(3600));
@@ -141,6 +145,123 @@ TEST_F(SchedulerTest, InvalidTimesDoNotStopTheOtherTasks) {
     CheckAt(At(Mon, "12:00:00"));
     EXPECT_EQ(TakeRuns(), Runs{"check 1"});
     EXPECT_FALSE(timers_->Enabled(0));
+}
+
+// What the scheduler must do every second, spelled out without any shortcut: every task
+// evaluated, switches by name, Fired cleared at the first evaluation of a day. Its timers
+// count the seconds they are on and fire at every full interval, as a Lonticker does.
+class EveryTaskEverySecond {
+public:
+    EveryTaskEverySecond(TaskTable table, const LocalMoment& start)
+        : table_(std::move(table)), enabled_(table_.size()), secondsOn_(table_.size()) {
+        lastDay_ = start.day;
+        for (auto& record : table_) record.Fired = AlreadyDueBeforeStart(record, start);
+    }
+    Runs Evaluate(const LocalMoment& now) {
+        if (now.day != lastDay_) {
+            for (auto& record : table_) record.Fired = false;
+            lastDay_ = now.day;
+        }
+        Runs runs;
+        for (std::size_t i = 0; i < table_.size(); ++i) {
+            switch (DecideScheduleAction(table_[i], now, enabled_[i])) {
+            case ScheduleAction::EnableTimer: SwitchByName(table_[i].Name, true); break;
+            case ScheduleAction::DisableTimer: SwitchByName(table_[i].Name, false); break;
+            case ScheduleAction::RunNow:
+                table_[i].Fired = true;
+                runs.push_back("check " + std::to_string(i));
+                enabled_[i] = false;
+                break;
+            case ScheduleAction::None: break;
+            }
+        }
+        return runs;
+    }
+    Runs Tick() {
+        Runs runs;
+        for (std::size_t i = 0; i < table_.size(); ++i) {
+            if (!enabled_[i]) continue;
+            if (++secondsOn_[i] < TaskTimerInterval(table_[i]).minutes * 60) continue;
+            secondsOn_[i] = 0;
+            runs.push_back("timer " + std::to_string(i));
+        }
+        return runs;
+    }
+    void Switch(std::size_t index, bool on) { enabled_[index] = on; }
+    const std::vector<bool>& enabled() const { return enabled_; }
+
+private:
+    void SwitchByName(const std::string& name, bool on) {
+        for (std::size_t j = 0; j < table_.size(); ++j)
+            if (table_[j].Name == name) enabled_[j] = on;
+    }
+    TaskTable table_;
+    std::vector<bool> enabled_;
+    std::vector<int> secondsOn_;
+    std::int64_t lastDay_ = 0;
+};
+
+std::string RandomTime(std::mt19937& random) {
+    static const char* const kTimes[] = {"00:00:00", "00:00:05", "06:00:00", "11:59:59", "12:00:00", "12:00:30",
+                                         "18:30:00", "22:00:00", "23:59:59", "25:00:00", ""};
+    return kTimes[random() % std::size(kTimes)];
+}
+
+// The scheduler skips evaluations that could not decide anything new. Over two days,
+// with every flag, windows across midnight, invalid times, tasks sharing a name (and two
+// of them fighting over one timer all Saturday and Monday), the clock set back and timers
+// switched behind the scheduler's back, it must act exactly as a full evaluation every
+// second.
+TEST_F(SchedulerTest, SkippedEvaluationsChangeNothingAgainstEvaluatingEverySecond) {
+    std::mt19937 random(20261216);
+    static const int kFlags[] = {1, 2, 3, 7, 9, 10, 11, 15, 12, 0};
+    TaskTable table;
+    for (int i = 0; i < 40; ++i) {
+        std::string days(7, '0');
+        for (char& day : days) day = random() % 2 ? '1' : '0';
+        table.push_back(Task(kFlags[random() % std::size(kFlags)], RandomTime(random), RandomTime(random), days,
+                             "task " + std::to_string(i)));
+    }
+    // Two names shared peacefully: each task switches the other's timer along.
+    table.push_back(Task(3, "12:00:00", "", "0000000", "Pair"));
+    table.push_back(Task(7, "22:00:00", "06:00:00", "0000000", "Pair"));
+    // Always on against on Sundays only: on the other days the twins switch their timers
+    // in every evaluation, and nothing settles.
+    table.push_back(Task(1, "", "", "0000000", "Twin"));
+    table.push_back(Task(9, "", "", "0000001", "Twin"));
+
+    const LocalMoment start = At(Sat, "23:00:00");
+    EveryTaskEverySecond reference(table, start);
+    Start(table, start);
+    EXPECT_EQ(TakeRuns(), reference.Evaluate(start));
+
+    // Wall clock and tick clock both advance a second a step; only the wall clock is set back.
+    std::int64_t second = kMonday * 86400 + 5 * 86400 + 23 * 3600;
+    const std::int64_t end = second + 2 * 86400;
+    for (std::int64_t tick = 1; second < end; ++tick) {
+        hub_->Advance(seconds(1));
+        Runs fired = TakeRuns();
+        Runs due = reference.Tick();
+        std::sort(fired.begin(), fired.end());
+        std::sort(due.begin(), due.end());
+        ASSERT_EQ(fired, due) << "tick " << tick;
+
+        second += 1;
+        if (tick % 5003 == 0) second -= 1800;  // the clock set back half an hour
+        if (tick % 997 == 0) {
+            const auto index = static_cast<std::size_t>(random() % table.size());
+            const bool on = !timers_->Enabled(static_cast<int>(index));
+            timers_->timer(static_cast<int>(index))->SetEnabled(on);
+            reference.Switch(index, on);
+        }
+        const LocalMoment now = MakeMoment(second / 86400, static_cast<int>(second % 86400 / 3600),
+                                           static_cast<int>(second % 3600 / 60), static_cast<int>(second % 60));
+        CheckAt(now);
+        ASSERT_EQ(TakeRuns(), reference.Evaluate(now)) << "tick " << tick;
+        std::vector<bool> enabled(table.size());
+        for (std::size_t i = 0; i < table.size(); ++i) enabled[i] = timers_->Enabled(static_cast<int>(i));
+        ASSERT_EQ(enabled, reference.enabled()) << "tick " << tick;
+    }
 }
 
 }  // namespace

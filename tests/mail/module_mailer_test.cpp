@@ -1,0 +1,108 @@
+// The service's mailer: the mail module loaded from beside the programs on first use.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/mail_module.h"
+#include "platform/module_mailer.h"
+#include "smtp_sink_process.h"
+#include "tests/common/temp_dir.h"
+
+namespace plandrel {
+namespace {
+
+using testing::DeadPort;
+using testing::SmtpSink;
+using testing::TempDir;
+
+const std::filesystem::path kShippedModule = std::filesystem::path(PLANDREL_BIN_DIR) / kMailModuleFileName;
+
+MailMessage MessageTo(const std::string& server) {
+    MailMessage message;
+    message.sender = "zorbex@firma.example";
+    message.recipient = "admin@firma.example";
+    message.subject = "Störung";
+    message.body = "Zeile eins";
+    message.server = server;
+    return message;
+}
+
+TEST(ModuleMailer, DeliversThroughTheShippedModuleWithTheOptionsGiven) {
+    TempDir folder;
+    auto sink = SmtpSink::Start(folder / "sink");
+    ASSERT_TRUE(sink) << "aiosmtpd could not be started";
+    std::string trace;
+    CurlMailerOptions options;
+    options.trace = [&trace](std::string_view line) { trace.append(line); };
+    ModuleMailer mailer(kShippedModule, options, [](const std::string& reason) { ADD_FAILURE() << reason; });
+
+    ASSERT_EQ(mailer.Send(MessageTo(sink->serverName())), MailDelivered);
+    ASSERT_EQ(sink->messages().size(), 1u);
+    EXPECT_EQ(sink->messages()[0].subject, "Störung");
+    EXPECT_NE(trace.find("RCPT TO:<admin@firma.example>"), std::string::npos) << "the trace option reached the module";
+
+    DeadPort dead;
+    EXPECT_NE(mailer.Send(MessageTo(dead.serverName())), MailDelivered);
+    EXPECT_EQ(mailer.lastSystemError(), ECONNREFUSED);
+}
+
+// Every way the module can be unusable fails the message, says why once, and leaves the
+// next attempt free to load a repaired installation.
+TEST(ModuleMailer, UnusableModuleFailsEachMessageReportsOnceAndIsRetried) {
+    struct Case {
+        const char* what;
+        std::string reasonPart;
+        void (*prepare)(const std::filesystem::path& module);
+        // A library that stays in the process (the timer library's Qt symbols pin it) is
+        // not loaded again from a corrected file.
+        bool repairable = true;
+    };
+    const std::vector<Case> cases = {
+        {"missing", "cannot load the mail module", [](const std::filesystem::path&) {}},
+        {"not a library", "cannot load the mail module",
+         [](const std::filesystem::path& module) { std::ofstream(module) << "kein Modul"; }},
+        {"a library without the factory", std::string("has no ") + kMailModuleFactoryName,
+         [](const std::filesystem::path& module) {
+             std::filesystem::copy_file(std::filesystem::path(PLANDREL_BIN_DIR) / "liblonticker.so", module);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        auto sink = SmtpSink::Start(folder / "sink");
+        ASSERT_TRUE(sink) << "aiosmtpd could not be started";
+        const auto module = folder / kMailModuleFileName;
+        c.prepare(module);
+        std::vector<std::string> reasons;
+        ModuleMailer mailer(module, {}, [&reasons](const std::string& reason) { reasons.push_back(reason); });
+
+        EXPECT_EQ(mailer.Send(MessageTo(sink->serverName())), MailSetupFailed);
+        EXPECT_EQ(mailer.Send(MessageTo(sink->serverName())), MailSetupFailed);
+        EXPECT_EQ(mailer.lastSystemError(), 0);
+        ASSERT_EQ(reasons.size(), 1u) << "reported once, not once a message";
+        EXPECT_NE(reasons[0].find(c.reasonPart), std::string::npos) << reasons[0];
+
+        if (!c.repairable) continue;
+        std::filesystem::remove(module);
+        std::filesystem::copy_file(kShippedModule, module);
+        EXPECT_EQ(mailer.Send(MessageTo(sink->serverName())), MailDelivered) << "repaired without a restart";
+        EXPECT_EQ(sink->messages().size(), 1u);
+    }
+}
+
+TEST(ModuleMailer, RelativePathIsNeverLookedUpInTheLibrarySearchPath) {
+    std::vector<std::string> reasons;
+    ModuleMailer mailer(kMailModuleFileName, {}, [&reasons](const std::string& reason) { reasons.push_back(reason); });
+    EXPECT_EQ(mailer.Send(MessageTo("127.0.0.1:1")), MailSetupFailed);
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_NE(reasons[0].find("not absolute"), std::string::npos) << reasons[0];
+}
+
+}  // namespace
+}  // namespace plandrel
