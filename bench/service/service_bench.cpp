@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -60,32 +61,61 @@ std::string ConfigXml(int tasks, bool mixedFlags, int intervalHours) {
     return xml + "</task_list></settings>";
 }
 
-void BM_CheckTaskTimers10000(benchmark::State& state) {
-    testing::TempDir dir;
-    dir.write("config.xml", ConfigXml(kTasks, true, 1));
-    FixedClock clock;
-    TaskSchedulerSetup setup;
-    setup.programDirectory = dir.path();
-    setup.clock = &clock;
-    setup.runTask = [](int) {};
-    auto hub = TickHub::CreateManual();
-    TaskScheduler scheduler(std::move(setup),
-                            std::make_unique<LontickerTimerSet>([](int) {}, [hub](QObject* p) { return new Lonticker(hub, p); }));
-    scheduler.LoadTaskList();
-    scheduler.InitTaskTimers();
-    scheduler.CheckTaskTimers();
-    int second = 0;
-    for (auto _ : state) {
-        // Walk through the day so windows open and close on the way.
-        clock.now = MakeMoment(20801 + second / 86400, (second / 3600) % 24, (second / 60) % 60, second % 60);
-        second += 7;
-        scheduler.CheckTaskTimers();
+// 10,000 tasks of mixed flags on a fixed clock, evaluated once.
+class EvaluationBench {
+public:
+    EvaluationBench() {
+        dir_.write("config.xml", ConfigXml(kTasks, true, 1));
+        TaskSchedulerSetup setup;
+        setup.programDirectory = dir_.path();
+        setup.clock = &clock;
+        setup.runTask = [](int) {};
+        auto hub = TickHub::CreateManual();
+        scheduler.emplace(std::move(setup), std::make_unique<LontickerTimerSet>(
+                                                [](int) {}, [hub](QObject* p) { return new Lonticker(hub, p); }));
+        scheduler->LoadTaskList();
+        scheduler->InitTaskTimers();
+        scheduler->CheckTaskTimers();
     }
+    FixedClock clock;
+    std::optional<TaskScheduler> scheduler;
+
+private:
+    testing::TempDir dir_;
+};
+
+void CountAgainstOneMillisecond(benchmark::State& state) {
     state.counters["budget_ms"] = 1.0;
     state.counters["ratio_to_budget"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// The worst second: every task evaluated. A timer switched from outside before each call
+// (task 8 has flag 12, which the schedule never touches) keeps any evaluation from being
+// skipped.
+void BM_CheckTaskTimers10000(benchmark::State& state) {
+    EvaluationBench bench;
+    auto& timers = bench.scheduler->TaskTimer();
+    int second = 0;
+    for (auto _ : state) {
+        // Walk through the day so windows open and close on the way.
+        bench.clock.now = MakeMoment(20801 + second / 86400, (second / 3600) % 24, (second / 60) % 60, second % 60);
+        second += 7;
+        timers.SetEnabled(8, !timers.Enabled(8));
+        bench.scheduler->CheckTaskTimers();
+    }
+    CountAgainstOneMillisecond(state);
+}
 BENCHMARK(BM_CheckTaskTimers10000)->Unit(benchmark::kMicrosecond);
+
+// The usual second: nothing due since the last evaluation, so nothing is evaluated.
+void BM_CheckTaskTimersSettled10000(benchmark::State& state) {
+    EvaluationBench bench;
+    bench.scheduler->CheckTaskTimers();
+    for (auto _ : state) bench.scheduler->CheckTaskTimers();
+    CountAgainstOneMillisecond(state);
+}
+BENCHMARK(BM_CheckTaskTimersSettled10000)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadTaskList10000(benchmark::State& state) {
     testing::TempDir dir;
@@ -179,7 +209,10 @@ void BM_IdleCostAgainstBareQtLoop(benchmark::State& state) {
     testing::ServiceInstall install;
     install.write("config.xml", ConfigXml(1000, false, 23));
     for (auto _ : state) {
+        // Half a second apart, so that their one-second wake-ups do not coincide: whichever
+        // woke second would find the Qt and C library code already in the cache.
         const pid_t zorbex = Spawn((install / "zorbex").string(), (install / "zorbex.err").string());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const pid_t bare = Spawn(BARE_QT_LOOP, (install / "bare.err").string());
         std::this_thread::sleep_for(std::chrono::seconds(2));  // both past their start
         const auto zorbexStart = CostOf(zorbex);
