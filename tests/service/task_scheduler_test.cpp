@@ -4,10 +4,10 @@
 #include <chrono>
 #include <random>
 
+#include "common/schedule.h"
 #include "service/lonticker_timer_set.h"
 #include "service/task_scheduler.h"
 #include "tests/service/fake_clock.h"
-#include "common/schedule.h"
 #include "tests/service/task_fixture.h"
 #include "timer/lonticker.h"
 
