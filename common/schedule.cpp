@@ -1,5 +1,7 @@
 #include "common/schedule.h"
 
+#include <algorithm>
+
 namespace plandrel {
 
 std::optional<int> TimeOfDaySeconds(int hour, int minute, int second) {
@@ -38,6 +40,14 @@ WindowState Window(const TaskRecord& record, const LocalMoment& now) {
 }
 
 }  // namespace
+
+std::vector<int> TurningSeconds(const TaskRecord& record) {
+    std::vector<int> seconds;
+    if (const auto start = StartOf(record)) seconds.push_back(*start);
+    if (const auto stop = StopOf(record)) seconds.push_back(*stop);
+    std::sort(seconds.begin(), seconds.end());
+    return seconds;
+}
 
 bool StartTimeReached(const TaskRecord& record, const LocalMoment& now) {
     const auto start = StartOf(record);

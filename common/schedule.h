@@ -3,6 +3,7 @@
 // TaskScheduler applies what they decide to the timers; nothing here reads a clock.
 
 #include <optional>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/task_record.h"
@@ -12,6 +13,10 @@ namespace plandrel {
 // Seconds since midnight of a time of day, or nullopt when the parts are not a valid
 // time (an unset -1 included). Such a time is never reached.
 std::optional<int> TimeOfDaySeconds(int hour, int minute, int second);
+
+// The seconds of a day at which the evaluation of `record` can decide differently from
+// the second before (besides midnight): its valid start and stop times, ascending.
+std::vector<int> TurningSeconds(const TaskRecord& record);
 
 bool StartTimeReached(const TaskRecord& record, const LocalMoment& now);
 bool StopTimeReached(const TaskRecord& record, const LocalMoment& now);

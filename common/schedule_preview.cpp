@@ -44,18 +44,6 @@ LocalMoment MomentAt(std::int64_t absolute) {
     return MakeMoment(day, second / 3600, second / 60 % 60, second % 60);
 }
 
-// The seconds of a day at which an evaluation can decide differently: midnight, the start
-// time and the stop time. Between two of them every evaluation decides alike.
-std::vector<int> TurningSeconds(const TaskRecord& record) {
-    std::vector<int> seconds{0};
-    if (const auto start = TimeOfDaySeconds(record.StartHour, record.StartMin, record.StartSec)) {
-        seconds.push_back(*start);
-    }
-    if (const auto stop = TimeOfDaySeconds(record.StopHour, record.StopMin, record.StopSec)) seconds.push_back(*stop);
-    std::sort(seconds.begin(), seconds.end());
-    return seconds;
-}
-
 }  // namespace
 
 // strings(config): 912 913 914 915 916 917 918 919 920
@@ -83,7 +71,10 @@ std::optional<LocalMoment> NextRun(const TaskRecord& record, const LocalMoment& 
     task.Fired = AlreadyDueBeforeStart(task, now);
     const TimerInterval interval = TaskTimerInterval(task);
     const std::int64_t total = interval.hours * 3600LL + interval.minutes * 60LL + interval.seconds;
-    const std::vector<int> turning = TurningSeconds(task);
+    // Midnight and the task's own turning seconds: between two of them every evaluation
+    // decides alike.
+    std::vector<int> turning = TurningSeconds(task);
+    turning.insert(turning.begin(), 0);
 
     bool enabled = false;
     std::int64_t counted = 0;      // ticks counted before the timer was last enabled

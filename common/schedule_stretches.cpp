@@ -8,11 +8,8 @@ namespace plandrel {
 
 ScheduleStretches::ScheduleStretches(const TaskTable& table) {
     for (const TaskRecord& record : table) {
-        // Times that are no valid time of day are never reached: they cut nothing.
-        if (const auto start = TimeOfDaySeconds(record.StartHour, record.StartMin, record.StartSec))
-            cuts_.push_back(*start);
-        if (const auto stop = TimeOfDaySeconds(record.StopHour, record.StopMin, record.StopSec))
-            cuts_.push_back(*stop);
+        const std::vector<int> turning = TurningSeconds(record);
+        cuts_.insert(cuts_.end(), turning.begin(), turning.end());
     }
     std::sort(cuts_.begin(), cuts_.end());
     cuts_.erase(std::unique(cuts_.begin(), cuts_.end()), cuts_.end());
