@@ -1,6 +1,5 @@
 #include "config_app/frm_change_user.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,21 +13,17 @@
 #include "common/string_table.h"
 #include "config_app/browse_for_user.h"
 #include "config_app/cls_track_mouse.h"
+#include "config_app/field_look.h"
 #include "config_app/hover_tips.h"
 #include "config_app/image_button.h"
 #include "config_app/service_control_functions.h"
 #include "config_app/tip_table.h"
+#include "config_app/ui_builders.h"
 #include "config_app/user_dialogs.h"
 
 namespace plandrel {
 
 namespace {
-
-template <typename T>
-T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 int MessageOfStep(AccountChangeStep step) {
     switch (step) {
@@ -65,21 +60,22 @@ QString AccountChangeFailureText(const AccountChangeResult& result) {
 FrmChangeUser::FrmChangeUser(ServiceControlFunctions& functions, AccountChangeSetting setting, HoverTips* tips,
                              std::function<void()> setChangedStatus, QWidget* owner)
     : QDialog(owner),
-      optLocalSys(Named(new QRadioButton(this), "optLocalSys")),
-      optSpecUsrAccount(Named(new QRadioButton(this), "optSpecUsrAccount")),
-      lblUserName(Named(new QLabel(this), "lblUserName")),
-      txtUserName(Named(new QLineEdit(this), "txtUserName")),
-      lblUserPwd(Named(new QLabel(this), "lblUserPwd")),
-      txtUserPwd(Named(new QLineEdit(this), "txtUserPwd")),
-      lblUserRptPwd(Named(new QLabel(this), "lblUserRptPwd")),
-      txtUserRptPwd(Named(new QLineEdit(this), "txtUserRptPwd")),
+      optLocalSys(Named<QRadioButton>(this, "optLocalSys")),
+      optSpecUsrAccount(Named<QRadioButton>(this, "optSpecUsrAccount")),
+      lblUserName(Named<QLabel>(this, "lblUserName")),
+      txtUserName(Named<QLineEdit>(this, "txtUserName")),
+      lblUserPwd(Named<QLabel>(this, "lblUserPwd")),
+      txtUserPwd(Named<QLineEdit>(this, "txtUserPwd")),
+      lblUserRptPwd(Named<QLabel>(this, "lblUserRptPwd")),
+      txtUserRptPwd(Named<QLineEdit>(this, "txtUserRptPwd")),
       imgBtnBrowse(new ImageButton(QStringLiteral("imgBtnBrowse"), QStringLiteral("browse"), this)),
-      cmdOK(Named(new QPushButton(QStringLiteral("OK"), this), "cmdOK")),
+      cmdOK(Named<QPushButton>(this, "cmdOK")),
       functions_(functions),
       setting_(std::move(setting)),
       tips_(tips),
       setChangedStatus_(std::move(setChangedStatus)) {
     setObjectName(QStringLiteral("frmChangeUser"));
+    cmdOK->setText(QStringLiteral("OK"));
     txtUserPwd->setEchoMode(QLineEdit::Password);
     txtUserRptPwd->setEchoMode(QLineEdit::Password);
     lblUserName->setBuddy(txtUserName);
@@ -146,15 +142,9 @@ void FrmChangeUser::Form_Load() {
 }
 
 void FrmChangeUser::setAccountFieldsEnabled(bool enabled) {
-    const QColor background = enabled ? QColor(Qt::white) : QApplication::palette().color(QPalette::Button);
     for (QWidget* widget : std::initializer_list<QWidget*>{lblUserName, lblUserPwd, lblUserRptPwd, imgBtnBrowse})
         widget->setEnabled(enabled);
-    for (QLineEdit* box : {txtUserName, txtUserPwd, txtUserRptPwd}) {
-        box->setEnabled(enabled);
-        QPalette palette = box->palette();
-        palette.setColor(QPalette::Base, background);
-        box->setPalette(palette);
-    }
+    for (QLineEdit* box : {txtUserName, txtUserPwd, txtUserRptPwd}) SetFieldEnabled(box, enabled);
 }
 
 bool FrmChangeUser::eventFilter(QObject* watched, QEvent* event) {

@@ -11,6 +11,7 @@
 
 #include "common/email_address.h"
 #include "common/string_table.h"
+#include "config_app/field_look.h"
 #include "config_app/frm_repeat_pwd.h"
 #include "config_app/mail_server_target.h"
 #include "config_app/user_dialogs.h"
@@ -41,13 +42,6 @@ std::optional<int> selectedRow(const QListWidget* list) {
     const int row = list->currentRow();
     if (row < 0 || !list->item(row)->isSelected()) return std::nullopt;
     return row;
-}
-
-void setLoginBoxLook(QLineEdit* box, bool enabled) {
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, enabled ? QColor(Qt::white) : box->palette().color(QPalette::Button));
-    box->setPalette(palette);
-    box->setEnabled(enabled);
 }
 
 }  // namespace
@@ -110,8 +104,8 @@ void MailSettingsEditor::ChkSmtpAuthReaction() {
     const bool on = chkSmtpAuth_->isChecked();
     lblUserName_->setEnabled(on);
     lblPWD_->setEnabled(on);
-    setLoginBoxLook(txtUserName_, on);
-    setLoginBoxLook(txtPwd_, on);
+    SetFieldEnabled(txtUserName_, on);
+    SetFieldEnabled(txtPwd_, on);
     setChangedStatus_();
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "common/string_table.h"
+#include "config_app/field_look.h"
 
 namespace plandrel {
 namespace {
@@ -27,17 +28,6 @@ TimeGroupControls FindGroup(QWidget* page, const char* toggle, const char* label
 void FocusAndSelect(QLineEdit* field) {
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
-}
-
-// Enabled fields are white, disabled ones take the button face, as the other
-// greyed-out fields of the task page do.
-void PaintField(QLineEdit* field, bool enabled) {
-    QPalette palette = field->palette();
-    const QColor background = enabled ? QColor(Qt::white) : palette.color(QPalette::Button);
-    palette.setColor(QPalette::Active, QPalette::Base, background);
-    palette.setColor(QPalette::Inactive, QPalette::Base, background);
-    palette.setColor(QPalette::Disabled, QPalette::Base, background);
-    field->setPalette(palette);
 }
 
 }  // namespace
@@ -121,10 +111,7 @@ void ScheduleInputRules::ChoosePreset(QRadioButton* preset, const std::array<boo
 
 void ScheduleInputRules::ApplyGroupEnabled(const TimeGroupControls& group, bool enabled) {
     group.label->setEnabled(enabled);
-    for (QLineEdit* field : {group.hour, group.minute, group.second}) {
-        field->setEnabled(enabled);
-        PaintField(field, enabled);
-    }
+    for (QLineEdit* field : {group.hour, group.minute, group.second}) SetFieldEnabled(field, enabled);
 }
 
 void ScheduleInputRules::IntervalSwitchReaction() { ApplyGroupEnabled(interval_, interval_.toggle->isChecked()); }

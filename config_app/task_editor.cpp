@@ -10,6 +10,7 @@
 
 #include "common/string_table.h"
 #include "common/task_record.h"
+#include "config_app/field_look.h"
 #include "config_app/frm_mail_settings.h"
 #include "config_app/frm_main.h"
 #include "config_app/frm_task_list.h"
@@ -46,16 +47,6 @@ KindLook LookOf(int kind) {
     case KindSendLog: return {false, true, false, 238};
     default: return {false, false, false, 115};  // logoff, reboot, power off
     }
-}
-
-void SetFieldEnabled(QLineEdit* field, bool enabled) {
-    field->setEnabled(enabled);
-    QPalette palette = field->palette();
-    const QColor background = enabled ? QColor(Qt::white) : palette.color(QPalette::Button);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, background);
-    }
-    field->setPalette(palette);
 }
 
 QString TwoDigits(int value) { return value <= 9 ? QStringLiteral("0%1").arg(value) : QString::number(value); }
