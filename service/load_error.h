@@ -4,6 +4,7 @@
 // GetErrorReport turns it into the multi-line text that goes to the event logs.
 
 #include <string>
+#include <string_view>
 
 namespace plandrel {
 
@@ -21,6 +22,10 @@ struct LoadError {
     std::string description;  // what failed, naming the element and the task
     int systemError = 0;
 };
+
+// The descriptions of the two failures every reader of config.xml meets.
+std::string MissingElementText(std::string_view path);                          // Das Element "path" fehlt
+std::string InvalidValueText(std::string_view value, std::string_view element);  // Der Wert ... ist ungültig
 
 // The report: messages 125 to 131 with the program's title and file name, lines joined
 // by CR LF, no line break after the last one.

@@ -19,19 +19,12 @@ constexpr int ErrPasswordUnreadable = 5;
 
 LoadError Failure(int number, const std::string& what) { return LoadError{number, kSource, what, 0}; }
 
-std::optional<std::string> TextOf(const xml::Node& node, std::string_view path, std::optional<LoadError>& error) {
-    const auto found = node.selectSingleNode(path);
+// `from` is the document or one of its nodes.
+template <class From>
+std::optional<std::string> TextOf(const From& from, std::string_view path, std::optional<LoadError>& error) {
+    const auto found = from.selectSingleNode(path);
     if (found.isNothing()) {
-        error = Failure(ErrMissingElement, "Das Element \"" + std::string(path) + "\" fehlt");
-        return std::nullopt;
-    }
-    return found.text();
-}
-
-std::optional<std::string> TextOf(const xml::Document& doc, std::string_view path, std::optional<LoadError>& error) {
-    const auto found = doc.selectSingleNode(path);
-    if (found.isNothing()) {
-        error = Failure(ErrMissingElement, "Das Element \"" + std::string(path) + "\" fehlt");
+        error = Failure(ErrMissingElement, MissingElementText(path));
         return std::nullopt;
     }
     return found.text();
@@ -69,7 +62,7 @@ std::optional<MailServerRecord> ReadServer(const xml::Node& server, int number, 
     if (!authentify) return std::nullopt;
     const auto flag = ParseSwitch(*authentify);
     if (!flag) {
-        error = Failure(ErrTypeMismatch, "Der Wert \"" + *authentify + "\" von \"authentify\" ist ungültig" + which);
+        error = Failure(ErrTypeMismatch, InvalidValueText(*authentify, names::kAuthentify) + which);
         return std::nullopt;
     }
     record.Authentify = *flag;
@@ -105,7 +98,7 @@ MailSettingsRead ReadMailSettings(const std::filesystem::path& programDir, MailS
     settings.sMailSender = std::move(*sender);
     const auto front = doc.selectSingleNode(names::kAbsoluteFrontSettingsPath);
     if (front.isNothing()) {
-        error = Failure(ErrMissingElement, "Das Element \"" + std::string(names::kAbsoluteFrontSettingsPath) + "\" fehlt");
+        error = Failure(ErrMissingElement, MissingElementText(names::kAbsoluteFrontSettingsPath));
         return bad();
     }
     auto subject = TextOf(front, names::kMailSubject, error);

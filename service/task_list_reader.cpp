@@ -41,7 +41,7 @@ public:
         if (failure_) return std::nullopt;
         const auto node = task_.selectSingleNode(path);
         if (node.isNothing()) {
-            fail(ErrMissingElement, "Das Element \"" + path + "\" fehlt");
+            fail(ErrMissingElement, MissingElementText(path));
             return std::nullopt;
         }
         return node.text();
@@ -56,7 +56,7 @@ public:
         } else if (IsWholeNumber(*value)) {
             fail(ErrOverflow, "Der Wert \"" + *value + "\" von \"" + path + "\" liegt außerhalb des zulässigen Bereichs");
         } else {
-            fail(ErrTypeMismatch, "Der Wert \"" + *value + "\" von \"" + path + "\" ist ungültig");
+            fail(ErrTypeMismatch, InvalidValueText(*value, path));
         }
     }
 
@@ -68,7 +68,7 @@ public:
         } else if (std::count(value->begin(), value->end(), ',') >= 7) {
             fail(ErrTooManyParts, "Das Element \"day\" hat mehr als sieben Tage: \"" + *value + "\"");
         } else {
-            fail(ErrTypeMismatch, "Der Wert \"" + *value + "\" von \"day\" ist ungültig");
+            fail(ErrTypeMismatch, InvalidValueText(*value, names::kDay));
         }
     }
 
