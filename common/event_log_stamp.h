@@ -17,6 +17,7 @@ struct EventLogStamp {
     std::uint64_t size = 0;
     std::int64_t mtimeNs = 0;
     bool operator==(const EventLogStamp&) const = default;
+    bool sameFileAs(const EventLogStamp& other) const { return device == other.device && inode == other.inode; }
 
     static EventLogStamp Of(const struct stat& status);
 };

@@ -16,8 +16,6 @@ std::optional<EventLogStamp> StampOf(const std::filesystem::path& file) {
     return EventLogStamp::Of(status);
 }
 
-bool SameFile(const EventLogStamp& a, const EventLogStamp& b) { return a.device == b.device && a.inode == b.inode; }
-
 }  // namespace
 
 LogViewer::LogViewer(const std::filesystem::path& programDir, std::unique_ptr<LogSource> source,
@@ -40,7 +38,7 @@ void LogViewer::LoadLogFile() {
             emit readingDone();
             return;
         }
-        if (SameFile(*now, *goodStamp_) && now->size > goodStamp_->size && readAppendedOnly(*now)) {
+        if (now->sameFileAs(*goodStamp_) && now->size > goodStamp_->size && readAppendedOnly(*now)) {
             emit readingDone();
             return;
         }

@@ -27,8 +27,8 @@ AccountChangeResult ChangeServiceAccount(SystemdServiceManager& manager, const s
     if (kind != ServiceAccount::Kind::LocalSystem && kind != ServiceAccount::Kind::LocalUser)
         return fail(AccountChangeStep::ChangeConfig, {});
 
-    const std::string writeError = WriteDropIn(AccountDropInPath(setting.unitDirectory, unit),
-                                                       AccountDropInText(result.account));
+    const std::string writeError =
+        WriteDropIn(AccountDropInPath(setting.unitDirectory, unit), AccountDropInText(result.account));
     if (!writeError.empty()) return fail(AccountChangeStep::ChangeConfig, writeError);
 
     if (const ServiceRequestResult reload = manager.Reload(); !reload.ok())
