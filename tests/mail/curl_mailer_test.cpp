@@ -10,8 +10,7 @@
 #include <curl/curl.h>
 
 #include "platform/curl_mailer.h"
-#include "smtp_sink_process.h"
-#include "tests/common/temp_dir.h"
+#include "smtp_sink_test.h"
 
 namespace plandrel {
 namespace {
@@ -20,16 +19,9 @@ using testing::DeadPort;
 using testing::NoGreetingPort;
 using testing::SmtpSink;
 using testing::SmtpSinkOptions;
-using testing::TempDir;
 
-class CurlMailerTest : public ::testing::Test {
+class CurlMailerTest : public testing::SmtpSinkTest {
 protected:
-    std::unique_ptr<SmtpSink> startSink(SmtpSinkOptions options = {}) {
-        auto sink = SmtpSink::Start(folder.path() / ("sink" + std::to_string(++sinks)), std::move(options));
-        EXPECT_TRUE(sink) << "aiosmtpd could not be started";
-        return sink;
-    }
-
     static MailMessage messageTo(const SmtpSink& sink) {
         MailMessage m;
         m.sender = "zorbex@firma.example";
@@ -39,9 +31,6 @@ protected:
         m.server = sink.serverName();
         return m;
     }
-
-    TempDir folder;
-    int sinks = 0;
 };
 
 TEST_F(CurlMailerTest, DeliversOneMessageOverOneConnectionWithAllHeaders) {

@@ -7,8 +7,7 @@
 
 #include "platform/curl_mailer.h"
 #include "service/mail_sending.h"
-#include "smtp_sink_process.h"
-#include "tests/common/temp_dir.h"
+#include "smtp_sink_test.h"
 
 namespace plandrel {
 namespace {
@@ -16,7 +15,6 @@ namespace {
 using testing::DeadPort;
 using testing::SmtpSink;
 using testing::SmtpSinkOptions;
-using testing::TempDir;
 
 // Passes every message to the real client and remembers where it went.
 class RecordingMailer final : public Mailer {
@@ -43,14 +41,8 @@ struct LogEntry {
     std::string message;
 };
 
-class MailSendingTest : public ::testing::Test {
+class MailSendingTest : public testing::SmtpSinkTest {
 protected:
-    std::unique_ptr<SmtpSink> startSink(SmtpSinkOptions options = {}) {
-        auto sink = SmtpSink::Start(folder.path() / ("sink" + std::to_string(++sinks)), std::move(options));
-        EXPECT_TRUE(sink) << "aiosmtpd could not be started";
-        return sink;
-    }
-
     static MailSettings settingsWith(std::vector<MailServerRecord> servers, std::vector<std::string> receivers) {
         MailSettings s;
         s.sMailSender = "zorbex@firma.example";
@@ -77,8 +69,6 @@ protected:
         };
     }
 
-    TempDir folder;
-    int sinks = 0;
     RecordingMailer mailer;
 };
 

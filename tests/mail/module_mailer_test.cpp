@@ -10,15 +10,13 @@
 
 #include "platform/mail_module.h"
 #include "platform/module_mailer.h"
-#include "smtp_sink_process.h"
-#include "tests/common/temp_dir.h"
+#include "smtp_sink_test.h"
 
 namespace plandrel {
 namespace {
 
 using testing::DeadPort;
-using testing::SmtpSink;
-using testing::TempDir;
+using ModuleMailerTest = testing::SmtpSinkTest;
 
 const std::filesystem::path kShippedModule = std::filesystem::path(PLANDREL_BIN_DIR) / kMailModuleFileName;
 
@@ -32,10 +30,9 @@ MailMessage MessageTo(const std::string& server) {
     return message;
 }
 
-TEST(ModuleMailer, DeliversThroughTheShippedModuleWithTheOptionsGiven) {
-    TempDir folder;
-    auto sink = SmtpSink::Start(folder / "sink");
-    ASSERT_TRUE(sink) << "aiosmtpd could not be started";
+TEST_F(ModuleMailerTest, DeliversThroughTheShippedModuleWithTheOptionsGiven) {
+    auto sink = startSink();
+    ASSERT_TRUE(sink);
     std::string trace;
     CurlMailerOptions options;
     options.trace = [&trace](std::string_view line) { trace.append(line); };
@@ -53,7 +50,7 @@ TEST(ModuleMailer, DeliversThroughTheShippedModuleWithTheOptionsGiven) {
 
 // Every way the module can be unusable fails the message, says why once, and leaves the
 // next attempt free to load a repaired installation.
-TEST(ModuleMailer, UnusableModuleFailsEachMessageReportsOnceAndIsRetried) {
+TEST_F(ModuleMailerTest, UnusableModuleFailsEachMessageReportsOnceAndIsRetried) {
     struct Case {
         const char* what;
         std::string reasonPart;
@@ -74,10 +71,11 @@ TEST(ModuleMailer, UnusableModuleFailsEachMessageReportsOnceAndIsRetried) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir folder;
-        auto sink = SmtpSink::Start(folder / "sink");
-        ASSERT_TRUE(sink) << "aiosmtpd could not be started";
-        const auto module = folder / kMailModuleFileName;
+        auto sink = startSink();
+        ASSERT_TRUE(sink);
+        const auto caseFolder = folder / c.what;
+        std::filesystem::create_directory(caseFolder);
+        const auto module = caseFolder / kMailModuleFileName;
         c.prepare(module);
         std::vector<std::string> reasons;
         ModuleMailer mailer(module, {}, [&reasons](const std::string& reason) { reasons.push_back(reason); });

@@ -200,17 +200,11 @@ int BindLoopback(int& fd) {
 
 }  // namespace
 
-DeadPort::DeadPort() : port_(BindLoopback(fd_)) {}
-
-DeadPort::~DeadPort() {
-    if (fd_ >= 0) close(fd_);
+BoundLoopbackPort::BoundLoopbackPort(bool listening) : port_(BindLoopback(fd_)) {
+    if (listening && fd_ >= 0 && listen(fd_, 8) != 0) port_ = 0;
 }
 
-NoGreetingPort::NoGreetingPort() : port_(BindLoopback(fd_)) {
-    if (fd_ >= 0 && listen(fd_, 8) != 0) port_ = 0;
-}
-
-NoGreetingPort::~NoGreetingPort() {
+BoundLoopbackPort::~BoundLoopbackPort() {
     if (fd_ >= 0) close(fd_);
 }
 

@@ -78,34 +78,34 @@ private:
     int port_;
 };
 
-// A loopback port that refuses connections: bound but not listening, so nobody else can
-// take it while the test runs.
-class DeadPort {
+// A free loopback port held by a bound socket for as long as the object lives, so that
+// nobody else can take it while the test runs.
+class BoundLoopbackPort {
 public:
-    DeadPort();
-    ~DeadPort();
-    DeadPort(const DeadPort&) = delete;
-    DeadPort& operator=(const DeadPort&) = delete;
+    ~BoundLoopbackPort();
+    BoundLoopbackPort(const BoundLoopbackPort&) = delete;
+    BoundLoopbackPort& operator=(const BoundLoopbackPort&) = delete;
     std::string serverName() const { return "127.0.0.1:" + std::to_string(port_); }
+
+protected:
+    explicit BoundLoopbackPort(bool listening);
 
 private:
     int fd_ = -1;
     int port_ = 0;
 };
 
+// A loopback port that refuses connections: bound but not listening.
+class DeadPort : public BoundLoopbackPort {
+public:
+    DeadPort() : BoundLoopbackPort(false) {}
+};
+
 // A loopback port that takes connections (the system completes them) but never says a
 // word: a mail server that hangs before its greeting.
-class NoGreetingPort {
+class NoGreetingPort : public BoundLoopbackPort {
 public:
-    NoGreetingPort();
-    ~NoGreetingPort();
-    NoGreetingPort(const NoGreetingPort&) = delete;
-    NoGreetingPort& operator=(const NoGreetingPort&) = delete;
-    std::string serverName() const { return "127.0.0.1:" + std::to_string(port_); }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
+    NoGreetingPort() : BoundLoopbackPort(true) {}
 };
 
 }  // namespace plandrel::testing
