@@ -25,8 +25,8 @@ bool SchedulerMail::LoadMailSettings() {
     return false;
 }
 
-void SchedulerMail::SendAlertMail(const std::string& sAppAlias) {
-    if (setup_.mailer) plandrel::SendAlertMail(settings_, *setup_.mailer, sAppAlias);
+void SchedulerMail::SendAlertMail(const std::string& sAppAlias, const std::string& detail) {
+    if (setup_.mailer) plandrel::SendAlertMail(settings_, *setup_.mailer, sAppAlias, detail);
 }
 
 ActionResult SchedulerMail::SendLogFile(const std::string& sTaskName, const TaskTable& tasks) {

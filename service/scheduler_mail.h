@@ -30,7 +30,8 @@ public:
     // True when servers and receivers were read. A file that cannot be loaded or a bad
     // entry raises ListLoadErr; no server or no receiver only switches alert mails off.
     bool LoadMailSettings();
-    void SendAlertMail(const std::string& sAppAlias);
+    // `detail`, when given, follows the configured text after an empty line.
+    void SendAlertMail(const std::string& sAppAlias, const std::string& detail = {});
     // Mails log.xml to the exe field of the first task named `sTaskName`. A failure
     // carries the system error of the last attempt (0 when the server refused).
     ActionResult SendLogFile(const std::string& sTaskName, const TaskTable& tasks);

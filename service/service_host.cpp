@@ -1,6 +1,10 @@
 #include "service/service_host.h"
 
+#include <ctime>
+
+#include "common/schedule_preview.h"
 #include "common/string_table.h"
+#include "common/task_kind_text.h"
 #include "platform/journal/app_event_log.h"
 
 namespace plandrel {
@@ -13,15 +17,33 @@ TaskActions WithMail(TaskActions actions, MailActions* mail) {
     if (mail) actions.mail = mail;
     return actions;
 }
+
+// Every entry also tells the health book how its task fared.
+ServiceHostSetup WithHealth(ServiceHostSetup setup, TaskHealth& health) {
+    setup.writeLog = [inner = std::move(setup.writeLog), &health](const std::string& source, const std::string& message) {
+        health.Note(source, message, std::time(nullptr));
+        if (inner) inner(source, message);
+    };
+    return setup;
+}
+
+std::optional<std::string> TimeText(std::optional<std::time_t> when) {
+    if (!when) return std::nullopt;
+    return IsoLocalTime(*when);
+}
 }  // namespace
 
 ServiceHost::ServiceHost(ServiceHostSetup setup, QObject* parent)
     : QObject(parent),
-      setup_(std::move(setup)),
+      setup_(WithHealth(std::move(setup), health_)),
       mailActions_([this] { return Scheduler.get(); }),
-      dispatcher_(DispatcherSetup{setup_.programDirectory, setup_.launcher,
-                                  WithMail(setup_.actions, setup_.mailer ? &mailActions_ : nullptr),
-                                  setup_.writeLog}) {
+      actions_(WithMail(setup_.actions, setup_.mailer ? &mailActions_ : nullptr)),
+      runs_(ProgramRunsSetup{setup_.writeLog,
+                             [this](const std::string& task, const std::string& detail) {
+                                 actions_.mail->SendFailureAlert(task, detail);
+                             },
+                             setup_.outputSink, setup_.openerWait}),
+      dispatcher_(DispatcherSetup{setup_.programDirectory, setup_.launcher, actions_, setup_.writeLog, &runs_}) {
     CheckTimer.setInterval(1000);
     connect(&CheckTimer, &QTimer::timeout, this, [this] {
         if (Scheduler) Scheduler->CheckTaskTimers();
@@ -60,6 +82,7 @@ bool ServiceHost::Start() {
 
 void ServiceHost::Stop() {
     CheckTimer.stop();
+    runs_.Stop();
     if (!Scheduler) return;
     Scheduler.reset();  // the task timers go with it
     setup_.writeLog(kLogSource, ServiceStrings().text(142));
@@ -68,6 +91,51 @@ void ServiceHost::Stop() {
 void ServiceHost::TaskTimer_Timer(int index) {
     if (!Scheduler) return;
     dispatcher_.Dispatch(Scheduler->Tasks(), Scheduler->TaskTimer().Tag(index));
+}
+
+bool ServiceHost::RunNow(const std::string& name) {
+    if (!Scheduler) return false;
+    TaskTimerSet& timers = Scheduler->TaskTimer();
+    for (int index = 0; index < timers.Count(); ++index) {
+        if (timers.Tag(index) != name) continue;
+        TaskTimer_Timer(index);
+        return true;
+    }
+    return false;
+}
+
+std::vector<TaskStatus> ServiceHost::TaskStatuses() const {
+    std::vector<TaskStatus> statuses;
+    if (!Scheduler) return statuses;
+    const auto& texts = ConfigStrings();
+    const LocalMoment now = setup_.clock->Now();
+    const std::time_t nowTime = std::time(nullptr);
+    const TaskTimerSet& timers = Scheduler->TaskTimer();
+    const TaskTable& tasks = Scheduler->Tasks();
+    statuses.reserve(tasks.size());
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        const TaskRecord& record = tasks[i];
+        TaskStatus status;
+        status.name = record.Name;
+        status.kind = TaskKindText(record.Type, texts);
+        status.schedule = ScheduleSummary(record, texts);
+        // A counting timer knows best; otherwise the schedule tells when it will start.
+        if (const auto left = timers.SecondsLeft(static_cast<int>(i)))
+            status.nextRun = IsoLocalTime(nowTime + *left);
+        else if (const auto next = NextRun(record, now))
+            status.nextRun = IsoLocalTime(TimeOfMoment(*next));
+        if (const TaskHealthRecord* health = health_.Find(record.Name)) {
+            status.lastStart = TimeText(health->lastStart);
+            status.lastResult = health->lastResult;
+        }
+        if (const auto pid = runs_.RunningPid(record.Name)) status.pid = *pid;
+        statuses.push_back(std::move(status));
+    }
+    return statuses;
+}
+
+void ServiceHost::ChildrenExited(const std::vector<ChildExit>& exits) {
+    for (const ChildExit& exit : exits) runs_.Exited(exit);
 }
 
 void ServiceHost::Scheduler_ListLoadErr(const std::string& errMsg) {

@@ -12,7 +12,12 @@
 #include <string>
 
 #include "platform/mail/mailer.h"
+#include "platform/process/child_exit.h"
+#include "service/output_forwarder.h"
+#include "service/program_runs.h"
+#include "common/control_protocol.h"
 #include "service/scheduler_mail_actions.h"
+#include "service/task_health.h"
 #include "service/task_dispatcher.h"
 #include "service/task_scheduler.h"
 
@@ -35,6 +40,9 @@ struct ServiceHostSetup {
     Mailer* mailer = nullptr;
     // Makes the task timer set; its timers call the handler with their index.
     std::function<std::unique_ptr<TaskTimerSet>(TaskTimerSet::TimerHandler)> makeTaskTimers;
+    // Where the captured output lines of hidden programs go (the journal).
+    OutputLineSink outputSink;
+    std::chrono::milliseconds openerWait{5000};
 };
 
 class ServiceHost final : public QObject {
@@ -55,6 +63,15 @@ public:
 
     void TaskTimer_Timer(int index);
     TaskScheduler* scheduler() { return Scheduler.get(); }
+    // Children the launcher reaped: how the started programs ended.
+    void ChildrenExited(const std::vector<ChildExit>& exits);
+    const ProgramRuns& programRuns() const { return runs_; }
+
+    // Runs the task named `name` now, exactly as its timer would. False when no task has
+    // that name or the service does not run.
+    bool RunNow(const std::string& name);
+    // Every task with its schedule, next run, last start and result, running program.
+    std::vector<TaskStatus> TaskStatuses() const;
 
 signals:
     // ListLoadErr asks for the service to stop. It is delivered after the start request
@@ -64,8 +81,11 @@ signals:
 private:
     void Scheduler_ListLoadErr(const std::string& errMsg);
 
+    TaskHealth health_;
     ServiceHostSetup setup_;
     SchedulerMailActions mailActions_;
+    TaskActions actions_;
+    ProgramRuns runs_;
     TaskDispatcher dispatcher_;
     QTimer CheckTimer;
     std::unique_ptr<TaskScheduler> Scheduler;

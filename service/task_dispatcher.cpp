@@ -1,6 +1,7 @@
 #include "service/task_dispatcher.h"
 
 #include "common/string_table.h"
+#include "service/program_runs.h"
 #include "service/start_error_texts.h"
 #include "service/task_lookup.h"
 
@@ -27,11 +28,14 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
         if (!OnlyBlanks(param)) start.parameters = param;
         start.workingDirectory = setup_.programDirectory;
         start.visible = visible;
-        const int code = setup_.launcher->StartProgram(start);
-        if (code > 32) {
-            setup_.writeLog(name, strings.text(104));
+        start.captureOutput = setup_.runs != nullptr;
+        const StartedProgram started = setup_.launcher->Launch(start);
+        if (started.code > 32) {
+            // The opener's own outcome is the entry, once it is known.
+            if (!started.throughOpener || !setup_.runs) setup_.writeLog(name, strings.text(104));
+            if (setup_.runs) setup_.runs->Started(name, started);
         } else {
-            setup_.writeLog(name, ShellExecuteErrorText(code));
+            setup_.writeLog(name, ShellExecuteErrorText(started.code));
             setup_.actions.mail->SendAlertMail(name);
         }
         return;

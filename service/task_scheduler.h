@@ -51,7 +51,9 @@ public:
 
     // Mail settings from config.xml; a bad entry raises ListLoadErr.
     bool LoadMailSettings() { return mail_.LoadMailSettings(); }
-    void SendAlertMail(const std::string& sAppAlias) { mail_.SendAlertMail(sAppAlias); }
+    void SendAlertMail(const std::string& sAppAlias, const std::string& detail = {}) {
+        mail_.SendAlertMail(sAppAlias, detail);
+    }
     ActionResult SendLogFile(const std::string& sTaskName) { return mail_.SendLogFile(sTaskName, table_); }
 
     const TaskTable& Tasks() const { return table_; }
