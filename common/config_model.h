@@ -61,6 +61,8 @@ struct ConfigTask {
     TimeGroup start;
     TimeGroup stop;
     DayList days{};  // written whatever the flag says
+    bool noOverlap = false;  // a due start is skipped while the last run still runs
+    bool catchUp = false;    // a start time missed while the service was down is made up
 
     bool operator==(const ConfigTask&) const = default;
 };

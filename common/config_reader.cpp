@@ -50,6 +50,10 @@ public:
     }
 
     bool flag(std::string_view name) const { return convert(name, ParseSwitch); }
+    // A switch that older files do not have: missing means off.
+    bool optionalFlag(std::string_view name) const {
+        return !node_.selectSingleNode(name).isNothing() && flag(name);
+    }
     std::int32_t int32(std::string_view name) const { return convert(name, ParseInt32); }
     std::int16_t int16(std::string_view name) const { return convert(name, ParseInt16); }
 
@@ -137,6 +141,8 @@ void readTasks(const xml::Document& doc, ConfigModel& model) {
         task.start = r.timeGroup(names::kStart);
         task.stop = r.timeGroup(names::kStop);
         task.days = r.days(names::kDay);
+        task.noOverlap = r.optionalFlag(names::kNoOverlap);
+        task.catchUp = r.optionalFlag(names::kCatchUp);
         model.tasks.push_back(std::move(task));
     }
 }

@@ -91,6 +91,9 @@ void writeTasks(TreeBuilder& b, xml::Node settings, const std::vector<ConfigTask
         b.timeGroup(node, names::kStart, task.start);
         b.timeGroup(node, names::kStop, task.stop);
         b.text(node, names::kDay, EncodeDayList(task.days));
+        // Only when on, so that a file saved without them stays as it was.
+        if (task.noOverlap) b.flag(node, names::kNoOverlap, true);
+        if (task.catchUp) b.flag(node, names::kCatchUp, true);
     }
 }
 

@@ -35,6 +35,8 @@ struct TaskRecord {
     std::int16_t StartSec = 0, StartMin = 0, StartHour = 0;
     std::int16_t StopSec = 0, StopMin = 0, StopHour = 0;
     DayList RunDays{};  // Monday = 0 ... Sunday = 6
+    bool NoOverlap = false;  // skip a due start while the last run still runs
+    bool CatchUp = false;    // make up a start time missed while the service was down
 };
 
 using TaskTable = std::vector<TaskRecord>;

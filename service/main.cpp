@@ -93,6 +93,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     setup.makeTaskTimers = [](TaskTimerSet::TimerHandler handler) {
         return std::make_unique<LontickerTimerSet>(std::move(handler));
     };
+    setup.stateFile = StateDirectory(programDirectory) / kStateFileName;
     setup.outputSink = [](std::string_view task, std::string_view line) { SendTaskOutputLine(task, line); };
     ServiceHost host(std::move(setup));
     running = &host;

@@ -18,10 +18,10 @@ TaskActions WithMail(TaskActions actions, MailActions* mail) {
     return actions;
 }
 
-// Every entry also tells the health book how its task fared.
-ServiceHostSetup WithHealth(ServiceHostSetup setup, TaskHealth& health) {
-    setup.writeLog = [inner = std::move(setup.writeLog), &health](const std::string& source, const std::string& message) {
-        health.Note(source, message, std::time(nullptr));
+ServiceHostSetup WithEntryWatch(ServiceHostSetup setup, std::function<void(const std::string&, const std::string&)> watch) {
+    setup.writeLog = [inner = std::move(setup.writeLog), watch = std::move(watch)](const std::string& source,
+                                                                                   const std::string& message) {
+        watch(source, message);
         if (inner) inner(source, message);
     };
     return setup;
@@ -35,7 +35,8 @@ std::optional<std::string> TimeText(std::optional<std::time_t> when) {
 
 ServiceHost::ServiceHost(ServiceHostSetup setup, QObject* parent)
     : QObject(parent),
-      setup_(WithHealth(std::move(setup), health_)),
+      setup_(WithEntryWatch(std::move(setup),
+                            [this](const std::string& source, const std::string& message) { noteEntry(source, message); })),
       mailActions_([this] { return Scheduler.get(); }),
       actions_(WithMail(setup_.actions, setup_.mailer ? &mailActions_ : nullptr)),
       runs_(ProgramRunsSetup{setup_.writeLog,
@@ -77,7 +78,31 @@ bool ServiceHost::Start() {
     Scheduler->InitTaskTimers();
     Scheduler->CheckTaskTimers();
     setup_.writeLog(kLogSource, ServiceStrings().text(141));
+    catchUp();
     return true;
+}
+
+void ServiceHost::catchUp() {
+    if (setup_.stateFile.empty()) return;
+    startState_ = LoadStartState(setup_.stateFile);
+    for (const TaskRecord& record : Scheduler->Tasks())
+        if (record.CatchUp) catchUpNames_.insert(record.Name);
+    for (const int index : TasksToCatchUp(Scheduler->Tasks(), setup_.clock->Now(), startState_)) {
+        if (!Scheduler) return;  // a stop while one ran
+        const std::string name = Scheduler->Tasks()[static_cast<std::size_t>(index)].Name;
+        TaskTimer_Timer(index);
+        setup_.writeLog(name, ServiceStrings().text(153));
+    }
+}
+
+void ServiceHost::noteEntry(const std::string& source, const std::string& message) {
+    const std::time_t now = std::time(nullptr);
+    health_.Note(source, message, now);
+    if (setup_.stateFile.empty() || !Scheduler || message != ServiceStrings().text(104)) return;
+    // Kept on disk only when a task that makes up missed starts has started: once a day
+    // at most for each, never for the busy interval tasks.
+    startState_[source] = now;
+    if (catchUpNames_.count(source)) SaveStartState(setup_.stateFile, startState_);
 }
 
 void ServiceHost::Stop() {

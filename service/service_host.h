@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "platform/mail/mailer.h"
 #include "platform/process/child_exit.h"
@@ -17,6 +18,7 @@
 #include "service/program_runs.h"
 #include "common/control_protocol.h"
 #include "service/scheduler_mail_actions.h"
+#include "service/start_state.h"
 #include "service/task_health.h"
 #include "service/task_dispatcher.h"
 #include "service/task_scheduler.h"
@@ -43,6 +45,8 @@ struct ServiceHostSetup {
     // Where the captured output lines of hidden programs go (the journal).
     OutputLineSink outputSink;
     std::chrono::milliseconds openerWait{5000};
+    // zorbex.state, the last starts kept for catch-up; empty: nothing is kept.
+    std::filesystem::path stateFile;
 };
 
 class ServiceHost final : public QObject {
@@ -80,8 +84,13 @@ signals:
 
 private:
     void Scheduler_ListLoadErr(const std::string& errMsg);
+    // Every log.xml entry passes here first: it tells how its task fared.
+    void noteEntry(const std::string& source, const std::string& message);
+    void catchUp();
 
     TaskHealth health_;
+    StartState startState_;
+    std::unordered_set<std::string> catchUpNames_;
     ServiceHostSetup setup_;
     SchedulerMailActions mailActions_;
     TaskActions actions_;

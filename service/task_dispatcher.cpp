@@ -23,6 +23,11 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
     const std::string param = Get_TaskParam(tasks, name);
 
     if (type == TaskStandard) {
+        // Skipped, not failed: no alert.
+        if (setup_.runs && Get_TaskNoOverlap(tasks, name) && setup_.runs->IsRunning(name)) {
+            setup_.writeLog(name, strings.text(152));
+            return;
+        }
         ProgramStart start;
         start.file = path;
         if (!OnlyBlanks(param)) start.parameters = param;

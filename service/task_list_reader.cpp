@@ -72,6 +72,12 @@ public:
         }
     }
 
+    // A switch that older files do not have: missing leaves it off.
+    void optionalSwitch(const std::string& path, bool& field) {
+        if (failure_ || task_.selectSingleNode(path).isNothing()) return;
+        convert(path, ParseSwitch, field);
+    }
+
     void fail(int number, const std::string& what) {
         if (failure_) return;
         failure_ = LoadError{number, kSource, what + " (Task " + std::to_string(taskNumber_) + ")", 0};
@@ -100,6 +106,8 @@ void ReadTask(TaskFieldReader& reader, TaskRecord& record) {
     reader.convert(Path(names::kStop, names::kMin), ParseInt16, record.StopMin);
     reader.convert(Path(names::kStop, names::kHour), ParseInt16, record.StopHour);
     reader.days(record.RunDays);
+    reader.optionalSwitch(std::string(names::kNoOverlap), record.NoOverlap);
+    reader.optionalSwitch(std::string(names::kCatchUp), record.CatchUp);
     record.Fired = false;
 }
 

@@ -39,4 +39,9 @@ bool Get_TaskVisible(const TaskTable& table, const std::string& sAppAlias) {
     return record ? record->Visible : false;
 }
 
+bool Get_TaskNoOverlap(const TaskTable& table, const std::string& sAppAlias) {
+    const auto* record = LastNamed(table, sAppAlias);
+    return record ? record->NoOverlap : false;
+}
+
 }  // namespace plandrel

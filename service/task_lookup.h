@@ -14,5 +14,6 @@ std::string Get_TaskPath(const TaskTable& table, const std::string& sAppAlias);
 std::string Get_TaskParam(const TaskTable& table, const std::string& sAppAlias);
 std::int16_t Get_TaskType(const TaskTable& table, const std::string& sAppAlias);
 bool Get_TaskVisible(const TaskTable& table, const std::string& sAppAlias);
+bool Get_TaskNoOverlap(const TaskTable& table, const std::string& sAppAlias);
 
 }  // namespace plandrel

@@ -25,6 +25,8 @@ struct TaskEntry {
     bool startSet = false;
     bool stopSet = false;
     bool intervalSet = false;
+    bool noOverlap = false;
+    bool catchUp = false;
 
     bool operator==(const TaskEntry&) const = default;
 };

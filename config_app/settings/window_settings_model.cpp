@@ -35,6 +35,8 @@ ConfigTask TaskFromEntry(const TaskEntry& entry) {
     task.start = {entry.startSec, entry.startMin, entry.startHour};
     task.stop = {entry.stopSec, entry.stopMin, entry.stopHour};
     task.days = entry.days;
+    task.noOverlap = entry.noOverlap;
+    task.catchUp = entry.catchUp;
     return task;
 }
 
@@ -60,6 +62,8 @@ TaskEntry EntryFromTask(const ConfigTask& task) {
     entry.stopMin = task.stop.min;
     entry.stopHour = task.stop.hour;
     entry.days = task.days;
+    entry.noOverlap = task.noOverlap;
+    entry.catchUp = task.catchUp;
     return entry;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -160,6 +161,72 @@ TEST_F(ZorbexTaskResult, TheOpenersVerdictIsTheOutcomeOfADocumentTask) {
         EXPECT_TRUE(mail.body.find("Dok-none") != std::string::npos || mail.body.find("Dok-missing") != std::string::npos ||
                     mail.body.find("Dok-odd") != std::string::npos)
             << mail.body;
+}
+
+// A task element with the optional switches, start time 00:00:00 (flag 2).
+std::string StartTimeTask(const std::string& name, const std::string& exe, const std::string& param,
+                          const std::string& extra) {
+    return "<task><name>" + name + "</name><exe>" + exe + "</exe><param>" + param +
+           "</param><visible>0</visible><type>0</type><flag>2</flag>"
+           "<interval><sec>-1</sec><min>-1</min><hour>-1</hour></interval>"
+           "<start><sec>0</sec><min>0</min><hour>0</hour></start>"
+           "<stop><sec>-1</sec><min>-1</min><hour>-1</hour></stop><day>1,1,1,1,1,1,1</day>" + extra + "</task>";
+}
+
+TEST_F(ZorbexTaskResult, OverlappingStartsAreSkippedWithoutAlert) {
+    auto sink = startSink();
+    ASSERT_TRUE(sink);
+    const auto slow = script("slow", "echo . >> \"$1\"; sleep 3");
+    const std::string guarded = Task("Langsam", slow.string(), (folder / "runs").string(), 0, 1, 1);
+    configure(*sink, guarded.substr(0, guarded.size() - 7) + "<no_overlap>1</no_overlap></task>");
+    ServiceRun run(install_.path());
+    const std::string skipped = "Der Task wurde nicht gestartet, da er noch läuft.";
+    EXPECT_TRUE(WaitFor([&] { const auto e = entriesOf("Langsam"); return std::count(e.begin(), e.end(), skipped) >= 3; }, 20s))
+        << ReadFile(install_ / "stderr.txt");
+    stop(run);
+    const auto entries = entriesOf("Langsam");
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front(), "Ausgeführt");
+    // Never two runs at once: every start after the first follows a skip.
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        if (entries[i] == "Ausgeführt") EXPECT_EQ(entries[i - 1], skipped);
+    }
+    EXPECT_EQ(ReadFile(folder / "runs").size(), static_cast<std::size_t>(std::count(entries.begin(), entries.end(), "Ausgeführt")) * 2);
+    EXPECT_EQ(sink->messageCount(), 0);
+}
+
+TEST_F(ZorbexTaskResult, AMissedStartTimeIsMadeUpOnceAfterTheServiceStart) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (local.tm_hour == 23 && local.tm_min == 59 && local.tm_sec > 30) GTEST_SKIP() << "too close to midnight";
+    auto sink = startSink();
+    ASSERT_TRUE(sink);
+    const auto mark = script("mark", "echo . >> \"$1\"");
+    // Start time 00:00:00 has passed today while no service ran; only the task with the
+    // switch makes it up.
+    configure(*sink, StartTimeTask("Nachholen", mark.string(), (folder / "caught").string(), "<catch_up>1</catch_up>") +
+                         StartTimeTask("Verpasst", mark.string(), (folder / "missed").string(), ""));
+    {
+        ServiceRun run(install_.path());
+        EXPECT_TRUE(WaitFor([&] { return entriesOf("Nachholen").size() >= 2; }, 20s)) << ReadFile(install_ / "stderr.txt");
+        std::this_thread::sleep_for(1500ms);
+        stop(run);
+    }
+    EXPECT_EQ(entriesOf("Nachholen"), (std::vector<std::string>{"Ausgeführt", "Der Start wurde nachgeholt."}));
+    EXPECT_TRUE(entriesOf("Verpasst").empty());
+    EXPECT_EQ(ReadFile(folder / "caught"), ".\n");
+    const std::string state = ReadFile(install_ / "zorbex.state");
+    EXPECT_NE(state.find(" Nachholen\n"), std::string::npos) << state;
+
+    // It ran today: the next start does not make it up again.
+    {
+        ServiceRun again(install_.path());
+        std::this_thread::sleep_for(2s);
+        stop(again);
+    }
+    EXPECT_EQ(entriesOf("Nachholen").size(), 2u);
+    EXPECT_EQ(ReadFile(folder / "caught"), ".\n");
 }
 
 // RSS of a process in kB.
