@@ -68,7 +68,7 @@ void ProgramRuns::Exited(const ChildExit& exit) {
     }
     const std::string task = run.task;
     forget(found);
-    if (!text.empty()) report(task, text);
+    if (!text.empty()) report(task, text, true);
 }
 
 void ProgramRuns::openerOutcome(const std::string& task, int code) {
@@ -76,7 +76,8 @@ void ProgramRuns::openerOutcome(const std::string& task, int code) {
         if (!stopped_) setup_.writeLog(task, ServiceStrings().text(104));
         return;
     }
-    report(task, ShellExecuteErrorText(code));
+    // A failed opening is a failed start: its alert is the plain one.
+    report(task, ShellExecuteErrorText(code), false);
 }
 
 void ProgramRuns::openerStillBusy(pid_t pid) {
@@ -96,10 +97,10 @@ void ProgramRuns::forget(std::map<pid_t, Run>::iterator run) {
     runs_.erase(run);
 }
 
-void ProgramRuns::report(const std::string& task, const std::string& text) {
+void ProgramRuns::report(const std::string& task, const std::string& text, bool detailInMail) {
     if (stopped_) return;
     setup_.writeLog(task, text);
-    if (setup_.sendAlert) setup_.sendAlert(task, text);
+    if (setup_.sendAlert) setup_.sendAlert(task, detailInMail ? text : std::string());
 }
 
 std::optional<pid_t> ProgramRuns::RunningPid(const std::string& task) const {

@@ -65,7 +65,7 @@ private:
     void openerOutcome(const std::string& task, int code);
     void openerStillBusy(pid_t pid);
     void forget(std::map<pid_t, Run>::iterator run);
-    void report(const std::string& task, const std::string& text);
+    void report(const std::string& task, const std::string& text, bool detailInMail);
 
     ProgramRunsSetup setup_;
     OutputForwarder forwarder_;

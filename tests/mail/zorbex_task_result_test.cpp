@@ -121,7 +121,7 @@ TEST_F(ZorbexTaskResult, TheOpenersVerdictIsTheOutcomeOfADocumentTask) {
     const auto openerDir = folder / "opener";
     std::filesystem::create_directory(openerDir);
     const auto opener = openerDir / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\ncase \"$1\" in\n*busy*) sleep 30 ;;\n*none*) exit 3 ;;\n*missing*) exit 2 ;;\n"
+    std::ofstream(opener) << "#!/bin/sh\ncase \"$1\" in\n*busy*) sleep 8 ;;\n*none*) exit 3 ;;\n*missing*) exit 2 ;;\n"
                              "*odd*) exit 7 ;;\nesac\nexit 0\n";
     std::filesystem::permissions(opener, std::filesystem::perms(0755));
     // Every two seconds each document is opened again.
@@ -157,9 +157,11 @@ TEST_F(ZorbexTaskResult, TheOpenersVerdictIsTheOutcomeOfADocumentTask) {
     // Alerts for the three failures, one per receiver each (every run fails again).
     const auto mails = sink->messages();
     EXPECT_EQ(mails.size() % 2, 0u);
+    // The alert of a failed opening is that of a failed start: the configured text alone.
     for (const auto& mail : mails)
-        EXPECT_TRUE(mail.body.find("Dok-none") != std::string::npos || mail.body.find("Dok-missing") != std::string::npos ||
-                    mail.body.find("Dok-odd") != std::string::npos)
+        EXPECT_TRUE(mail.body == "Der Task \"Dok-none\" ist fehlgeschlagen." ||
+                    mail.body == "Der Task \"Dok-missing\" ist fehlgeschlagen." ||
+                    mail.body == "Der Task \"Dok-odd\" ist fehlgeschlagen.")
             << mail.body;
 }
 
@@ -189,7 +191,9 @@ TEST_F(ZorbexTaskResult, OverlappingStartsAreSkippedWithoutAlert) {
     EXPECT_EQ(entries.front(), "Ausgeführt");
     // Never two runs at once: every start after the first follows a skip.
     for (std::size_t i = 1; i < entries.size(); ++i) {
-        if (entries[i] == "Ausgeführt") EXPECT_EQ(entries[i - 1], skipped);
+        if (entries[i] == "Ausgeführt") {
+            EXPECT_EQ(entries[i - 1], skipped);
+        }
     }
     EXPECT_EQ(ReadFile(folder / "runs").size(), static_cast<std::size_t>(std::count(entries.begin(), entries.end(), "Ausgeführt")) * 2);
     EXPECT_EQ(sink->messageCount(), 0);
