@@ -128,6 +128,7 @@ int RunTaskNow(const ControlCommandSetup& setup, const std::string& name) {
 
 void PrintUsage(std::FILE* out) {
     const auto& strings = ServiceStrings();
+    // strings(service): 171 172 173 174 175 176
     for (int id = 171; id <= 176; ++id) std::fprintf(out, "%s\n", strings.text(id).c_str());
 }
 

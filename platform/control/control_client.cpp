@@ -61,7 +61,9 @@ ControlAnswer AskService(const std::filesystem::path& socketPath, const ControlR
         return answer;
     }
     answer.reached = true;
-    if (!SendAll(socket.get(), ToJsonLine(request) + "\n")) return answer;
+    // A refusing service answers and hangs up before it reads: what it said is still there
+    // to read when sending fails.
+    SendAll(socket.get(), ToJsonLine(request) + "\n");
 
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::string pending;

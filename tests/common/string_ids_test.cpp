@@ -7,6 +7,7 @@
 //   // strings(config): 201 202
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -117,5 +118,9 @@ TEST(ServiceStrings, KeepBlanksUmlautsAndSpellingsExactly) {
     for (const auto& [id, text] : samples) EXPECT_EQ(strings.text(id), text) << id;
     EXPECT_FALSE(strings.find(119).has_value());
     EXPECT_FALSE(strings.find(122).has_value());
-    EXPECT_EQ(strings.ids().size(), 40u) << "101 to 142 without 119 and 122";
+    const auto ids = strings.ids();
+    EXPECT_EQ(std::count_if(ids.begin(), ids.end(), [](int id) { return id >= 101 && id <= 142; }), 40)
+        << "101 to 142 without 119 and 122";
+    // Texts added since then take numbers of their own after that range.
+    EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [](int id) { return id >= 101; }));
 }
