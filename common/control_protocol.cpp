@@ -1,15 +1,13 @@
 #include "common/control_protocol.h"
 
+#include <cstdio>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace plandrel {
 
 namespace {
-
-QJsonValue TextOrNull(const std::optional<std::string>& text) {
-    return text ? QJsonValue(QString::fromStdString(*text)) : QJsonValue(QJsonValue::Null);
-}
 
 std::string Line(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
@@ -29,16 +27,56 @@ std::optional<std::string> OptionalText(const QJsonObject& object, const char* k
 
 }  // namespace
 
+namespace {
+
+// Task objects are written by hand: a list of 10,000 tasks must not spend its time in a
+// general JSON tree. Strings are UTF-8; only what JSON requires is escaped.
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void AppendField(std::string& out, const char* key, const std::optional<std::string>& text) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+    if (text) AppendJsonString(out, *text);
+    else out += "null";
+}
+
+}  // namespace
+
 std::string ToJsonLine(const TaskStatus& status) {
-    QJsonObject object;
-    object["name"] = QString::fromStdString(status.name);
-    object["kind"] = QString::fromStdString(status.kind);
-    object["schedule"] = QString::fromStdString(status.schedule);
-    object["next_run"] = TextOrNull(status.nextRun);
-    object["last_start"] = TextOrNull(status.lastStart);
-    object["last_result"] = TextOrNull(status.lastResult);
-    object["pid"] = status.pid ? QJsonValue(static_cast<qint64>(*status.pid)) : QJsonValue(QJsonValue::Null);
-    return Line(object);
+    std::string out;
+    out.reserve(160 + status.name.size() + status.schedule.size());
+    out += "{\"name\":";
+    AppendJsonString(out, status.name);
+    AppendField(out, "kind", status.kind);
+    AppendField(out, "schedule", status.schedule);
+    AppendField(out, "next_run", status.nextRun);
+    AppendField(out, "last_start", status.lastStart);
+    AppendField(out, "last_result", status.lastResult);
+    out += ",\"pid\":";
+    out += status.pid ? std::to_string(*status.pid) : "null";
+    out += '}';
+    return out;
 }
 
 std::string ToJsonLine(const ControlRequest& request) {
@@ -91,6 +129,8 @@ std::optional<ControlReplyLine> ParseControlReplyLine(std::string_view line) {
     parsed.task = status;
     return parsed;
 }
+
+bool IsTaskLine(std::string_view line) { return line.substr(0, 8) == "{\"name\":"; }
 
 std::string IsoLocalTime(std::time_t when) {
     std::tm local{};

@@ -58,6 +58,8 @@ struct ControlReplyLine {
     std::optional<ControlReply> reply;
 };
 std::optional<ControlReplyLine> ParseControlReplyLine(std::string_view line);
+// True for a task object as ToJsonLine writes it (it begins with its name).
+bool IsTaskLine(std::string_view line);
 
 // "2026-12-16T08:00:00+01:00"
 std::string IsoLocalTime(std::time_t when);

@@ -80,7 +80,8 @@ void PrintJson(std::FILE* out, const std::vector<TaskStatus>& tasks) {
 
 int ListTasks(const ControlCommandSetup& setup, bool json) {
     const auto& strings = ServiceStrings();
-    const ControlAnswer answer = AskService(setup.socketPath, {"list", {}});
+    // JSON goes out as it came in.
+    const ControlAnswer answer = AskService(setup.socketPath, {"list", {}}, std::chrono::seconds(5), json);
     if (answer.refused || (answer.reply && !answer.reply->ok && answer.reply->error == "not_allowed")) {
         std::fprintf(setup.err, "%s\n", strings.text(165).c_str());
         return kExitNotAllowed;
@@ -95,7 +96,13 @@ int ListTasks(const ControlCommandSetup& setup, bool json) {
         json ? PrintJson(setup.out, tasks) : PrintTable(setup.out, tasks);
         return kExitNoService;
     }
-    json ? PrintJson(setup.out, answer.tasks) : PrintTable(setup.out, answer.tasks);
+    if (!json) {
+        PrintTable(setup.out, answer.tasks);
+        return 0;
+    }
+    std::string text;
+    for (const auto& line : answer.taskLines) text.append(line).append("\n");
+    std::fputs(text.c_str(), setup.out);
     return 0;
 }
 

@@ -27,6 +27,8 @@ void TaskOutputReader::close() {
 
 bool TaskOutputReader::drain() {
     if (fd_ < 0) return false;
+    // One clock reading for all lines of this call: the rate cap needs no finer grain.
+    const auto now = OutputForwarder::Clock::now();
     char buffer[65536];
     // Bounded per call so that one chatty program cannot hold the loop: what is left
     // wakes the notifier again at once.
@@ -35,7 +37,7 @@ bool TaskOutputReader::drain() {
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? true : (close(), false);
         if (count == 0) {
-            if (!partial_.empty()) takeLine(partial_);
+            if (!partial_.empty()) takeLine(partial_, now);
             partial_.clear();
             close();
             return false;
@@ -46,16 +48,16 @@ bool TaskOutputReader::drain() {
             if (end == std::string_view::npos) {
                 partial_.append(data);
                 while (partial_.size() >= kLongestLine) {
-                    takeLine(std::string_view(partial_).substr(0, kLongestLine));
+                    takeLine(std::string_view(partial_).substr(0, kLongestLine), now);
                     partial_.erase(0, kLongestLine);
                 }
                 break;
             }
             if (partial_.empty()) {
-                takeLine(data.substr(0, end));
+                takeLine(data.substr(0, end), now);
             } else {
                 partial_.append(data.substr(0, end));
-                takeLine(partial_);
+                takeLine(partial_, now);
                 partial_.clear();
             }
             data.remove_prefix(end + 1);
@@ -64,10 +66,10 @@ bool TaskOutputReader::drain() {
     return true;
 }
 
-void TaskOutputReader::takeLine(std::string_view line) {
+void TaskOutputReader::takeLine(std::string_view line, OutputForwarder::Clock::time_point now) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     tail_.add(line);
-    if (forwarder_) forwarder_->forward(task_, line);
+    if (forwarder_) forwarder_->forward(task_, line, now);
 }
 
 std::string TaskOutputReader::tailText() const {

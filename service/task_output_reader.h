@@ -34,7 +34,7 @@ signals:
     void closed();
 
 private:
-    void takeLine(std::string_view line);
+    void takeLine(std::string_view line, OutputForwarder::Clock::time_point now);
     void close();
 
     std::string task_;

@@ -46,7 +46,7 @@ bool SendAll(int fd, const std::string& data) {
 }  // namespace
 
 ControlAnswer AskService(const std::filesystem::path& socketPath, const ControlRequest& request,
-                         std::chrono::milliseconds limit) {
+                         std::chrono::milliseconds limit, bool rawTaskLines) {
     ControlAnswer answer;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -69,9 +69,14 @@ ControlAnswer AskService(const std::filesystem::path& socketPath, const ControlR
     std::string pending;
     char buffer[65536];
     for (;;) {
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            const auto line = ParseControlReplyLine(std::string_view(pending).substr(0, end));
-            pending.erase(0, end + 1);
+        std::size_t begin = 0;
+        for (auto end = pending.find('\n'); end != std::string::npos; begin = end + 1, end = pending.find('\n', begin)) {
+            const std::string_view text = std::string_view(pending).substr(begin, end - begin);
+            if (rawTaskLines && IsTaskLine(text)) {
+                answer.taskLines.emplace_back(text);
+                continue;
+            }
+            const auto line = ParseControlReplyLine(text);
             if (!line) continue;
             if (line->task) answer.tasks.push_back(std::move(*line->task));
             if (line->reply) {
@@ -79,6 +84,7 @@ ControlAnswer AskService(const std::filesystem::path& socketPath, const ControlR
                 return answer;
             }
         }
+        pending.erase(0, begin);
         pollfd wait{socket.get(), POLLIN, 0};
         const int ready = ::poll(&wait, 1, MillisecondsLeft(deadline));
         if (ready < 0 && errno == EINTR) continue;

@@ -16,10 +16,12 @@ struct ControlAnswer {
     bool reached = false;           // a service listened on the socket
     bool refused = false;           // the socket exists but this caller may not use it
     std::vector<TaskStatus> tasks;  // the task objects of a "list"
+    std::vector<std::string> taskLines;  // instead, when asked for them as they came
     std::optional<ControlReply> reply;  // the closing reply; none: the answer broke off
 };
 
+// `rawTaskLines`: task objects are kept as the lines they came in, not parsed.
 ControlAnswer AskService(const std::filesystem::path& socketPath, const ControlRequest& request,
-                         std::chrono::milliseconds limit = std::chrono::seconds(5));
+                         std::chrono::milliseconds limit = std::chrono::seconds(5), bool rawTaskLines = false);
 
 }  // namespace plandrel

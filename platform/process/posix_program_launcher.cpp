@@ -171,7 +171,12 @@ StartedProgram PosixProgramLauncher::spawn(const std::string& executable, const 
     int pipeEnds[2] = {-1, -1};
     const bool capture = start.captureOutput && !start.visible;
     if (capture && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return {DocumentStartCodeForErrno(errno)};
-    if (capture) ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+    if (capture) {
+        ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+        // A roomy pipe lets a chatty program write on while the service is busy elsewhere,
+        // and costs it fewer waits for the reader (best effort: the system may cap it).
+        ::fcntl(pipeEnds[1], F_SETPIPE_SZ, 1 << 20);
+    }
 
     const SpawnSetup setup(start.visible, start.workingDirectory, pipeEnds[1]);
     pid_t pid = 0;
