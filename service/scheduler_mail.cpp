@@ -3,6 +3,7 @@
 #include "common/string_table.h"
 #include "service/load_error.h"
 #include "service/mail_settings_reader.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -16,7 +17,8 @@ bool SchedulerMail::LoadMailSettings() {
     case MailSettingsStatus::NoReceiver: return false;
     case MailSettingsStatus::FileUnreadable:
         if (setup_.ListLoadErr)
-            setup_.ListLoadErr(ServiceStrings().text(132) + (setup_.programDirectory / "config.xml").string());
+            setup_.ListLoadErr(ServiceStrings().text(ServiceText::FileNotLoaded) +
+                               (setup_.programDirectory / "config.xml").string());
         return false;
     case MailSettingsStatus::BadSettings:
         if (setup_.ListLoadErr) setup_.ListLoadErr(GetErrorReport(read.error, setup_.appTitle, setup_.exeName));

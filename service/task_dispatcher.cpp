@@ -3,6 +3,7 @@
 #include "common/string_table.h"
 #include "service/start_error_texts.h"
 #include "service/task_lookup.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -29,7 +30,7 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
         start.visible = visible;
         const int code = setup_.launcher->StartProgram(start);
         if (code > 32) {
-            setup_.writeLog(name, strings.text(104));
+            setup_.writeLog(name, strings.text(ServiceText::Executed));
         } else {
             setup_.writeLog(name, ShellExecuteErrorText(code));
             setup_.actions.mail->SendAlertMail(name);
@@ -45,16 +46,19 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
     case TaskRemoteReboot:
     case TaskRemoteShutdown: {
         const bool reboot = type == TaskRemoteReboot;
-        RemoteShutdownRequest request{path, true, reboot, true, 60, strings.text(reboot ? 101 : 102)};
+        RemoteShutdownRequest request{
+            path, true, reboot,
+            true, 60,   strings.text(reboot ? ServiceText::ComputerRebooting : ServiceText::ComputerShuttingDown)};
         result = setup_.actions.remote->RemoteShutdown(request);
-        if (!result.ok) setup_.writeLog(name, strings.text(139));
+        if (!result.ok)
+            setup_.writeLog(name, strings.text(ServiceText::ShutdownFailed));
         else setup_.actions.remote->StartVerification(name);
         break;
     }
     case TaskSendLog: result = setup_.actions.mail->SendLogFile(name); break;
     default:
-        setup_.writeLog(name, strings.text(103));
-        if (type < 0) return;  // only the 103 entry stands
+        setup_.writeLog(name, strings.text(ServiceText::InvalidTaskType));
+        if (type < 0) return;  // only the invalid-type entry stands
         result = ActionResult::Failure(0);
         break;
     }
@@ -63,7 +67,7 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
 
 void TaskDispatcher::Report(const std::string& name, const ActionResult& result) {
     if (result.ok) {
-        setup_.writeLog(name, ServiceStrings().text(104));
+        setup_.writeLog(name, ServiceStrings().text(ServiceText::Executed));
         return;
     }
     if (result.errorCode != 0)

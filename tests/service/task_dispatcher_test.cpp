@@ -6,6 +6,7 @@
 #include "common/string_table.h"
 #include "service/start_error_texts.h"
 #include "service/task_dispatcher.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 namespace {
@@ -138,8 +139,13 @@ TEST_F(DispatcherTest, UnknownTypesAreRejectedAndOnlyPositiveOnesAlert) {
 }
 
 TEST(ShellExecuteErrorText, MapsEveryCodeOfTheTable) {
-    const std::pair<int, int> cases[] = {{2, 110},  {3, 111},  {5, 113},  {8, 121},  {11, 112}, {26, 123},
-                                         {27, 114}, {28, 117}, {29, 116}, {30, 115}, {31, 120}, {32, 118}};
+    const std::pair<int, ServiceText> cases[] = {
+        {2, ServiceText::StartFileNotFound},   {3, ServiceText::StartPathNotFound},
+        {5, ServiceText::StartAccessDenied},   {8, ServiceText::StartOutOfMemory},
+        {11, ServiceText::StartBadExecutable}, {26, ServiceText::StartSharingViolation},
+        {27, ServiceText::StartBadExtension},  {28, ServiceText::StartDdeTimeout},
+        {29, ServiceText::StartDdeFailed},     {30, ServiceText::StartDdeBusy},
+        {31, ServiceText::StartNoAssociation}, {32, ServiceText::StartDllNotFound}};
     for (const auto& [code, message] : cases) {
         EXPECT_EQ(ShellExecuteErrorText(code), ServiceStrings().text(message)) << code;
         EXPECT_FALSE(ShellExecuteErrorText(code).empty()) << code;

@@ -10,6 +10,7 @@
 #include "hanging_ssh_client.h"
 #include "loopback_sshd.h"
 #include "service/remote_shutdown.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 namespace {
@@ -26,8 +27,8 @@ protected:
 };
 
 TEST_F(RemoteShutdownOverSsh, RebootAndShutdownRunPosixShutdownWithTheNotice) {
-    const std::string reboot = ServiceStrings().text(101);
-    const std::string shutdown = ServiceStrings().text(102);
+    const std::string reboot = ServiceStrings().text(ServiceText::ComputerRebooting);
+    const std::string shutdown = ServiceStrings().text(ServiceText::ComputerShuttingDown);
     ASSERT_FALSE(reboot.empty());
     EXPECT_TRUE(RemoteShutdown(context, "\\\\127.0.0.1", true, true, 60, reboot).ok);
     EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", false, true, 60, shutdown).ok);
