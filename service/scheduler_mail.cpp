@@ -31,8 +31,8 @@ void SchedulerMail::SendAlertMail(const std::string& sAppAlias) {
     if (setup_.mailer) plandrel::SendAlertMail(settings_, *setup_.mailer, sAppAlias);
 }
 
-ActionResult SchedulerMail::SendLogFile(const std::string& sTaskName, const TaskTable& tasks) {
-    if (!setup_.mailer) return ActionResult::Failure(0);
+Result SchedulerMail::SendLogFile(const std::string& sTaskName, const TaskTable& tasks) {
+    if (!setup_.mailer) return Result::failure(0);
     LogMailRequest request{sTaskName, {}, setup_.programDirectory / "log.xml"};
     for (const TaskRecord& record : tasks) {
         if (record.Name == sTaskName) {
@@ -40,8 +40,8 @@ ActionResult SchedulerMail::SendLogFile(const std::string& sTaskName, const Task
             break;
         }
     }
-    if (plandrel::SendLogFile(settings_, *setup_.mailer, request, setup_.writeLog)) return ActionResult::Success();
-    return ActionResult::Failure(settings_.SmtpServers.empty() ? 0 : setup_.mailer->lastSystemError());
+    if (plandrel::SendLogFile(settings_, *setup_.mailer, request, setup_.writeLog)) return Result::success();
+    return Result::failure(settings_.SmtpServers.empty() ? 0 : setup_.mailer->lastSystemError());
 }
 
 }  // namespace plandrel

@@ -28,17 +28,17 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
         if (!OnlyBlanks(param)) start.parameters = param;
         start.workingDirectory = setup_.programDirectory;
         start.visible = visible;
-        const int code = setup_.launcher->StartProgram(start);
-        if (code > 32) {
+        const Result started = setup_.launcher->StartProgram(start);
+        if (started.ok) {
             setup_.writeLog(name, strings.text(ServiceText::Executed));
         } else {
-            setup_.writeLog(name, ShellExecuteErrorText(code));
+            setup_.writeLog(name, ShellExecuteErrorText(started.code));
             setup_.actions.mail->SendAlertMail(name);
         }
         return;
     }
 
-    ActionResult result;
+    Result result;
     switch (type) {
     case TaskLogoff: result = setup_.actions.local->LocalShutdown(ShutdownLogoff, ForceIfHung); break;
     case TaskReboot: result = setup_.actions.local->LocalShutdown(ShutdownReboot, ForceIfHung); break;
@@ -59,19 +59,21 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
     default:
         setup_.writeLog(name, strings.text(ServiceText::InvalidTaskType));
         if (type < 0) return;  // only the invalid-type entry stands
-        result = ActionResult::Failure(0);
+        result = Result::failure(0);
         break;
     }
     Report(name, result);
 }
 
-void TaskDispatcher::Report(const std::string& name, const ActionResult& result) {
+void TaskDispatcher::Report(const std::string& name, const Result& result) {
     if (result.ok) {
         setup_.writeLog(name, ServiceStrings().text(ServiceText::Executed));
         return;
     }
-    if (result.errorCode != 0)
-        setup_.writeLog(name, result.errorText.empty() ? LastErrorText(result.errorCode) : result.errorText);
+    if (!result.errorText.empty())
+        setup_.writeLog(name, result.errorText);
+    else if (result.code != 0)
+        setup_.writeLog(name, LastErrorText(result.code));
     setup_.actions.mail->SendAlertMail(name);
 }
 

@@ -184,7 +184,7 @@ TEST_F(SchedulerMailTest, LogMailFailureCarriesTheSystemErrorOfTheLastAttempt) {
     tasks[0].Exe = "chef@firma.example";
     auto result = mail.SendLogFile("Log senden", tasks);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.errorCode, ECONNREFUSED);
+    EXPECT_EQ(result.code, ECONNREFUSED);
 }
 
 }  // namespace

@@ -60,8 +60,7 @@ TEST_F(RemoteShutdownOverSsh, HostileMessageIsOneArgumentAndRunsNothing) {
 
 TEST_F(RemoteShutdownOverSsh, HostNameCannotPassForAnOption) {
     const std::string marker = sshd.path(QStringLiteral("ran")).toStdString();
-    const RequestResult result =
-        RemoteShutdown(context, "-oProxyCommand=/usr/bin/touch " + marker, true, true, 60, "x");
+    const Result result = RemoteShutdown(context, "-oProxyCommand=/usr/bin/touch " + marker, true, true, 60, "x");
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
     EXPECT_TRUE(sshd.recordedCommands().empty());
@@ -69,7 +68,7 @@ TEST_F(RemoteShutdownOverSsh, HostNameCannotPassForAnOption) {
 
 TEST_F(RemoteShutdownOverSsh, RefusedConnectionReportsSshsReason) {
     context.ssh = sshd.refusedSettings();
-    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
+    const Result result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.errorText.find("Connection refused"), std::string::npos) << result.errorText;
     EXPECT_EQ(result.errorText.find('\n'), std::string::npos);
@@ -78,7 +77,7 @@ TEST_F(RemoteShutdownOverSsh, RefusedConnectionReportsSshsReason) {
 TEST(RemoteShutdownTransport, MissingSshProgramIsAFailureWithAText) {
     RemoteShutdownContext context;
     context.ssh.program = "/nonexistent/ssh";
-    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
+    const Result result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.errorText.find("/nonexistent/ssh"), std::string::npos) << result.errorText;
 }
@@ -91,7 +90,7 @@ TEST(RemoteShutdownTransport, AStoppingServiceAbandonsARequestThatHangs) {
     context.stopping = [&] { return ++asked >= 3; };
 
     const auto began = std::chrono::steady_clock::now();
-    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
+    const Result result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
     const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.errorText.find("the service is stopping"), std::string::npos) << result.errorText;
