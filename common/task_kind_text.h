@@ -8,6 +8,6 @@
 namespace plandrel {
 
 // `texts` is the configuration program's table; an unknown kind gives its number.
-std::string TaskKindText(int type, const StringTable& texts);
+std::string TaskKindText(int type, const StringTable<ConfigText>& texts);
 
 }  // namespace plandrel

@@ -7,6 +7,7 @@
 #include "common/string_table.h"
 #include "platform/journal/app_event_log.h"
 #include "platform/systemd/service_unit.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -47,19 +48,22 @@ int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup) {
     case CommandLineAction::Install: {
         const bool ok = InstallServiceUnit(setup.unitDirectory, setup.executable, *setup.manager);
         setup.eventLog->LogEvent(ok ? EventInformation : EventError, kHostEventId,
-                                 displayName + strings.text(ok ? 105 : 106));
+                                 displayName + strings.text(ok ? ServiceText::Installed : ServiceText::NotInstalled));
         return ok ? 0 : 1;
     }
     case CommandLineAction::Uninstall: {
         const bool ok = UninstallServiceUnit(setup.unitDirectory, *setup.manager);
-        setup.eventLog->LogEvent(ok ? EventInformation : EventError, kHostEventId,
-                                 displayName + strings.text(ok ? 107 : 108));
+        setup.eventLog->LogEvent(
+            ok ? EventInformation : EventError, kHostEventId,
+            displayName + strings.text(ok ? ServiceText::Uninstalled : ServiceText::NotUninstalled));
         return ok ? 0 : 1;
     }
-    case CommandLineAction::Invalid:
-        std::fprintf(stderr, "%s\n", (displayName + strings.text(109)).c_str());
-        setup.eventLog->LogEvent(EventWarning, kHostEventId, displayName + strings.text(109));
+    case CommandLineAction::Invalid: {
+        const std::string message = displayName + strings.text(ServiceText::InvalidCommandLineOption);
+        std::fprintf(stderr, "%s\n", message.c_str());
+        setup.eventLog->LogEvent(EventWarning, kHostEventId, message);
         return 2;
+    }
     default: break;
     }
     return 0;

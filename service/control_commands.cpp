@@ -10,6 +10,7 @@
 #include "common/task_kind_text.h"
 #include "platform/control/control_client.h"
 #include "service/task_list_reader.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -36,9 +37,9 @@ std::vector<TaskStatus> StatusesFromConfig(const ControlCommandSetup& setup) {
 std::string ResultWords(const std::optional<std::string>& result) {
     if (!result) return "-";
     const auto& strings = ServiceStrings();
-    if (*result == "started") return strings.text(167);
-    if (result->rfind("status ", 0) == 0) return FillPlaceholders(strings.text(168), {result->substr(7)});
-    if (result->rfind("signal ", 0) == 0) return FillPlaceholders(strings.text(169), {result->substr(7)});
+    if (*result == "started") return strings.text(ServiceText::ResultStarted);
+    if (result->rfind("status ", 0) == 0) return FillPlaceholders(strings.text(ServiceText::ResultStatus), {result->substr(7)});
+    if (result->rfind("signal ", 0) == 0) return FillPlaceholders(strings.text(ServiceText::ResultSignal), {result->substr(7)});
     return *result;
 }
 
@@ -50,8 +51,8 @@ std::size_t Characters(const std::string& text) {
 void PrintTable(std::FILE* out, const std::vector<TaskStatus>& tasks) {
     const auto& strings = ServiceStrings();
     std::vector<std::vector<std::string>> rows;
-    rows.push_back({strings.text(155), strings.text(156), strings.text(157), strings.text(158), strings.text(159),
-                    strings.text(160), strings.text(161)});
+    rows.push_back({strings.text(ServiceText::ColumnName), strings.text(ServiceText::ColumnKind), strings.text(ServiceText::ColumnSchedule), strings.text(ServiceText::ColumnNextRun), strings.text(ServiceText::ColumnLastStart),
+                    strings.text(ServiceText::ColumnLastResult), strings.text(ServiceText::ColumnPid)});
     for (const auto& task : tasks)
         rows.push_back({task.name, task.kind, task.schedule, task.nextRun.value_or("-"), task.lastStart.value_or("-"),
                         ResultWords(task.lastResult), task.pid ? std::to_string(*task.pid) : "-"});
@@ -83,15 +84,15 @@ int ListTasks(const ControlCommandSetup& setup, bool json) {
     // JSON goes out as it came in.
     const ControlAnswer answer = AskService(setup.socketPath, {"list", {}}, std::chrono::seconds(5), json);
     if (answer.refused || (answer.reply && !answer.reply->ok && answer.reply->error == "not_allowed")) {
-        std::fprintf(setup.err, "%s\n", strings.text(165).c_str());
+        std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ControlNotPermitted).c_str());
         return kExitNotAllowed;
     }
     if (!answer.reply || !answer.reply->ok) {
         if (answer.reached) {
-            std::fprintf(setup.err, "%s\n", strings.text(170).c_str());
+            std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ServiceAnswerIncomplete).c_str());
             return 1;
         }
-        std::fprintf(setup.err, "%s\n", strings.text(162).c_str());
+        std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ServiceNotRunningListFromConfig).c_str());
         const auto tasks = StatusesFromConfig(setup);
         json ? PrintJson(setup.out, tasks) : PrintTable(setup.out, tasks);
         return kExitNoService;
@@ -110,33 +111,34 @@ int RunTaskNow(const ControlCommandSetup& setup, const std::string& name) {
     const auto& strings = ServiceStrings();
     const ControlAnswer answer = AskService(setup.socketPath, {"run", name});
     if (answer.refused) {
-        std::fprintf(setup.err, "%s\n", strings.text(165).c_str());
+        std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ControlNotPermitted).c_str());
         return kExitNotAllowed;
     }
     if (!answer.reached) {
-        std::fprintf(setup.err, "%s\n", strings.text(164).c_str());
+        std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ServiceNotRunning).c_str());
         return kExitNoService;
     }
     if (!answer.reply) {
-        std::fprintf(setup.err, "%s\n", strings.text(170).c_str());
+        std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ServiceAnswerIncomplete).c_str());
         return 1;
     }
     if (answer.reply->ok) {
-        std::fprintf(setup.out, "%s\n", FillPlaceholders(strings.text(166), {name}).c_str());
+        std::fprintf(setup.out, "%s\n", FillPlaceholders(strings.text(ServiceText::TaskStarted), {name}).c_str());
         return 0;
     }
     if (answer.reply->error == "not_allowed") {
-        std::fprintf(setup.err, "%s\n", strings.text(165).c_str());
+        std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ControlNotPermitted).c_str());
         return kExitNotAllowed;
     }
-    std::fprintf(setup.err, "%s\n", FillPlaceholders(strings.text(163), {name}).c_str());
+    std::fprintf(setup.err, "%s\n", FillPlaceholders(strings.text(ServiceText::NoTaskWithName), {name}).c_str());
     return kExitNoSuchTask;
 }
 
 void PrintUsage(std::FILE* out) {
     const auto& strings = ServiceStrings();
-    // strings(service): 171 172 173 174 175 176
-    for (int id = 171; id <= 176; ++id) std::fprintf(out, "%s\n", strings.text(id).c_str());
+    constexpr ServiceText kUsage[] = {ServiceText::UsageLine,    ServiceText::UsageInstall, ServiceText::UsageUninstall,
+                                      ServiceText::UsageList,    ServiceText::UsageRun,     ServiceText::UsageNoOption};
+    for (const ServiceText line : kUsage) std::fprintf(out, "%s\n", strings.text(line).c_str());
 }
 
 }  // namespace plandrel

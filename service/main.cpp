@@ -38,6 +38,7 @@
 #include "service/service_log.h"
 #include "service/shutdown_task_actions.h"
 #include "service/unavailable_task_actions.h"
+#include "resources/service_text.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
                                           [&host](const std::string& name) { return host.RunNow(name); }});
     const auto socketPath = RuntimeDirectory(programDirectory) / kControlSocketName;
     if (std::string reason; !control.Listen(socketPath, reason)) {
-        const std::string text = FillPlaceholders(ServiceStrings().text(177), {socketPath.string(), reason});
+        const std::string text = FillPlaceholders(ServiceStrings().text(ServiceText::ControlUnavailable), {socketPath.string(), reason});
         std::fprintf(stderr, "%s\n", text.c_str());
         eventLog.LogEvent(EventWarning, 0, text);
     }

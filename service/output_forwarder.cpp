@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/string_table.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -28,7 +29,7 @@ void OutputForwarder::forward(std::string_view task, std::string_view line, Cloc
         return;
     }
     if (droppedSinceReport_ > 0) {
-        sink_(task, FillPlaceholders(ServiceStrings().text(154), {std::to_string(droppedSinceReport_)}));
+        sink_(task, FillPlaceholders(ServiceStrings().text(ServiceText::OutputLinesDropped), {std::to_string(droppedSinceReport_)}));
         droppedSinceReport_ = 0;
     }
     sink_(task, line);

@@ -1,7 +1,7 @@
 #pragma once
 // Forwards task output lines at a capped rate, so that a chatty program can neither
 // flood the journal nor make the service wait for it. Lines over the cap are counted and
-// reported in one line (message 154) once the rate allows again.
+// reported in one line (OutputLinesDropped) once the rate allows again.
 
 #include <chrono>
 #include <cstdint>

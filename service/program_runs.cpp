@@ -10,6 +10,7 @@
 #include "platform/process/opener_exit.h"
 #include "service/start_error_texts.h"
 #include "service/task_output_reader.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -59,9 +60,9 @@ void ProgramRuns::Exited(const ChildExit& exit) {
     const auto& strings = ServiceStrings();
     std::string text;
     if (exit.exitedNormally() && exit.exitStatus() != 0)
-        text = FillPlaceholders(strings.text(150), {std::to_string(exit.exitStatus())});
+        text = FillPlaceholders(strings.text(ServiceText::TaskExitedWithStatus), {std::to_string(exit.exitStatus())});
     else if (!exit.exitedNormally())
-        text = FillPlaceholders(strings.text(151), {SignalName(exit.signal())});
+        text = FillPlaceholders(strings.text(ServiceText::TaskKilledBySignal), {SignalName(exit.signal())});
     if (!text.empty() && run.output) {
         const std::string tail = run.output->tailText();
         if (!tail.empty()) text += "\n" + tail;
@@ -73,7 +74,7 @@ void ProgramRuns::Exited(const ChildExit& exit) {
 
 void ProgramRuns::openerOutcome(const std::string& task, int code) {
     if (code == StartSucceeded) {
-        if (!stopped_) setup_.writeLog(task, ServiceStrings().text(104));
+        if (!stopped_) setup_.writeLog(task, ServiceStrings().text(ServiceText::Executed));
         return;
     }
     // A failed opening is a failed start: its alert is the plain one.

@@ -1,10 +1,11 @@
 #pragma once
 // Follows every program task the service started until it ends, without waiting for it:
 // the service hears of ended children through SIGCHLD on its event loop and passes them
-// here. A non-zero exit status or an ending signal is logged (messages 150, 151, with the
-// last lines the program wrote) and mailed as an alert; status 0 adds nothing to the
-// "Ausgeführt" that stands. A document handed to the opener is logged once the opener
-// has told its outcome, or as started when it is still busy after the opener wait.
+// here. A non-zero exit status or an ending signal is logged (TaskExitedWithStatus,
+// TaskKilledBySignal, with the last lines the program wrote) and mailed as an alert;
+// status 0 adds nothing to the "Ausgeführt" that stands. A document handed to the opener
+// is logged once the opener has told its outcome, or as started when it is still busy
+// after the opener wait.
 
 #include <QObject>
 

@@ -6,6 +6,7 @@
 #include "common/string_table.h"
 #include "common/task_kind_text.h"
 #include "platform/journal/app_event_log.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -77,7 +78,7 @@ bool ServiceHost::Start() {
     Scheduler->LoadMailSettings();
     Scheduler->InitTaskTimers();
     Scheduler->CheckTaskTimers();
-    setup_.writeLog(kLogSource, ServiceStrings().text(141));
+    setup_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStarted));
     catchUp();
     return true;
 }
@@ -91,14 +92,14 @@ void ServiceHost::catchUp() {
         if (!Scheduler) return;  // a stop while one ran
         const std::string name = Scheduler->Tasks()[static_cast<std::size_t>(index)].Name;
         TaskTimer_Timer(index);
-        setup_.writeLog(name, ServiceStrings().text(153));
+        setup_.writeLog(name, ServiceStrings().text(ServiceText::MissedStartCaughtUp));
     }
 }
 
 void ServiceHost::noteEntry(const std::string& source, const std::string& message) {
     const std::time_t now = std::time(nullptr);
     health_.Note(source, message, now);
-    if (setup_.stateFile.empty() || !Scheduler || message != ServiceStrings().text(104)) return;
+    if (setup_.stateFile.empty() || !Scheduler || message != ServiceStrings().text(ServiceText::Executed)) return;
     // Kept on disk only when a task that makes up missed starts has started: once a day
     // at most for each, never for the busy interval tasks.
     startState_[source] = now;
@@ -110,7 +111,7 @@ void ServiceHost::Stop() {
     runs_.Stop();
     if (!Scheduler) return;
     Scheduler.reset();  // the task timers go with it
-    setup_.writeLog(kLogSource, ServiceStrings().text(142));
+    setup_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStopped));
 }
 
 void ServiceHost::TaskTimer_Timer(int index) {

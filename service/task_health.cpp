@@ -1,6 +1,7 @@
 #include "service/task_health.h"
 
 #include "common/string_table.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -23,10 +24,10 @@ std::optional<std::string> Placeholder(const std::string& text, const std::strin
 
 std::optional<std::string> ResultOfEntry(const std::string& message) {
     const auto& strings = ServiceStrings();
-    if (message == strings.text(104)) return "started";
-    if (message == strings.text(152) || message == strings.text(153)) return std::nullopt;
-    if (auto status = Placeholder(message, strings.text(150))) return "status " + *status;
-    if (auto signal = Placeholder(message, strings.text(151))) return "signal " + *signal;
+    if (message == strings.text(ServiceText::Executed)) return "started";
+    if (message == strings.text(ServiceText::TaskStillRunning) || message == strings.text(ServiceText::MissedStartCaughtUp)) return std::nullopt;
+    if (auto status = Placeholder(message, strings.text(ServiceText::TaskExitedWithStatus))) return "status " + *status;
+    if (auto signal = Placeholder(message, strings.text(ServiceText::TaskKilledBySignal))) return "signal " + *signal;
     return message.substr(0, message.find('\n'));
 }
 

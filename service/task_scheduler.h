@@ -54,7 +54,7 @@ public:
     void SendAlertMail(const std::string& sAppAlias, const std::string& detail = {}) {
         mail_.SendAlertMail(sAppAlias, detail);
     }
-    ActionResult SendLogFile(const std::string& sTaskName) { return mail_.SendLogFile(sTaskName, table_); }
+    Result SendLogFile(const std::string& sTaskName) { return mail_.SendLogFile(sTaskName, table_); }
 
     const TaskTable& Tasks() const { return table_; }
     // Takes a table read elsewhere instead of config.xml (benchmarks and tests).

@@ -8,6 +8,7 @@
 #include "config_app/main_window/main_window.h"
 #include "config_app/log_page/log_viewer.h"
 #include "config_app/widgets/user_dialogs.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -39,8 +40,8 @@ LogViewer& AttachLogViewer(MainWindow& window, std::unique_ptr<LogSource> source
 }
 
 void DeleteLogCommand(MainWindow& window, LogViewer& viewer) {
-    const MsgAnswer answer =
-        window.dialogs().message(&window, ConfigStrings().qtext(344), MsgIcon::Information, MsgButtons::YesNo);
+    const MsgAnswer answer = window.dialogs().message(&window, ConfigStrings().qtext(ConfigText::DeleteLogFileQuestion),
+                                                      MsgIcon::Information, MsgButtons::YesNo);
     if (answer != MsgAnswer::Yes) return;
     if (const std::optional<std::string> error = viewer.ResetLogFile())
         window.dialogs().message(&window, QString::fromStdString(*error), MsgIcon::Error, MsgButtons::Ok);

@@ -15,6 +15,7 @@
 #include "config_app/service_panel/service_panel_operations.h"
 #include "config_app/service_panel/service_panel_view.h"
 #include "config_app/widgets/user_dialogs.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -65,7 +66,7 @@ void MainWindow::showTaskPage() {
     mailPage_->hide();
     logPage_->hide();
     taskPage_->show();
-    setWindowTitle(ConfigStrings().qtext(199));
+    setWindowTitle(ConfigStrings().qtext(ConfigText::TaskSettingsTitle));
     state_.LastWindow = QStringLiteral("frmTaskList");
 }
 
@@ -73,7 +74,7 @@ void MainWindow::showMessagePage() {
     taskPage_->hide();
     logPage_->hide();
     mailPage_->show();
-    setWindowTitle(ConfigStrings().qtext(200));
+    setWindowTitle(ConfigStrings().qtext(ConfigText::MessageSettingsTitle));
     state_.LastWindow = QStringLiteral("frmMessage");
 }
 
@@ -82,7 +83,7 @@ void MainWindow::showLogPage() {
     taskPage_->hide();
     mailPage_->hide();
     logPage_->show();
-    setWindowTitle(ConfigStrings().qtext(204));
+    setWindowTitle(ConfigStrings().qtext(ConfigText::LogViewerTitle));
     state_.LastWindow = QStringLiteral("frmLog");
 }
 
@@ -115,7 +116,8 @@ void MainWindow::saveCommand() {
         const Page noted = pageShowing();
         showTaskPage();
         if (!taskPage_->txtTaskName->text().isEmpty() &&
-            dialogs_.message(this, ConfigStrings().qtext(341), MsgIcon::None, MsgButtons::YesNo) == MsgAnswer::Yes) {
+            dialogs_.message(this, ConfigStrings().qtext(ConfigText::SaveNewTaskQuestion), MsgIcon::None,
+                             MsgButtons::YesNo) == MsgAnswer::Yes) {
             PageCommands::run(commands_.addTask);
         }
         saveFailed = !SaveSettings(*this);
@@ -141,14 +143,15 @@ bool MainWindow::hasPendingTask() const {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (hasPendingTask() &&
-        dialogs_.message(this, ConfigStrings().qtext(341), MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::Yes) {
+    if (hasPendingTask() && dialogs_.message(this, ConfigStrings().qtext(ConfigText::SaveNewTaskQuestion),
+                                             MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::Yes) {
         PageCommands::run(commands_.addTask);
         event->ignore();  // the window stays open with the task now in the list
         return;
     }
     if (unsavedChanges_->hasChanged()) {
-        switch (dialogs_.message(this, ConfigStrings().qtext(165), MsgIcon::Information, MsgButtons::YesNoCancel)) {
+        switch (dialogs_.message(this, ConfigStrings().qtext(ConfigText::SaveChangesQuestion), MsgIcon::Information,
+                                 MsgButtons::YesNoCancel)) {
             case MsgAnswer::Yes:
                 if (!saveAndReturnToPage()) {
                     // Nothing was written: stay open rather than lose the changes.

@@ -4,6 +4,7 @@
 #include "config_app/widgets/user_dialogs.h"
 #include "platform/journal/app_event_log.h"
 #include "platform/systemd/systemd_service_manager.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -30,7 +31,9 @@ bool ServiceControlFunctions::StartServiceByName(const std::string& name) {
     if (CannotReach(result)) {
         eventLog_.LogEvent(EventError, kServiceManagerEventId, result.errorText);
     } else {
-        dialogs_.message(owner_, ConfigStrings().qtext(362) + QLatin1Char(' ') + QString::fromStdString(result.errorText),
+        dialogs_.message(owner_,
+                         ConfigStrings().qtext(ConfigText::ServiceNotStarted) + QLatin1Char(' ') +
+                             QString::fromStdString(result.errorText),
                          MsgIcon::Information, MsgButtons::Ok);
     }
     return false;

@@ -10,6 +10,7 @@
 #include "config_app/task_page/task_page.h"
 #include "config_app/service_panel/service_panel_view.h"
 #include "config_app/widgets/user_dialogs.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -48,11 +49,13 @@ void ServicePanel::startServiceCommand() {
     window_.setSaveButtonArmed(true, true);
     UserDialogs& dialogs = window_.dialogs();
     if (!window_.taskPage().txtTaskName->text().isEmpty() &&
-        dialogs.message(&window_, ConfigStrings().qtext(341), MsgIcon::None, MsgButtons::YesNo) == MsgAnswer::Yes) {
+        dialogs.message(&window_, ConfigStrings().qtext(ConfigText::SaveNewTaskQuestion), MsgIcon::None,
+                        MsgButtons::YesNo) == MsgAnswer::Yes) {
         PageCommands::run(window_.commands().addTask);
     }
     if (window_.unsavedChanges().hasChanged() &&
-        dialogs.message(&window_, ConfigStrings().qtext(165), MsgIcon::None, MsgButtons::YesNo) == MsgAnswer::Yes) {
+        dialogs.message(&window_, ConfigStrings().qtext(ConfigText::SaveChangesQuestion), MsgIcon::None,
+                        MsgButtons::YesNo) == MsgAnswer::Yes) {
         window_.saveCommand();
     }
     if (!serviceRunning() && functions_.StartServiceByName(ServiceName)) window_.panel().showRunningLook(false);

@@ -107,10 +107,10 @@ std::string PosixProgramLauncher::findInPath(const std::string& name) const {
     return {};
 }
 
-int PosixProgramLauncher::StartProgram(const ProgramStart& start) {
+Result PosixProgramLauncher::StartProgram(const ProgramStart& start) {
     ProgramStart uncaptured = start;
     uncaptured.captureOutput = false;
-    return Launch(uncaptured).code;
+    return DocumentStartResult(Launch(uncaptured).code);
 }
 
 StartedProgram PosixProgramLauncher::Launch(const ProgramStart& start) {

@@ -26,7 +26,7 @@ public:
     explicit PosixProgramLauncher(std::string searchPath);
     ~PosixProgramLauncher() override;
 
-    int StartProgram(const ProgramStart& start) override;
+    Result StartProgram(const ProgramStart& start) override;
     StartedProgram Launch(const ProgramStart& start) override;
 
     // Reaps every started program that has exited and says how each one ended.

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "service_feature_fixture.h"
+#include "resources/config_text.h"
 
 namespace plandrel::testing {
 namespace {
@@ -82,7 +83,8 @@ TEST_F(ServiceFeatureTest, RefusedStartShowsMessage362WithTheReason) {
     open();
     window->panel().ImgBtnStartService->click();
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].text, ConfigStrings().qtext(362) + QStringLiteral(" Access denied"));
+    EXPECT_EQ(dialogs.asked[0].text,
+              ConfigStrings().qtext(ConfigText::ServiceNotStarted) + QStringLiteral(" Access denied"));
     EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Information);
     EXPECT_EQ(look(), StoppedLook());
     EXPECT_TRUE(eventLog.entries.empty());
@@ -112,7 +114,8 @@ TEST_F(ServiceFeatureTest, SaveWhileRunningRestartsTheServiceThreeSecondsLater) 
     window->saveCommand();
     EXPECT_EQ(serviceState(), "stopped");
     // Buttons in their stopped pictures at once; lamp and text stay until the re-check.
-    EXPECT_EQ(look(), (Look{ConfigStrings().qtext(167), QStringLiteral("play_red"), QStringLiteral("stop_green")}));
+    EXPECT_EQ(look(), (Look{ConfigStrings().qtext(ConfigText::ServiceActive), QStringLiteral("play_red"),
+                            QStringLiteral("stop_green")}));
     EXPECT_TRUE(panel().tmrRestart->isActive());
     EXPECT_FALSE(panel().tmrCheck->isActive());
 
