@@ -14,6 +14,7 @@
 // a crash is recognised on the next call and the log is repaired up to its last complete
 // entry.
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -53,6 +54,7 @@ enum class EventLogWriteWay {
 struct EventLogWriteResult {
     bool ok = false;
     std::string error;  // why not, when !ok
+    bool lockBusy = false;  // not written only because another program held the lock
     EventLogWriteWay way = EventLogWriteWay::Rewritten;
     std::filesystem::path keptAside;  // where an unparsable file went, if one did
     explicit operator bool() const { return ok; }
@@ -60,6 +62,9 @@ struct EventLogWriteResult {
 
 // WriteLog's work with its outcome, for callers that want to know.
 EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry);
+// The same, waiting at most `lockPatience` for the lock.
+EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry,
+                                   std::chrono::milliseconds lockPatience);
 
 // Replaces the file by a log of exactly these entries (under the lock, atomically).
 EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,

@@ -205,12 +205,18 @@ std::optional<std::string> CheckWritable(const std::filesystem::path& logFile, b
 }
 
 template <typename Work>
-EventLogWriteResult UnderExclusiveLock(const std::filesystem::path& logFile, Work work) {
+EventLogWriteResult UnderExclusiveLock(const std::filesystem::path& logFile, Work work,
+                                       std::chrono::milliseconds patience = kLockPatience) {
     try {
         std::string error;
+        bool busy = false;
         const auto lock = EventLogLock::Acquire(logFile, EventLogLock::Mode::Exclusive,
-                                                kLockPatience, &error);
-        if (!lock) return Failed(error);
+                                                patience, &error, &busy);
+        if (!lock) {
+            EventLogWriteResult failed = Failed(error);
+            failed.lockBusy = busy;
+            return failed;
+        }
         return work();
     } catch (const std::exception& e) {
         ForgetWrittenLog(logFile);
@@ -225,6 +231,11 @@ EventLogWriteResult UnderExclusiveLock(const std::filesystem::path& logFile, Wor
 
 EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
                                    const EventLogEntry& entry) {
+    return AppendLogEntry(logFile, entry, kLockPatience);
+}
+
+EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
+                                   const EventLogEntry& entry, std::chrono::milliseconds lockPatience) {
     return UnderExclusiveLock(logFile, [&] {
         bool exists = false;
         if (auto refused = CheckWritable(logFile, &exists)) return Failed(*refused);
@@ -233,7 +244,7 @@ EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
             if (AppendInPlace(logFile, EntryXml(entry), inPlace)) return inPlace;
         }
         return AppendByRewrite(logFile, entry, exists);
-    });
+    }, lockPatience);
 }
 
 EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,

@@ -21,17 +21,16 @@ ServiceHost::ServiceHost(ServiceHostSetup setup, QObject* parent)
       mailActions_([this] { return Scheduler.get(); }),
       dispatcher_(DispatcherSetup{setup_.programDirectory, setup_.launcher,
                                   WithMail(setup_.actions, setup_.mailer ? &mailActions_ : nullptr),
-                                  setup_.writeLog}) {
-    CheckTimer.setInterval(1000);
-    connect(&CheckTimer, &QTimer::timeout, this, [this] {
-        if (Scheduler) Scheduler->CheckTaskTimers();
-    });
-}
+                                  setup_.writeLog}),
+      CheckTimer([this] { if (Scheduler && !Stopping()) Scheduler->CheckTaskTimers(); },
+                 setup_.wallClock ? setup_.wallClock : SecondTimer::WallClock(&std::chrono::system_clock::now)) {}
 
 ServiceHost::~ServiceHost() = default;
 
+bool ServiceHost::Stopping() const { return stopped_ || (setup_.stopSeen && setup_.stopSeen()); }
+
 bool ServiceHost::Start() {
-    CheckTimer.setInterval(1000);
+    stopped_ = false;
     TaskSchedulerSetup schedulerSetup;
     schedulerSetup.programDirectory = setup_.programDirectory;
     schedulerSetup.appTitle = setup_.appTitle;
@@ -40,6 +39,7 @@ bool ServiceHost::Start() {
     schedulerSetup.ListLoadErr = [this](const std::string& errMsg) { Scheduler_ListLoadErr(errMsg); };
     schedulerSetup.runTask = [this](int index) { TaskTimer_Timer(index); };
     schedulerSetup.mailer = setup_.mailer;
+    schedulerSetup.mailQueue = setup_.mailQueue;
     schedulerSetup.writeLog = setup_.writeLog;
     Scheduler = std::make_unique<TaskScheduler>(std::move(schedulerSetup),
                                                 setup_.makeTaskTimers([this](int index) { TaskTimer_Timer(index); }));
@@ -59,15 +59,19 @@ bool ServiceHost::Start() {
 }
 
 void ServiceHost::Stop() {
+    stopped_ = true;
     CheckTimer.stop();
     if (!Scheduler) return;
+    // Their failure entries come before the stop entry.
+    setup_.actions.remote->EndRunningRequests();
     Scheduler.reset();  // the task timers go with it
     setup_.writeLog(kLogSource, ServiceStrings().text(142));
 }
 
 void ServiceHost::TaskTimer_Timer(int index) {
-    if (!Scheduler) return;
-    dispatcher_.Dispatch(Scheduler->Tasks(), Scheduler->TaskTimer().Tag(index));
+    if (!Scheduler || Stopping()) return;
+    const std::string name = Scheduler->TaskTimer().Tag(index);
+    dispatcher_.Dispatch(Scheduler->Index().Last(name), name);
 }
 
 void ServiceHost::Scheduler_ListLoadErr(const std::string& errMsg) {

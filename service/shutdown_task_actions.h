@@ -4,8 +4,12 @@
 // scheduled shutdown (MRShutdown), and the ping verification that follows an accepted
 // remote request (VerifyTimers).
 
+#include <list>
+#include <memory>
+
 #include "platform/power/power_control.h"
 #include "platform/request_result.h"
+#include "platform/ssh/remote_command_run.h"
 #include "service/remote_shutdown.h"
 #include "service/task_actions.h"
 #include "service/verify_timers.h"
@@ -23,12 +27,17 @@ public:
 
     ActionResult LocalShutdown(int actionCode, int forceMode) override;
     ActionResult RemoteShutdown(const RemoteShutdownRequest& request) override;
+    void RemoteShutdownAsync(const RemoteShutdownRequest& request, ActionDone done) override;
+    void EndRunningRequests() override;
     void StartVerification(const std::string& taskName) override;
+
+    std::size_t RunningRequests() const { return running_.size(); }
 
 private:
     PowerControl& power_;
     RemoteShutdownContext remote_;
     VerifyTimers& verification_;
+    std::list<std::unique_ptr<RemoteCommandRun>> running_;
 };
 
 }  // namespace plandrel

@@ -15,11 +15,15 @@ bool OnlyBlanks(const std::string& text) { return text.find_first_not_of(' ') ==
 TaskDispatcher::TaskDispatcher(DispatcherSetup setup) : setup_(std::move(setup)) {}
 
 void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
+    Dispatch(LastNamed(tasks, name), name);
+}
+
+void TaskDispatcher::Dispatch(const TaskRecord* record, const std::string& name) {
     const auto& strings = ServiceStrings();
-    const std::string path = Get_TaskPath(tasks, name);
-    const int type = Get_TaskType(tasks, name);
-    const bool visible = Get_TaskVisible(tasks, name);
-    const std::string param = Get_TaskParam(tasks, name);
+    const std::string path = Get_TaskPath(record);
+    const int type = Get_TaskType(record);
+    const bool visible = Get_TaskVisible(record);
+    const std::string param = Get_TaskParam(record);
 
     if (type == TaskStandard) {
         ProgramStart start;
@@ -44,14 +48,19 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
     case TaskPowerOff: result = setup_.actions.local->LocalShutdown(ShutdownPowerOff, ForceIfHung); break;
     case TaskRemoteReboot:
     case TaskRemoteShutdown: {
+        // The outcome is written when ssh has ended; the service goes on meanwhile.
         const bool reboot = type == TaskRemoteReboot;
         RemoteShutdownRequest request{path, true, reboot, true, 60, strings.text(reboot ? 101 : 102)};
-        result = setup_.actions.remote->RemoteShutdown(request);
-        if (!result.ok) setup_.writeLog(name, strings.text(139));
-        else setup_.actions.remote->StartVerification(name);
-        break;
+        setup_.actions.remote->RemoteShutdownAsync(request, [this, name](const ActionResult& outcome) {
+            if (!outcome.ok) setup_.writeLog(name, ServiceStrings().text(139));
+            else setup_.actions.remote->StartVerification(name);
+            Report(name, outcome);
+        });
+        return;
     }
-    case TaskSendLog: result = setup_.actions.mail->SendLogFile(name); break;
+    case TaskSendLog:
+        setup_.actions.mail->SendLogFileAsync(name, [this, name](const ActionResult& outcome) { Report(name, outcome); });
+        return;
     default:
         setup_.writeLog(name, strings.text(103));
         if (type < 0) return;  // only the 103 entry stands

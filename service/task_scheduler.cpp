@@ -11,19 +11,19 @@ TaskScheduler::TaskScheduler(TaskSchedulerSetup setup, std::unique_ptr<TaskTimer
     : setup_(std::move(setup)),
       timers_(std::move(timers)),
       mail_(SchedulerMailSetup{setup_.programDirectory, setup_.appTitle, setup_.exeName, setup_.mailer,
-                               setup_.writeLog, setup_.ListLoadErr}) {}
+                               setup_.mailQueue, setup_.writeLog, setup_.ListLoadErr}) {}
 
 std::string TaskScheduler::Get_TaskPath(const std::string& sAppAlias) const {
-    return plandrel::Get_TaskPath(table_, sAppAlias);
+    return plandrel::Get_TaskPath(index_.Last(sAppAlias));
 }
 std::string TaskScheduler::Get_TaskParam(const std::string& sAppAlias) const {
-    return plandrel::Get_TaskParam(table_, sAppAlias);
+    return plandrel::Get_TaskParam(index_.Last(sAppAlias));
 }
 std::int16_t TaskScheduler::Get_TaskType(const std::string& sAppAlias) const {
-    return plandrel::Get_TaskType(table_, sAppAlias);
+    return plandrel::Get_TaskType(index_.Last(sAppAlias));
 }
 bool TaskScheduler::Get_TaskVisible(const std::string& sAppAlias) const {
-    return plandrel::Get_TaskVisible(table_, sAppAlias);
+    return plandrel::Get_TaskVisible(index_.Last(sAppAlias));
 }
 
 bool TaskScheduler::LoadTaskList() {
@@ -42,6 +42,7 @@ void TaskScheduler::AdoptTaskTable(TaskTable table) {
 }
 
 void TaskScheduler::TableChanged() {
+    index_ = TaskIndex(table_);
     stretches_ = ScheduleStretches(table_);
     settled_.reset();
 }

@@ -17,6 +17,7 @@
 #include "common/task_record.h"
 #include "platform/mail/mailer.h"
 #include "service/scheduler_mail.h"
+#include "service/task_index.h"
 #include "service/task_timer_set.h"
 
 namespace plandrel {
@@ -29,6 +30,7 @@ struct TaskSchedulerSetup {
     std::function<void(const std::string& errMsg)> ListLoadErr;
     std::function<void(int index)> runTask;  // TaskTimer_Timer(index)
     Mailer* mailer = nullptr;                // alert and log mails; none: no mail goes out
+    MailQueue* mailQueue = nullptr;          // where they wait; none: sent at once through mailer
     std::function<void(const std::string& source, const std::string& message)> writeLog;  // log.xml
 };
 
@@ -52,9 +54,13 @@ public:
     // Mail settings from config.xml; a bad entry raises ListLoadErr.
     bool LoadMailSettings() { return mail_.LoadMailSettings(); }
     void SendAlertMail(const std::string& sAppAlias) { mail_.SendAlertMail(sAppAlias); }
-    ActionResult SendLogFile(const std::string& sTaskName) { return mail_.SendLogFile(sTaskName, table_); }
+    ActionResult SendLogFile(const std::string& sTaskName) { return mail_.SendLogFile(sTaskName, index_); }
+    void SendLogFileAsync(const std::string& sTaskName, ActionDone done) {
+        mail_.SendLogFileAsync(sTaskName, index_, std::move(done));
+    }
 
     const TaskTable& Tasks() const { return table_; }
+    const TaskIndex& Index() const { return index_; }
     // Takes a table read elsewhere instead of config.xml (benchmarks and tests).
     void AdoptTaskTable(TaskTable table);
     TaskTimerSet& TaskTimer() { return *timers_; }
@@ -75,6 +81,7 @@ private:
     TaskSchedulerSetup setup_;
     std::unique_ptr<TaskTimerSet> timers_;
     TaskTable table_;
+    TaskIndex index_;
     SchedulerMail mail_;
     // The timer indices of each tag, in index order, so that switching by name does not
     // walk every timer.
