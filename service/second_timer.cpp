@@ -1,34 +1,71 @@
 #include "service/second_timer.h"
 
+#include "platform/clock/timerfd_wall_alarm.h"
+
 namespace plandrel {
 
-SecondTimer::SecondTimer(std::function<void()> tick, WallClock now, QObject* parent)
-    : QObject(parent), tick_(std::move(tick)), now_(std::move(now)) {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] { Fired(); });
+namespace {
+using std::chrono::seconds;
+SecondTimer::TimePoint SecondOf(SecondTimer::TimePoint instant) { return std::chrono::floor<seconds>(instant); }
+}  // namespace
+
+SecondTimer::SecondTimer(std::function<void()> tick, WallClock now, std::unique_ptr<WallAlarm> alarm, QObject* parent)
+    : QObject(parent), tick_(std::move(tick)), now_(std::move(now)), alarm_(std::move(alarm)) {
+    if (!alarm_) alarm_ = std::make_unique<TimerfdWallAlarm>();
+    alarm_->fired = [this] { Fired(); };
+    alarm_->clockSet = [this] { clockWasSet(); };
 }
 
-void SecondTimer::start() { Arm(); }
+SecondTimer::~SecondTimer() = default;
 
-void SecondTimer::stop() { timer_.stop(); }
+void SecondTimer::start() {
+    active_ = true;
+    lastEvaluated_.reset();
+    Arm(SecondOf(now_()) + seconds(1));
+}
 
-void SecondTimer::Arm() {
-    using namespace std::chrono;
-    const auto now = now_();
-    armedFor_ = floor<seconds>(now) + seconds(1) + kPastTheSecond;
-    timer_.start(ceil<milliseconds>(armedFor_ - now));
+void SecondTimer::stop() {
+    active_ = false;
+    alarm_->Disarm();
+}
+
+void SecondTimer::replan() {
+    if (active_) Arm(SecondOf(now_()) + seconds(1));
+}
+
+void SecondTimer::clockWasSet() {
+    if (!active_) return;
+    const TimePoint second = SecondOf(now_());
+    if (lastEvaluated_ != second) {
+        Evaluate(second);
+        return;
+    }
+    Arm(second + seconds(1));
+}
+
+void SecondTimer::Arm(TimePoint earliest) {
+    const int ahead = plan_ ? plan_() : 0;
+    const TimePoint planned = SecondOf(now_()) + seconds(std::max(ahead, 0));
+    armedFor_ = std::max(earliest, planned) + kPastTheSecond;
+    alarm_->ArmAt(armedFor_);
 }
 
 void SecondTimer::Fired() {
-    // Early (the clock was set back, or the timer woke a little soon): the second this
-    // firing was for has not come; wait for the next turn without evaluating.
-    if (now_() + kPastTheSecond < armedFor_) {
-        Arm();
+    if (!active_) return;
+    const TimePoint now = now_();
+    // Early (a wake-up a little soon): the second this firing was for has not come.
+    if (now + kPastTheSecond < armedFor_) {
+        alarm_->ArmAt(armedFor_);
         return;
     }
-    Arm();  // before the tick: the tick may take a while, the grid must not move
+    Evaluate(SecondOf(now));
+}
+
+void SecondTimer::Evaluate(TimePoint second) {
+    lastEvaluated_ = second;
     tick_();
+    // An evaluation that took past its second leaves that later second unevaluated.
+    if (active_) Arm(second + seconds(1));
 }
 
 }  // namespace plandrel

@@ -23,9 +23,16 @@ ServiceHost::ServiceHost(ServiceHostSetup setup, QObject* parent)
                                   WithMail(setup_.actions, setup_.mailer ? &mailActions_ : nullptr),
                                   setup_.writeLog}),
       CheckTimer([this] { if (Scheduler && !Stopping()) Scheduler->CheckTaskTimers(); },
-                 setup_.wallClock ? setup_.wallClock : SecondTimer::WallClock(&std::chrono::system_clock::now)) {}
+                 setup_.wallClock ? setup_.wallClock : SecondTimer::WallClock(&std::chrono::system_clock::now),
+                 setup_.makeWallAlarm ? setup_.makeWallAlarm() : nullptr) {
+    CheckTimer.setPlan([this] {
+        if (!Scheduler || Stopping()) return 1;
+        return setup_.clock->WallSecondsFor(Scheduler->SecondsToNextDecision());
+    });
+    setup_.clock->OnClockSet([this] { CheckTimer.clockWasSet(); });
+}
 
-ServiceHost::~ServiceHost() = default;
+ServiceHost::~ServiceHost() { setup_.clock->OnClockSet({}); }
 
 bool ServiceHost::Stopping() const { return stopped_ || (setup_.stopSeen && setup_.stopSeen()); }
 
@@ -41,6 +48,7 @@ bool ServiceHost::Start() {
     schedulerSetup.mailer = setup_.mailer;
     schedulerSetup.mailQueue = setup_.mailQueue;
     schedulerSetup.writeLog = setup_.writeLog;
+    schedulerSetup.timersSwitched = [this] { CheckTimer.replan(); };
     Scheduler = std::make_unique<TaskScheduler>(std::move(schedulerSetup),
                                                 setup_.makeTaskTimers([this](int index) { TaskTimer_Timer(index); }));
 
@@ -48,12 +56,12 @@ bool ServiceHost::Start() {
         Scheduler.reset();
         return false;
     }
-    CheckTimer.start();
     // A bad mail entry is logged and asks for the stop through ListLoadErr; the start
     // itself goes on.
     Scheduler->LoadMailSettings();
     Scheduler->InitTaskTimers();
     Scheduler->CheckTaskTimers();
+    CheckTimer.start();  // planned from what that first evaluation left
     setup_.writeLog(kLogSource, ServiceStrings().text(141));
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The running service: the start request (load the task list, arm the timers, evaluate
-// once, log the start), the one-second CheckTimer, the task timers' handler and the stop
-// request. Everything runs on the thread of the Qt event loop, one event at a time.
+// once, log the start), the CheckTimer that evaluates on the second whenever the schedule
+// can decide something, the task timers' handler and the stop request. Everything runs on the thread of the Qt event loop, one event at a time.
 
 #include <QObject>
 
@@ -39,8 +39,10 @@ struct ServiceHostSetup {
     // True from the moment a stop is requested, before the loop has handled it: from then
     // on no task starts. Unset: only Stop() counts.
     std::function<bool()> stopSeen;
-    // The wall clock the evaluation is aligned to; unset: the system clock.
+    // The wall clock the evaluation is aligned to and the alarm it sleeps on between
+    // evaluations; unset: the system clock and a timerfd on it.
     SecondTimer::WallClock wallClock;
+    std::function<std::unique_ptr<WallAlarm>()> makeWallAlarm;
     // Makes the task timer set; its timers call the handler with their index.
     std::function<std::unique_ptr<TaskTimerSet>(TaskTimerSet::TimerHandler)> makeTaskTimers;
 };

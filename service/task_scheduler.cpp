@@ -1,6 +1,7 @@
 #include "service/task_scheduler.h"
 
 #include "common/config_names.h"
+#include "common/next_decision.h"
 #include "common/schedule.h"
 #include "service/task_list_reader.h"
 #include "service/task_lookup.h"
@@ -11,7 +12,11 @@ TaskScheduler::TaskScheduler(TaskSchedulerSetup setup, std::unique_ptr<TaskTimer
     : setup_(std::move(setup)),
       timers_(std::move(timers)),
       mail_(SchedulerMailSetup{setup_.programDirectory, setup_.appTitle, setup_.exeName, setup_.mailer,
-                               setup_.mailQueue, setup_.writeLog, setup_.ListLoadErr}) {}
+                               setup_.mailQueue, setup_.writeLog, setup_.ListLoadErr}) {
+    timers_->OnSwitch([this] {
+        if (!evaluating_ && setup_.timersSwitched) setup_.timersSwitched();
+    });
+}
 
 std::string TaskScheduler::Get_TaskPath(const std::string& sAppAlias) const {
     return plandrel::Get_TaskPath(index_.Last(sAppAlias));
@@ -75,6 +80,7 @@ void TaskScheduler::CheckTaskTimers() {
     const int timerCount = timers_->Count();
     const auto switchesBefore = timers_->Switches();
     bool ranAny = false;
+    evaluating_ = true;
     for (std::size_t i = 0; i < table_.size(); ++i) {
         const int index = static_cast<int>(i);
         const bool enabled = index < timerCount && timers_->Enabled(index);
@@ -88,12 +94,22 @@ void TaskScheduler::CheckTaskTimers() {
         case ScheduleAction::None: break;
         }
     }
+    evaluating_ = false;
     // A run marks its task Fired and a switch changes what the next evaluation sees: only
     // an evaluation without either leaves things settled.
     if (ranAny || timers_->Switches() != switchesBefore)
         settled_.reset();
     else
         settled_ = Settled{stretch, switchesBefore};
+}
+
+int TaskScheduler::SecondsToNextDecision() const {
+    const auto now = setup_.clock->Now();
+    // Fired of the day before is still to be cleared.
+    if (now.day != lastEvaluatedDay_) return 0;
+    std::vector<bool> enabled(static_cast<std::size_t>(timers_->Count()));
+    for (std::size_t i = 0; i < enabled.size(); ++i) enabled[i] = timers_->Enabled(static_cast<int>(i));
+    return plandrel::SecondsToNextDecision(table_, enabled, stretches_, now);
 }
 
 void TaskScheduler::RunNow(int index) {

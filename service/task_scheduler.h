@@ -32,6 +32,8 @@ struct TaskSchedulerSetup {
     Mailer* mailer = nullptr;                // alert and log mails; none: no mail goes out
     MailQueue* mailQueue = nullptr;          // where they wait; none: sent at once through mailer
     std::function<void(const std::string& source, const std::string& message)> writeLog;  // log.xml
+    // A task timer was switched outside an evaluation: what the next one sees has changed.
+    std::function<void()> timersSwitched;
 };
 
 class TaskScheduler {
@@ -49,6 +51,9 @@ public:
     void InitTaskTimers();
     // One evaluation of the schedule at the clock's now.
     void CheckTaskTimers();
+    // Seconds of local time from the clock's now to the first second (now included) whose
+    // evaluation could act; until then the service may sleep.
+    int SecondsToNextDecision() const;
     void DisableTimer(const std::string& sTaskName);
 
     // Mail settings from config.xml; a bad entry raises ListLoadErr.
@@ -89,6 +94,7 @@ private:
     std::int64_t lastEvaluatedDay_ = 0;
     ScheduleStretches stretches_;
     std::optional<Settled> settled_;
+    bool evaluating_ = false;
 };
 
 }  // namespace plandrel
