@@ -41,8 +41,12 @@ long OffsetAt(std::time_t when) {
 }  // namespace
 
 int SystemClock::WallSecondsFor(int localSeconds) const {
+    return plandrel::WallSecondsFor(std::time(nullptr), localSeconds);
+}
+
+int WallSecondsFor(std::int64_t from, int localSeconds) {
     if (localSeconds < 1) return localSeconds;
-    const std::time_t now = std::time(nullptr);
+    const auto now = static_cast<std::time_t>(from);
     const long offset = OffsetAt(now);
     if (OffsetAt(now + localSeconds) == offset) return localSeconds;
     // The offset changes on the way: wake at the first second of the new offset (found by

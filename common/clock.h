@@ -41,6 +41,9 @@ public:
     int WallSecondsFor(int localSeconds) const override;
 };
 
+// SystemClock::WallSecondsFor from the wall-clock second `from`, in the process's time zone.
+int WallSecondsFor(std::int64_t from, int localSeconds);
+
 // A moment from its parts (for tests and the system clock alike).
 LocalMoment MakeMoment(std::int64_t day, int hour, int minute, int second);
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include "common/next_decision.h"
 #include "tests/service/task_fixture.h"
 
@@ -66,6 +70,36 @@ TEST(SecondsToNextDecision, SleepsToTheNextCutOrMidnightUnlessAnEvaluationWouldA
         ScheduleStretches stretches(c.table);
         EXPECT_EQ(SecondsToNextDecision(c.table, c.enabled, stretches, c.now), c.expected) << c.what;
     }
+}
+
+// Local seconds become wall seconds one for one, except across a change of the offset
+// (daylight saving time): then the wake-up is at the change, where the plan is made anew.
+TEST(WallSecondsFor, WakesAtAChangeOfTheLocalOffset) {
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    struct Case {
+        const char* what;
+        std::int64_t from;
+        int localSeconds;
+        int expected;
+    };
+    const Case cases[] = {
+        {"summer, no change", 1780308000, 5 * 3600, 5 * 3600},
+        {"nothing to wait for", 1780308000, 0, 0},
+        // 00:30 CET, 3.5 hours of local time to 04:00; the clocks go forward at 01:00 UTC.
+        {"spring forward on the way: wake at the change", 1774740600, 3 * 3600 + 1800, 1800 + 3600},
+        {"spring forward after the target", 1774740600, 1800, 1800},
+        // 02:30 CEST, an hour of local time; the clocks go back at 01:00 UTC.
+        {"fall back on the way: wake at the change", 1792888200, 3600, 1800},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WallSecondsFor(c.from, c.localSeconds), c.expected) << c.what;
+    if (before)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 }  // namespace
