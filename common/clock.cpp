@@ -1,5 +1,6 @@
 #include "common/clock.h"
 
+#include <chrono>
 #include <ctime>
 
 namespace plandrel {
@@ -22,8 +23,17 @@ std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned dayOfMont
 }
 }  // namespace
 
+namespace {
+// Not time(): that reads the coarse clock, which may still show the last second a few
+// milliseconds after the turn the evaluation was woken for.
+std::time_t PreciseNow() {
+    using namespace std::chrono;
+    return static_cast<std::time_t>(floor<seconds>(system_clock::now().time_since_epoch()).count());
+}
+}  // namespace
+
 LocalMoment SystemClock::Now() const {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = PreciseNow();
     std::tm local{};
     localtime_r(&now, &local);
     const auto day = DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
@@ -41,7 +51,7 @@ long OffsetAt(std::time_t when) {
 }  // namespace
 
 int SystemClock::WallSecondsFor(int localSeconds) const {
-    return plandrel::WallSecondsFor(std::time(nullptr), localSeconds);
+    return plandrel::WallSecondsFor(PreciseNow(), localSeconds);
 }
 
 int WallSecondsFor(std::int64_t from, int localSeconds) {
