@@ -46,10 +46,6 @@ int EnvInt(const char* name, int fallback) {
     return text ? std::max(1, std::atoi(text)) : fallback;
 }
 
-double WallNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 // "name at" lines written by the stamp script.
 std::vector<std::pair<std::string, double>> Stamps(const std::filesystem::path& file) {
     std::vector<std::pair<std::string, double>> stamps;

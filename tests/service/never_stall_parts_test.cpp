@@ -12,7 +12,6 @@
 #include "service/second_timer.h"
 #include "service/service_log.h"
 #include "service/task_index.h"
-#include "tests/common/service_run.h"
 #include "tests/common/temp_dir.h"
 #include "tests/service/wait_until.h"
 
@@ -51,6 +50,12 @@ TEST(MirrorText, OneEntryIsOneJournalLine) {
     for (const auto& [text, mirrored] : cases) EXPECT_EQ(EscapeForJournal(text), mirrored) << text;
 }
 
+std::vector<std::string> Entries(const std::filesystem::path& logFile) {
+    std::vector<std::string> entries;
+    for (const auto& entry : ReadLog(logFile).entries) entries.push_back(entry.source + "|" + entry.msg);
+    return entries;
+}
+
 class ServiceLogTest : public ::testing::Test {
 protected:
     std::string Mirrored() {
@@ -78,7 +83,7 @@ TEST_F(ServiceLogTest, ALockHeldElsewhereKeepsEntriesInOrderWithoutWaitingForIt)
 
     held.reset();
     ASSERT_TRUE(WaitUntil([&] { return log.Kept() == 0; }, std::chrono::seconds(5)));
-    EXPECT_EQ(testing::LogEntries(logFile),
+    EXPECT_EQ(Entries(logFile),
               (std::vector<std::string>{"eins|vorher", "zwei|gesperrt", "drei|dahinter"}));
 }
 
