@@ -46,7 +46,7 @@ int EnvInt(const char* name, int fallback) {
     return text ? std::max(1, std::atoi(text)) : fallback;
 }
 
-// "name at" lines written by the stamp script.
+// "name at" lines written by stamp_now.
 std::vector<std::pair<std::string, double>> Stamps(const std::filesystem::path& file) {
     std::vector<std::pair<std::string, double>> stamps;
     std::ifstream in(file);
@@ -56,11 +56,9 @@ std::vector<std::pair<std::string, double>> Stamps(const std::filesystem::path& 
     return stamps;
 }
 
-std::filesystem::path WriteStampScript(const ServiceInstall& install) {
-    const auto script = install.write(
-        "stamp.sh", "#!/bin/sh\necho \"$1 $(date +%s.%N)\" >> '" + (install / "stamps").string() + "'\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
-    return script;
+// The task's program and parameters that stamp the start under `name`.
+std::pair<std::string, std::string> Stamper(const ServiceInstall& install, const std::string& name) {
+    return {STAMP_NOW, name + " " + (install / "stamps").string()};
 }
 
 std::string MailConfig(const std::string& server, const std::string& tasks) {
@@ -77,11 +75,11 @@ void BM_CadenceThroughHangingMailAndSsh(benchmark::State& state) {
     for (auto _ : state) {
         testing::NoGreetingPort silent;
         ServiceInstall install;
-        const auto stamp = WriteStampScript(install);
+        const auto [stamp, stampParam] = Stamper(install, "takt");
         const auto ssh = testing::WriteHangingSshClient(install);
         install.write("ssh_transport.conf", "program=" + ssh.string() + "\n");
         install.write("config.xml",
-                      MailConfig(silent.serverName(), Task("Takt", stamp.string(), "takt", 0, 1, 1) +
+                      MailConfig(silent.serverName(), Task("Takt", stamp, stampParam, 0, 1, 1) +
                                                           Task("Kaputt", (install / "missing").string(), "", 0, 1, 3) +
                                                           Task("Fern", "192.0.2.1", "", 4, 1, 3)));
         ServiceRun run(install.path());
@@ -131,8 +129,8 @@ void BM_StopWithTwentyQueuedMails(benchmark::State& state) {
 }
 BENCHMARK(BM_StopWithTwentyQueuedMails)->Iterations(1)->Unit(benchmark::kSecond);
 
-std::string StartTimeTask(const std::string& name, const std::string& exe, const std::tm& at) {
-    return "<task><name>" + name + "</name><exe>" + exe + "</exe><param>" + name +
+std::string StartTimeTask(const std::string& name, const std::string& exe, const std::string& param, const std::tm& at) {
+    return "<task><name>" + name + "</name><exe>" + exe + "</exe><param>" + param +
            "</param><visible>0</visible><type>0</type><flag>2</flag>"
            "<interval><sec>-1</sec><min>-1</min><hour>-1</hour></interval><start><sec>" +
            std::to_string(at.tm_sec) + "</sec><min>" + std::to_string(at.tm_min) + "</min><hour>" +
@@ -144,7 +142,6 @@ void BM_StartTimeLateness(benchmark::State& state) {
     const int starts = EnvInt("PLANDREL_LATENESS_STARTS", 20);
     for (auto _ : state) {
         ServiceInstall install;
-        const auto stamp = WriteStampScript(install);
         // Due 4 s from now on, one per second (a run across midnight is not measured).
         const std::time_t first = std::time(nullptr) + 4;
         std::map<std::string, double> dueAt;
@@ -154,7 +151,8 @@ void BM_StartTimeLateness(benchmark::State& state) {
             std::tm local{};
             localtime_r(&due, &local);
             const std::string name = "t" + std::to_string(i);
-            tasks += StartTimeTask(name, stamp.string(), local);
+            const auto [stamp, stampParam] = Stamper(install, name);
+            tasks += StartTimeTask(name, stamp, stampParam, local);
             dueAt[name] = static_cast<double>(due);
         }
         install.write("config.xml", testing::Config(tasks));
