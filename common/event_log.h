@@ -70,6 +70,10 @@ EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile, const E
 EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
                                const std::vector<EventLogEntry>& entries);
 
+// Removes what an interrupted whole-file write left beside the log (".log.xml.XXXXXX"),
+// under the lock, so no writer is in the middle of one. The number removed.
+std::size_t RemoveStaleLogTemporaries(const std::filesystem::path& logFile);
+
 // The configuration program's reset: a log holding one entry with three empty texts.
 EventLogWriteResult ResetLog(const std::filesystem::path& logFile);
 

@@ -266,6 +266,26 @@ EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
     });
 }
 
+std::size_t RemoveStaleLogTemporaries(const std::filesystem::path& logFile) {
+    std::size_t removed = 0;
+    UnderExclusiveLock(logFile, [&] {
+        // The names WriteFileAtomically gives: "." + file name + "." + six characters.
+        const std::string prefix = "." + logFile.filename().string() + ".";
+        std::error_code error;
+        const auto directory = logFile.parent_path().empty() ? std::filesystem::path(".") : logFile.parent_path();
+        for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
+            const std::string name = item.path().filename().string();
+            if (name.size() != prefix.size() + 6 || name.rfind(prefix, 0) != 0) continue;
+            std::error_code ignored;
+            if (item.is_regular_file(ignored) && std::filesystem::remove(item.path(), ignored)) ++removed;
+        }
+        EventLogWriteResult done;
+        done.ok = true;
+        return done;
+    });
+    return removed;
+}
+
 EventLogWriteResult ResetLog(const std::filesystem::path& logFile) {
     return RewriteLog(logFile, {EventLogEntry{}});
 }

@@ -23,7 +23,11 @@ public:
             return MailNotBegun;
         }
         gate_.MessageBegins();
-        return inner_.Send(message);
+        const int result = inner_.Send(message);
+        // Cut off by the stop (no greeting, or the grace ran out): not sent either.
+        if (result != MailDelivered && gate_.Stopping() && report_)
+            report_(DroppedMailLine(taskName_, message.recipient) + " (cut off in transfer)");
+        return result;
     }
     int lastSystemError() const override { return inner_.lastSystemError(); }
 

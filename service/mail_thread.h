@@ -5,7 +5,8 @@
 //
 // At the stop request nothing new begins: jobs still waiting are dropped, and so is every
 // further message of the job under way, each with one line to `report` naming the task
-// and the receiver. A message already in transfer may finish within the gate's grace.
+// and the receiver. A message already in transfer may finish within the gate's grace; one
+// cut off gets its line too.
 
 #include <QObject>
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/event_log.h"
 #include "common/program_dir.h"
 #include "platform/journal/app_event_log.h"
 #include "platform/icmp/echo_sender.h"
@@ -121,6 +122,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         [&] { stop(kExitTaskListUnusable); },
         Qt::QueuedConnection);
 
+    RemoveStaleLogTemporaries(programDirectory / kEventLogFileName);
     if (!host.Start()) return kExitTaskListUnusable;
     // Reading the task list took far more heap than the running service keeps; hand the
     // rest back before settling down to wait.

@@ -43,6 +43,9 @@ public:
     void SendLogFileAsync(const std::string& sTaskName, const TaskIndex& tasks, ActionDone done);
     // The same, waiting for the outcome (only with no queue of its own: tests and tools).
     ActionResult SendLogFile(const std::string& sTaskName, const TaskIndex& tasks);
+    ActionResult SendLogFile(const std::string& sTaskName, const TaskTable& tasks) {
+        return SendLogFile(sTaskName, TaskIndex(tasks));
+    }
 
     const MailSettings& settings() const { return *settings_; }
 

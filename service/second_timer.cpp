@@ -1,5 +1,6 @@
 #include "service/second_timer.h"
 
+#include "platform/clock/steady_wall_alarm.h"
 #include "platform/clock/timerfd_wall_alarm.h"
 
 namespace plandrel {
@@ -11,7 +12,12 @@ SecondTimer::TimePoint SecondOf(SecondTimer::TimePoint instant) { return std::ch
 
 SecondTimer::SecondTimer(std::function<void()> tick, WallClock now, std::unique_ptr<WallAlarm> alarm, QObject* parent)
     : QObject(parent), tick_(std::move(tick)), now_(std::move(now)), alarm_(std::move(alarm)) {
-    if (!alarm_) alarm_ = std::make_unique<TimerfdWallAlarm>();
+    if (!alarm_ && !now_) {
+        auto timerfd = std::make_unique<TimerfdWallAlarm>();
+        if (timerfd->Valid()) alarm_ = std::move(timerfd);
+    }
+    if (!now_) now_ = &std::chrono::system_clock::now;
+    if (!alarm_) alarm_ = std::make_unique<SteadyWallAlarm>(now_);
     alarm_->fired = [this] { Fired(); };
     alarm_->clockSet = [this] { clockWasSet(); };
 }

@@ -35,9 +35,10 @@ public:
     // surely turned, small against the 20 ms a start-time task may be late.
     static constexpr std::chrono::milliseconds kPastTheSecond{2};
 
-    // Without an alarm, one on the system's wall clock (timerfd).
-    explicit SecondTimer(std::function<void()> tick, WallClock now = &std::chrono::system_clock::now,
-                         std::unique_ptr<WallAlarm> alarm = nullptr, QObject* parent = nullptr);
+    // Unset `now`: the system's wall clock, and without an alarm a timerfd on it. A wall
+    // clock of the caller's without an alarm: a wait on the monotonic clock that follows it.
+    explicit SecondTimer(std::function<void()> tick, WallClock now = {}, std::unique_ptr<WallAlarm> alarm = nullptr,
+                         QObject* parent = nullptr);
     ~SecondTimer() override;
 
     void setPlan(Plan plan) { plan_ = std::move(plan); }

@@ -23,7 +23,7 @@ ServiceHost::ServiceHost(ServiceHostSetup setup, QObject* parent)
                                   WithMail(setup_.actions, setup_.mailer ? &mailActions_ : nullptr),
                                   setup_.writeLog}),
       CheckTimer([this] { if (Scheduler && !Stopping()) Scheduler->CheckTaskTimers(); },
-                 setup_.wallClock ? setup_.wallClock : SecondTimer::WallClock(&std::chrono::system_clock::now),
+                 setup_.wallClock,
                  setup_.makeWallAlarm ? setup_.makeWallAlarm() : nullptr) {
     CheckTimer.setPlan([this] {
         if (!Scheduler || Stopping()) return 1;

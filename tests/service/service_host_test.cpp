@@ -96,13 +96,13 @@ TEST_F(HostTest, StartEvaluatesOnceThenLogsTheStartAndStopEndsAllTasks) {
     EXPECT_TRUE(host_->scheduler()->TaskTimer().Enabled(1)) << "evaluated right away";
     EXPECT_TRUE(events_.entries.empty());
 
-    hub_->Advance(std::chrono::seconds(3));
+    hub_->RunFor(std::chrono::seconds(3));
     EXPECT_EQ(launcher_.started, std::vector<std::string>{"/bin/tick"});
     EXPECT_EQ(log_.back(), "Tick: Ausgeführt");
 
     host_->Stop();
     EXPECT_EQ(log_.back(), "zorbex:  [plandrel Dienst gestopt]");
-    hub_->Advance(std::chrono::seconds(30));
+    hub_->RunFor(std::chrono::seconds(30));
     EXPECT_EQ(launcher_.started.size(), 1u) << "no task runs after the stop";
     host_->Stop();
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "zorbex:  [plandrel Dienst gestopt]"), 1);
@@ -119,7 +119,7 @@ TEST_F(HostTest, UnavailableActionsAreReportedAsFailures) {
     dir_.write("config.xml", ConfigXml({TaskXml{}.set("name", "Boot").set("type", "2").set("interval/min", "0")
                                             .set("interval/sec", "1")}));
     ASSERT_TRUE(host_->Start());
-    hub_->Advance(std::chrono::seconds(1));
+    hub_->RunFor(std::chrono::seconds(1));
     EXPECT_EQ(log_.back(), "Boot: " + std::string(std::strerror(ENOSYS)));
 }
 

@@ -72,11 +72,11 @@ TEST_F(SchedulerTest, TimersCarryTheTaskNameAndItsIntervalUnsetBecomesFiveSecond
     EXPECT_EQ(timers_->timer(1)->TotalSeconds(), 5400);
     EXPECT_EQ(timers_->timer(0)->IntervalDays(), 0);
 
-    hub_->Advance(seconds(4));
+    hub_->RunFor(seconds(4));
     EXPECT_EQ(TakeRuns(), Runs{});
-    hub_->Advance(seconds(1));
+    hub_->RunFor(seconds(1));
     EXPECT_EQ(TakeRuns(), Runs{"timer 0"});
-    hub_->Advance(seconds(10));
+    hub_->RunFor(seconds(10));
     EXPECT_EQ(TakeRuns(), (Runs{"timer 0", "timer 0"}));
 }
 
@@ -131,17 +131,17 @@ TEST_F(SchedulerTest, Flag9FollowsTheWeekAndResumesTheCountAfterTheWeekend) {
     workdays.IntervalMin = 10;
     Start({workdays}, At(Fri, "23:50:00"));
     EXPECT_TRUE(timers_->Enabled(0));
-    hub_->Advance(seconds(300));
+    hub_->RunFor(seconds(300));
     CheckAt(At(Fri, "23:55:00"));  // nothing to do: a task without times knows only days
     CheckAt(At(Sat, "00:00:00"));
     EXPECT_FALSE(timers_->Enabled(0));
-    hub_->Advance(seconds(3600));
+    hub_->RunFor(seconds(3600));
     EXPECT_EQ(TakeRuns(), Runs{});
     CheckAt(At(Mon, "00:00:00"));
     EXPECT_TRUE(timers_->Enabled(0));
-    hub_->Advance(seconds(299));
+    hub_->RunFor(seconds(299));
     EXPECT_EQ(TakeRuns(), Runs{});
-    hub_->Advance(seconds(1));
+    hub_->RunFor(seconds(1));
     EXPECT_EQ(TakeRuns(), Runs{"timer 0"}) << "the remainder of the interval, not a full one";
 }
 
@@ -272,7 +272,7 @@ TEST_P(ComparisonTest, SkippedEvaluationsChangeNothingAgainstEvaluatingEverySeco
     const std::int64_t end = second + 2 * 86400;
     std::int64_t tick = 1;
     for (; second < end; ++tick) {
-        hub_->Advance(seconds(1));
+        hub_->RunFor(seconds(1));
         Runs fired = TakeRuns();
         Runs due = reference.Tick();
         std::sort(fired.begin(), fired.end());
