@@ -1,8 +1,9 @@
 #pragma once
 // The one TaskScheduler of a running service: it owns the task table read at the start
-// request and the task timers, and evaluates the schedule once a second. It acts through
-// what it is given: the clock, the timer set and the handler that runs task i (the
-// dispatcher's TaskTimer_Timer).
+// request and the task timers, and evaluates the schedule on the seconds where it can
+// decide something (SecondsToNextDecision: with nothing due, only at start and stop times
+// and at midnight). It acts through what it is given: the clock, the timer set and the
+// handler that runs task i (the dispatcher's TaskTimer_Timer).
 
 #include <filesystem>
 #include <functional>
@@ -77,7 +78,7 @@ private:
 
     // Where the last evaluation left things when it changed nothing itself: as long as the
     // stretch of the day and the timers stay so, another evaluation would decide exactly
-    // the same again, and is skipped. That is nearly every second of a running service.
+    // the same again, and is skipped (a clock set back into the same stretch, say).
     struct Settled {
         ScheduleStretch stretch;
         std::uint64_t timerSwitches = 0;

@@ -247,7 +247,7 @@ std::string StampTaskXml(int i, std::time_t due, const std::filesystem::path& st
     std::tm local{};
     localtime_r(&due, &local);
     std::ostringstream out;
-    out << "<task><name>due " << i << "</name><exe>" << TIME_STAMP << "</exe><param>" << stamps.string()
+    out << "<task><name>due " << i << "</name><exe>" << STAMP_NOW << "</exe><param>due" << i << ' ' << stamps.string()
         << "</param><visible>0</visible><type>0</type><flag>2</flag><interval><sec>0</sec><min>0</min><hour>0</hour>"
            "</interval><start><sec>"
         << local.tm_sec << "</sec><min>" << local.tm_min << "</min><hour>" << local.tm_hour
@@ -258,7 +258,8 @@ std::string StampTaskXml(int i, std::time_t due, const std::filesystem::path& st
 std::vector<double> LatenessMs(const std::filesystem::path& stamps, const std::vector<std::time_t>& due) {
     std::vector<double> stamped;
     std::ifstream in(stamps);
-    for (double at = 0; in >> at;) stamped.push_back(at);
+    std::string name;
+    for (double at = 0; in >> name >> at;) stamped.push_back(at);
     std::sort(stamped.begin(), stamped.end());
     std::vector<double> lateness;
     for (std::size_t i = 0; i < stamped.size() && i < due.size(); ++i)
