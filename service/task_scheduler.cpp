@@ -13,6 +13,7 @@ TaskScheduler::TaskScheduler(TaskSchedulerSetup setup, std::unique_ptr<TaskTimer
       timers_(std::move(timers)),
       mail_(SchedulerMailSetup{setup_.programDirectory, setup_.appTitle, setup_.exeName, setup_.mailer,
                                setup_.mailQueue, setup_.writeLog, setup_.ListLoadErr}) {
+    if (!timers_) return;  // some users of the mail half make no timers at all
     timers_->OnSwitch([this] {
         if (!evaluating_ && setup_.timersSwitched) setup_.timersSwitched();
     });
