@@ -14,6 +14,7 @@
 // a crash is recognised on the next call and the log is repaired up to its last complete
 // entry.
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -53,6 +54,7 @@ enum class EventLogWriteWay {
 struct EventLogWriteResult {
     bool ok = false;
     std::string error;  // why not, when !ok
+    bool lockBusy = false;  // not written only because another program held the lock
     EventLogWriteWay way = EventLogWriteWay::Rewritten;
     std::filesystem::path keptAside;  // where an unparsable file went, if one did
     explicit operator bool() const { return ok; }
@@ -60,10 +62,17 @@ struct EventLogWriteResult {
 
 // WriteLog's work with its outcome, for callers that want to know.
 EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry);
+// The same, waiting at most `lockPatience` for the lock.
+EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry,
+                                   std::chrono::milliseconds lockPatience);
 
 // Replaces the file by a log of exactly these entries (under the lock, atomically).
 EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
                                const std::vector<EventLogEntry>& entries);
+
+// Removes what an interrupted whole-file write left beside the log (".log.xml.XXXXXX"),
+// under the lock, so no writer is in the middle of one. The number removed.
+std::size_t RemoveStaleLogTemporaries(const std::filesystem::path& logFile);
 
 // The configuration program's reset: a log holding one entry with three empty texts.
 EventLogWriteResult ResetLog(const std::filesystem::path& logFile);

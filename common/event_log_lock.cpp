@@ -18,7 +18,7 @@ std::filesystem::path EventLogLock::LockFileOf(const std::filesystem::path& logF
 std::optional<EventLogLock> EventLogLock::Acquire(const std::filesystem::path& logFile,
                                                   Mode mode,
                                                   std::chrono::milliseconds patience,
-                                                  std::string* error) {
+                                                  std::string* error, bool* busy) {
     const std::filesystem::path lockFile = LockFileOf(logFile);
     // The service (often root) creates it; a program of another account may only read
     // it, which is enough for flock.
@@ -39,10 +39,13 @@ std::optional<EventLogLock> EventLogLock::Acquire(const std::filesystem::path& l
         }
         if (std::chrono::steady_clock::now() >= giveUpAt) {
             if (error) *error = lockFile.string() + ": held by another program";
+            if (busy) *busy = true;
             ::close(fd);
             return std::nullopt;
         }
-        std::this_thread::sleep_for(pause);
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            pause, std::max<std::chrono::steady_clock::duration>(giveUpAt - std::chrono::steady_clock::now(),
+                                                                 std::chrono::microseconds(1))));
         pause = std::min(pause * 2, std::chrono::microseconds(10000));
     }
     return EventLogLock(fd);

@@ -205,12 +205,18 @@ std::optional<std::string> CheckWritable(const std::filesystem::path& logFile, b
 }
 
 template <typename Work>
-EventLogWriteResult UnderExclusiveLock(const std::filesystem::path& logFile, Work work) {
+EventLogWriteResult UnderExclusiveLock(const std::filesystem::path& logFile, Work work,
+                                       std::chrono::milliseconds patience = kLockPatience) {
     try {
         std::string error;
+        bool busy = false;
         const auto lock = EventLogLock::Acquire(logFile, EventLogLock::Mode::Exclusive,
-                                                kLockPatience, &error);
-        if (!lock) return Failed(error);
+                                                patience, &error, &busy);
+        if (!lock) {
+            EventLogWriteResult failed = Failed(error);
+            failed.lockBusy = busy;
+            return failed;
+        }
         return work();
     } catch (const std::exception& e) {
         ForgetWrittenLog(logFile);
@@ -225,6 +231,11 @@ EventLogWriteResult UnderExclusiveLock(const std::filesystem::path& logFile, Wor
 
 EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
                                    const EventLogEntry& entry) {
+    return AppendLogEntry(logFile, entry, kLockPatience);
+}
+
+EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
+                                   const EventLogEntry& entry, std::chrono::milliseconds lockPatience) {
     return UnderExclusiveLock(logFile, [&] {
         bool exists = false;
         if (auto refused = CheckWritable(logFile, &exists)) return Failed(*refused);
@@ -233,7 +244,7 @@ EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
             if (AppendInPlace(logFile, EntryXml(entry), inPlace)) return inPlace;
         }
         return AppendByRewrite(logFile, entry, exists);
-    });
+    }, lockPatience);
 }
 
 EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
@@ -253,6 +264,26 @@ EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
         result.way = EventLogWriteWay::Rewritten;
         return SaveWhole(logFile, bytes, std::move(result));
     });
+}
+
+std::size_t RemoveStaleLogTemporaries(const std::filesystem::path& logFile) {
+    std::size_t removed = 0;
+    UnderExclusiveLock(logFile, [&] {
+        // The names WriteFileAtomically gives: "." + file name + "." + six characters.
+        const std::string prefix = "." + logFile.filename().string() + ".";
+        std::error_code error;
+        const auto directory = logFile.parent_path().empty() ? std::filesystem::path(".") : logFile.parent_path();
+        for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
+            const std::string name = item.path().filename().string();
+            if (name.size() != prefix.size() + 6 || name.rfind(prefix, 0) != 0) continue;
+            std::error_code ignored;
+            if (item.is_regular_file(ignored) && std::filesystem::remove(item.path(), ignored)) ++removed;
+        }
+        EventLogWriteResult done;
+        done.ok = true;
+        return done;
+    });
+    return removed;
 }
 
 EventLogWriteResult ResetLog(const std::filesystem::path& logFile) {

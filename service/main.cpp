@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/event_log.h"
 #include "common/program_dir.h"
 #include "platform/journal/app_event_log.h"
 #include "platform/icmp/echo_sender.h"
@@ -26,12 +27,22 @@
 #include "common/clock.h"
 #include "service/command_line.h"
 #include "service/lonticker_timer_set.h"
+#include "service/mail_thread.h"
+#include "service/mirror_text.h"
 #include "service/service_host.h"
 #include "service/service_log.h"
 #include "service/shutdown_task_actions.h"
 #include "service/unavailable_task_actions.h"
 
 namespace {
+
+// How long a stopping service lets a mail in transfer (its server has greeted) finish.
+constexpr std::chrono::seconds kMailGraceAtStop{10};
+
+void ReportLine(const std::string& line) {
+    std::fprintf(stderr, "%s\n", plandrel::EscapeForJournal(line).c_str());
+    std::fflush(stderr);
+}
 
 int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     using namespace plandrel;
@@ -41,22 +52,25 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     SignalWatcher signalWatcher;
     const char* path = std::getenv("PATH");
     PosixProgramLauncher launcher(path ? path : "/usr/local/bin:/usr/bin:/bin");
-    UnavailableTaskActions unavailable([](const std::string& line) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-        std::fflush(stderr);
-    });
+    UnavailableTaskActions unavailable(&ReportLine);
     SystemClock clock;
+    ServiceLog serviceLog(ServiceLogSetup{programDirectory});
+    const LogWriter writeLog = serviceLog.writer();
+
+    // Mail goes out on a thread of its own; a stop lets only a message in transfer finish.
+    MailStopGate mailGate(&SignalWatcher::StopSignalled);
     CurlMailerOptions mailerOptions;
-    mailerOptions.abandon = &SignalWatcher::StopSignalled;
+    mailerOptions.abandon = [&mailGate] { return mailGate.Abandon(); };
+    mailerOptions.greeted = [&mailGate] { mailGate.Greeted(); };
     ModuleMailer mailer(programDirectory / kMailModuleFileName, mailerOptions, [&eventLog](const std::string& reason) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
+        ReportLine(reason);
         eventLog.LogEvent(EventError, 0, reason);
     });
+    MailThread mailThread(mailer, mailGate, &ReportLine);
 
     // Task types 1 to 5: logind for this machine, ssh for others, and the ping check
     // that follows a remote request. The check looks its task up in the running task list.
     ServiceHost* running = nullptr;
-    const LogWriter writeLog = MakeServiceLogWriter(programDirectory);
     LogindPowerControl logind;
     IcmpEchoSender pinger;
     VerifyTimers verification(VerifyTimersSetup{
@@ -82,6 +96,8 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     setup.actions = {&shutdownActions, &shutdownActions, &unavailable};
     setup.writeLog = writeLog;
     setup.mailer = &mailer;
+    setup.mailQueue = &mailThread;
+    setup.stopSeen = &SignalWatcher::StopSignalled;
     setup.makeTaskTimers = [](TaskTimerSet::TimerHandler handler) {
         return std::make_unique<LontickerTimerSet>(std::move(handler));
     };
@@ -89,29 +105,34 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     running = &host;
 
     QObject::connect(&signalWatcher, &SignalWatcher::childExited, [&launcher] { launcher.ReapExited(); });
-    QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, [&](int) {
+    // Stop means stop: the mail gate closes first, so that the failure alerts of requests
+    // ended by host.Stop() are reported as dropped rather than begun.
+    auto stop = [&](int exitCode) {
         NotifyServiceStopping();
+        mailThread.Stop(kMailGraceAtStop);
         host.Stop();
-        app.quit();
-    });
+        app.exit(exitCode);
+    };
+    QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, [&](int) { stop(0); });
 
     // Settings that cannot be used (a bad mail entry after a good task list) stop the
     // service once it has started, with the status that keeps systemd from restarting it.
     QObject::connect(
         &host, &ServiceHost::stopRequested, &app,
-        [&] {
-            NotifyServiceStopping();
-            host.Stop();
-            app.exit(kExitTaskListUnusable);
-        },
+        [&] { stop(kExitTaskListUnusable); },
         Qt::QueuedConnection);
 
+    RemoveStaleLogTemporaries(programDirectory / kEventLogFileName);
     if (!host.Start()) return kExitTaskListUnusable;
     // Reading the task list took far more heap than the running service keeps; hand the
     // rest back before settling down to wait.
     ::malloc_trim(0);
     NotifyServiceReady();
-    return app.exec();
+    const int exitCode = app.exec();
+    mailThread.Join();
+    // The outcome of a log mail that finished within the grace is still written.
+    QCoreApplication::sendPostedEvents();
+    return exitCode;
 }
 
 }  // namespace

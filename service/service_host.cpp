@@ -1,8 +1,8 @@
 #include "service/service_host.h"
 
 #include "common/string_table.h"
-#include "platform/journal/app_event_log.h"
 #include "resources/service_text.h"
+#include "platform/journal/app_event_log.h"
 
 namespace plandrel {
 
@@ -22,17 +22,23 @@ ServiceHost::ServiceHost(ServiceHostSetup setup, QObject* parent)
       mailActions_([this] { return Scheduler.get(); }),
       dispatcher_(DispatcherSetup{setup_.programDirectory, setup_.launcher,
                                   WithMail(setup_.actions, setup_.mailer ? &mailActions_ : nullptr),
-                                  setup_.writeLog}) {
-    CheckTimer.setInterval(1000);
-    connect(&CheckTimer, &QTimer::timeout, this, [this] {
-        if (Scheduler) Scheduler->CheckTaskTimers();
+                                  setup_.writeLog}),
+      CheckTimer([this] { if (Scheduler && !Stopping()) Scheduler->CheckTaskTimers(); },
+                 setup_.wallClock,
+                 setup_.makeWallAlarm ? setup_.makeWallAlarm() : nullptr) {
+    CheckTimer.setPlan([this] {
+        if (!Scheduler || Stopping()) return 1;
+        return setup_.clock->WallSecondsFor(Scheduler->SecondsToNextDecision());
     });
+    setup_.clock->OnClockSet([this] { CheckTimer.clockWasSet(); });
 }
 
-ServiceHost::~ServiceHost() = default;
+ServiceHost::~ServiceHost() { setup_.clock->OnClockSet({}); }
+
+bool ServiceHost::Stopping() const { return stopped_ || (setup_.stopSeen && setup_.stopSeen()); }
 
 bool ServiceHost::Start() {
-    CheckTimer.setInterval(1000);
+    stopped_ = false;
     TaskSchedulerSetup schedulerSetup;
     schedulerSetup.programDirectory = setup_.programDirectory;
     schedulerSetup.appTitle = setup_.appTitle;
@@ -41,7 +47,9 @@ bool ServiceHost::Start() {
     schedulerSetup.ListLoadErr = [this](const std::string& errMsg) { Scheduler_ListLoadErr(errMsg); };
     schedulerSetup.runTask = [this](int index) { TaskTimer_Timer(index); };
     schedulerSetup.mailer = setup_.mailer;
+    schedulerSetup.mailQueue = setup_.mailQueue;
     schedulerSetup.writeLog = setup_.writeLog;
+    schedulerSetup.timersSwitched = [this] { CheckTimer.replan(); };
     Scheduler = std::make_unique<TaskScheduler>(std::move(schedulerSetup),
                                                 setup_.makeTaskTimers([this](int index) { TaskTimer_Timer(index); }));
 
@@ -49,26 +57,30 @@ bool ServiceHost::Start() {
         Scheduler.reset();
         return false;
     }
-    CheckTimer.start();
     // A bad mail entry is logged and asks for the stop through ListLoadErr; the start
     // itself goes on.
     Scheduler->LoadMailSettings();
     Scheduler->InitTaskTimers();
     Scheduler->CheckTaskTimers();
+    CheckTimer.start();  // planned from what that first evaluation left
     setup_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStarted));
     return true;
 }
 
 void ServiceHost::Stop() {
+    stopped_ = true;
     CheckTimer.stop();
     if (!Scheduler) return;
+    // Their failure entries come before the stop entry.
+    setup_.actions.remote->EndRunningRequests();
     Scheduler.reset();  // the task timers go with it
     setup_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStopped));
 }
 
 void ServiceHost::TaskTimer_Timer(int index) {
-    if (!Scheduler) return;
-    dispatcher_.Dispatch(Scheduler->Tasks(), Scheduler->TaskTimer().Tag(index));
+    if (!Scheduler || Stopping()) return;
+    const std::string name = Scheduler->TaskTimer().Tag(index);
+    dispatcher_.Dispatch(Scheduler->Index().Last(name), name);
 }
 
 void ServiceHost::Scheduler_ListLoadErr(const std::string& errMsg) {

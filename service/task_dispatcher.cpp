@@ -1,9 +1,9 @@
 #include "service/task_dispatcher.h"
 
 #include "common/string_table.h"
+#include "resources/service_text.h"
 #include "service/start_error_texts.h"
 #include "service/task_lookup.h"
-#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -16,11 +16,15 @@ bool OnlyBlanks(const std::string& text) { return text.find_first_not_of(' ') ==
 TaskDispatcher::TaskDispatcher(DispatcherSetup setup) : setup_(std::move(setup)) {}
 
 void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
+    Dispatch(LastNamed(tasks, name), name);
+}
+
+void TaskDispatcher::Dispatch(const TaskRecord* record, const std::string& name) {
     const auto& strings = ServiceStrings();
-    const std::string path = Get_TaskPath(tasks, name);
-    const int type = Get_TaskType(tasks, name);
-    const bool visible = Get_TaskVisible(tasks, name);
-    const std::string param = Get_TaskParam(tasks, name);
+    const std::string path = Get_TaskPath(record);
+    const int type = Get_TaskType(record);
+    const bool visible = Get_TaskVisible(record);
+    const std::string param = Get_TaskParam(record);
 
     if (type == TaskStandard) {
         ProgramStart start;
@@ -28,11 +32,11 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
         if (!OnlyBlanks(param)) start.parameters = param;
         start.workingDirectory = setup_.programDirectory;
         start.visible = visible;
-        const Result started = setup_.launcher->StartProgram(start);
-        if (started.ok) {
+        const int code = setup_.launcher->StartProgram(start);
+        if (code > 32) {
             setup_.writeLog(name, strings.text(ServiceText::Executed));
         } else {
-            setup_.writeLog(name, ShellExecuteErrorText(started.code));
+            setup_.writeLog(name, ShellExecuteErrorText(code));
             setup_.actions.mail->SendAlertMail(name);
         }
         return;
@@ -45,20 +49,22 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
     case TaskPowerOff: result = setup_.actions.local->LocalShutdown(ShutdownPowerOff, ForceIfHung); break;
     case TaskRemoteReboot:
     case TaskRemoteShutdown: {
+        // The outcome is written when ssh has ended; the service goes on meanwhile.
         const bool reboot = type == TaskRemoteReboot;
-        RemoteShutdownRequest request{
-            path, true, reboot,
-            true, 60,   strings.text(reboot ? ServiceText::ComputerRebooting : ServiceText::ComputerShuttingDown)};
-        result = setup_.actions.remote->RemoteShutdown(request);
-        if (!result.ok)
-            setup_.writeLog(name, strings.text(ServiceText::ShutdownFailed));
-        else setup_.actions.remote->StartVerification(name);
-        break;
+        RemoteShutdownRequest request{path, true, reboot, true, 60, strings.text(reboot ? 101 : 102)};
+        setup_.actions.remote->RemoteShutdownAsync(request, [this, name](const Result& outcome) {
+            if (!outcome.ok) setup_.writeLog(name, ServiceStrings().text(ServiceText::ShutdownFailed));
+            else setup_.actions.remote->StartVerification(name);
+            Report(name, outcome);
+        });
+        return;
     }
-    case TaskSendLog: result = setup_.actions.mail->SendLogFile(name); break;
+    case TaskSendLog:
+        setup_.actions.mail->SendLogFileAsync(name, [this, name](const Result& outcome) { Report(name, outcome); });
+        return;
     default:
         setup_.writeLog(name, strings.text(ServiceText::InvalidTaskType));
-        if (type < 0) return;  // only the invalid-type entry stands
+        if (type < 0) return;  // only the 103 entry stands
         result = Result::failure(0);
         break;
     }
@@ -70,10 +76,8 @@ void TaskDispatcher::Report(const std::string& name, const Result& result) {
         setup_.writeLog(name, ServiceStrings().text(ServiceText::Executed));
         return;
     }
-    if (!result.errorText.empty())
-        setup_.writeLog(name, result.errorText);
-    else if (result.code != 0)
-        setup_.writeLog(name, LastErrorText(result.code));
+    if (result.code != 0)
+        setup_.writeLog(name, result.errorText.empty() ? LastErrorText(result.code) : result.errorText);
     setup_.actions.mail->SendAlertMail(name);
 }
 

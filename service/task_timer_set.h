@@ -25,6 +25,8 @@ public:
     // How often any element has been switched on or off, by whatever means, since the set
     // was made.
     virtual std::uint64_t Switches() const = 0;
+    // Called after every such switch (one listener).
+    virtual void OnSwitch(std::function<void()> listener) = 0;
 };
 
 }  // namespace plandrel

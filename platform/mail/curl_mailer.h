@@ -18,10 +18,13 @@ struct CurlMailerOptions {
     // The certificates a server's STARTTLS certificate must chain to; empty: the system's
     // store. A certificate that does not verify ends the attempt before any login.
     std::string caFile;
-    // Asked while a message is under way (about once a second and on every transfer): once
+    // Asked while a message is under way (at least every 100 ms): once
     // it says yes, the attempt ends and Send fails, so that a stopping service does not wait
     // out the time-outs. Unset: never.
     std::function<bool()> abandon;
+    // Told once per message when its server has sent its first line (the greeting): from
+    // then on the message counts as in transfer. Unset: not told.
+    std::function<void()> greeted;
     // Receives the SMTP conversation with every piece of login data hidden. Off when empty.
     std::function<void(std::string_view)> trace;
 };

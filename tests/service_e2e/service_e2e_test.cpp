@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "tests/common/service_run.h"
 
@@ -57,6 +58,38 @@ TEST_F(ServiceEndToEnd, RunsProgramTasksLogsOutcomesAndStopsOnSigterm) {
     const auto runsAtStop = ReadFile(marks);
     std::this_thread::sleep_for(2500ms);
     EXPECT_EQ(ReadFile(marks), runsAtStop);
+}
+
+// Wake-ups of a process so far: the voluntary context switches of all its threads.
+long long WakeUps(pid_t pid) {
+    long long total = 0;
+    std::error_code error;
+    for (const auto& thread : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(thread.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stoll(line.substr(24));
+    }
+    return total;
+}
+
+// A service whose tasks are not due sleeps through the minute instead of evaluating
+// every second.
+TEST_F(ServiceEndToEnd, IdleServiceSleepsThroughAMinute) {
+    std::string tasks;
+    for (int i = 0; i < 100; ++i) tasks += Task("Long " + std::to_string(i), "/bin/true", "", 0, 1, 5 * 3600 + i);
+    install_.write("config.xml", Config(tasks));
+    ServiceRun run(install_.path());
+    ASSERT_GT(run.pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return LogEntries(install_ / "log.xml").size() == 1; }, 30s))
+        << ReadFile(install_ / "stderr.txt");
+    std::this_thread::sleep_for(1s);  // past the start's own settling
+    const long long before = WakeUps(run.pid());
+    std::this_thread::sleep_for(60s);
+    const long long wakeUps = WakeUps(run.pid()) - before;
+    // Midnight may fall into the minute; one evaluation a second would be 60.
+    EXPECT_LE(wakeUps, 4) << "wake-ups in 60 s";
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    EXPECT_EQ(run.wait(20s), 0);
 }
 
 TEST_F(ServiceEndToEnd, EmptyTaskListEndsTheProcessWithAFailureAnd138) {
