@@ -14,6 +14,7 @@
 #include "config_app/save_load.h"
 #include "config_app/service_panel_operations.h"
 #include "config_app/service_panel_view.h"
+#include "config_app/trusted_files_warning.h"
 #include "config_app/user_dialogs.h"
 
 namespace plandrel {
@@ -34,6 +35,7 @@ void FrmMain::Form_Load() {
     const QString shownPage = state_.LastWindow;
     state_.LastWindow.clear();
     LoadSettings(*this);
+    WarnAboutUntrustedFiles(*this);
     const bool fileNamedPage = !state_.LastWindow.isEmpty();
     if (!fileNamedPage) state_.LastWindow = shownPage;
     PageCommands::run(commands_.loadLogFile);

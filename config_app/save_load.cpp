@@ -20,6 +20,7 @@
 #include "config_app/frm_mail_settings.h"
 #include "config_app/frm_main.h"
 #include "config_app/frm_task_list.h"
+#include "config_app/own_pass_phrase.h"
 #include "config_app/user_dialogs.h"
 #include "config_app/window_settings_model.h"
 
@@ -186,12 +187,16 @@ void LoadSettings(FrmMain& window) {
 
 bool SaveSettings(FrmMain& window) {
     std::string error;
+    const ConfigModel model = ModelFromWindow(window);
+    OwnPassPhrase ownPhrase(window.programDirectory(), model);
     std::optional<PasswordCipher> cipher = CipherFor(window, error);
     if (cipher) {
-        const FileWriteResult written =
-            SaveConfig(window.programDirectory() / names::kFileName, ModelFromWindow(window), *cipher);
+        const FileWriteResult written = SaveConfig(window.programDirectory() / names::kFileName, model, *cipher);
+        ownPhrase.Settle(window, written.ok);
         if (written) return true;
         error = written.error;
+    } else {
+        ownPhrase.Settle(window, false);
     }
     window.dialogs().message(&window, Q(error), MsgIcon::Error, MsgButtons::Ok);
     return false;

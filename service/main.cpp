@@ -46,12 +46,14 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         std::fflush(stderr);
     });
     SystemClock clock;
-    CurlMailerOptions mailerOptions;
-    mailerOptions.abandon = &SignalWatcher::StopSignalled;
-    ModuleMailer mailer(programDirectory / kMailModuleFileName, mailerOptions, [&eventLog](const std::string& reason) {
+    const auto reportMailProblem = [&eventLog](const std::string& reason) {
         std::fprintf(stderr, "%s\n", reason.c_str());
         eventLog.LogEvent(EventError, 0, reason);
-    });
+    };
+    CurlMailerOptions mailerOptions;
+    mailerOptions.abandon = &SignalWatcher::StopSignalled;
+    mailerOptions.report = reportMailProblem;
+    ModuleMailer mailer(programDirectory / kMailModuleFileName, mailerOptions, reportMailProblem);
 
     // Task types 1 to 5: logind for this machine, ssh for others, and the ping check
     // that follows a remote request. The check looks its task up in the running task list.
