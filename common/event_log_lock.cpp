@@ -25,7 +25,7 @@ void KeepPrivate(int fd, const std::filesystem::path& logFile) {
     struct stat log {};
     if (::geteuid() == 0 && ::stat(logFile.c_str(), &log) == 0 &&
         (lock.st_uid != log.st_uid || lock.st_gid != log.st_gid))
-        (void)::fchown(fd, log.st_uid, log.st_gid);
+        if (::fchown(fd, log.st_uid, log.st_gid) != 0) return;  // stays as it was; the lock still works
     if ((lock.st_mode & 077) != 0 && (::geteuid() == 0 || ::geteuid() == lock.st_uid)) ::fchmod(fd, 0600);
 }
 
