@@ -138,10 +138,10 @@ TEST_F(SettingsTest, SettingsOthersCouldChangeAreLoadedWithAWarning) {
     open();
     ASSERT_EQ(dialogs.asked.size(), 1u);
     const QString text = dialogs.asked[0].text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Der Dienst wird diese Einstellungen nicht ausführen."))) << text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Der Dienst wird diese Einstellungen nicht ausführen."))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromStdString("\"" + configFile().string() +
                                                      "\" ist für Gruppe oder andere beschreibbar")))
-        << text;
+        << text.toStdString();
     EXPECT_EQ(window->state().Tasks.size(), FullModel().tasks.size());
 }
 

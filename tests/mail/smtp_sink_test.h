@@ -32,8 +32,9 @@ protected:
 
     std::filesystem::path trustedCertificate() {
         const auto certificate = folder.path() / "loopback-cert.pem";
-        if (!std::filesystem::exists(certificate))
+        if (!std::filesystem::exists(certificate)) {
             EXPECT_TRUE(MakeLoopbackCertificate(certificate, folder.path() / "loopback-key.pem"));
+        }
         return certificate;
     }
 

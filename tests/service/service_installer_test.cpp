@@ -113,7 +113,7 @@ TEST_F(InstallerTest, HostilePathsAreRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(RunInstallerAction(CommandLineAction::Install, {units_.path(), path, &manager_, &log_}), 1) << path;
         EXPECT_TRUE(manager_.calls.empty()) << path;
         EXPECT_TRUE(std::filesystem::is_empty(units_.path())) << path;
-        ASSERT_EQ(log_.entries.size(), 2u) << path;
+        ASSERT_EQ(log_.entries.size(), 2u) << path << " " << (log_.entries.empty() ? "" : log_.entries[0].text);
         EXPECT_EQ(log_.entries[0].text.rfind("Der Programmpfad \"", 0), 0u) << log_.entries[0].text;
         EXPECT_EQ(log_.entries[0].text.find_first_of("\n\r"), std::string::npos);
         EXPECT_EQ(log_.entries[1].text, "Brisel plandrel konnte nicht installiert werden");
