@@ -221,7 +221,7 @@ TEST_F(CurlMailerTest, NoLoginWithoutStartTlsAndTheReasonIsReported) {
     EXPECT_EQ(mailer.Send(m), CURLE_USE_SSL_FAILED);
     EXPECT_TRUE(sink->loginAttempts().empty());
     EXPECT_EQ(sink->messageCount(), 0);
-    EXPECT_EQ(trace.find("AUTH"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("> AUTH"), std::string::npos) << trace;  // the offer "< 250-AUTH LOGIN" is fine
     const std::string reason = "Mailserver " + sink->serverName() +
                                ": bietet kein STARTTLS an; die Anmeldung wird nie unverschlüsselt gesendet";
     EXPECT_EQ(reports, std::vector<std::string>{reason});
