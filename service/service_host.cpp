@@ -4,7 +4,7 @@
 
 #include "common/string_table.h"
 #include "common/trusted_files.h"
-#include "platform/app_event_log.h"
+#include "platform/journal/app_event_log.h"
 
 namespace plandrel {
 
