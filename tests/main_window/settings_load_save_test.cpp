@@ -152,7 +152,7 @@ TEST_F(SettingsTest, FirstSavedPasswordGetsAnOwnPassPhraseOnlyTheOwnerReads) {
     open();
     const auto phraseFile = dir() / "plandrel.passphrase";
     ASSERT_FALSE(std::filesystem::exists(phraseFile));
-    window->SetChangedStatus();
+    window->setChangedStatus();
     QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
 
     struct stat status {};
@@ -171,7 +171,7 @@ TEST_F(SettingsTest, FirstSavedPasswordGetsAnOwnPassPhraseOnlyTheOwnerReads) {
     // A second save keeps the phrase and says nothing.
     const std::string phraseText = phrase.phrase->reveal();
     dialogs.asked.clear();
-    window->SetChangedStatus();
+    window->setChangedStatus();
     QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
     EXPECT_TRUE(dialogs.asked.empty());
     EXPECT_EQ(ReadPassPhrase(dir()).phrase->reveal(), phraseText);
