@@ -22,6 +22,8 @@ namespace {
 constexpr std::string_view kLogEnd = "</log>";
 // The service waits this long for a reset of the configuration program to finish.
 constexpr std::chrono::milliseconds kLockPatience{5000};
+// The service account writes, its group (an administrators' group, say) may read.
+constexpr unsigned kNewLogMode = 0640;
 
 EventLogWriteResult Failed(std::string error) {
     EventLogWriteResult result;
@@ -142,7 +144,7 @@ std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& logF
 
 EventLogWriteResult SaveWhole(const std::filesystem::path& logFile, const std::string& bytes,
                               EventLogWriteResult result) {
-    if (const FileWriteResult written = WriteFileAtomically(logFile, bytes); !written) {
+    if (const FileWriteResult written = WriteFileAtomically(logFile, bytes, kNewLogMode); !written) {
         ForgetWrittenLog(logFile);
         return Failed(written.error);
     }

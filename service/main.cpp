@@ -58,14 +58,17 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     const LogWriter writeLog = serviceLog.writer();
 
     // Mail goes out on a thread of its own; a stop lets only a message in transfer finish.
+    // Mail problems (the module, a server refused before the login) go to stderr and the journal.
+    const auto reportMailProblem = [&eventLog](const std::string& reason) {
+        ReportLine(reason);
+        eventLog.LogEvent(EventError, 0, reason);
+    };
     MailStopGate mailGate(&SignalWatcher::StopSignalled);
     CurlMailerOptions mailerOptions;
     mailerOptions.abandon = [&mailGate] { return mailGate.Abandon(); };
     mailerOptions.greeted = [&mailGate] { mailGate.Greeted(); };
-    ModuleMailer mailer(programDirectory / kMailModuleFileName, mailerOptions, [&eventLog](const std::string& reason) {
-        ReportLine(reason);
-        eventLog.LogEvent(EventError, 0, reason);
-    });
+    mailerOptions.report = reportMailProblem;
+    ModuleMailer mailer(programDirectory / kMailModuleFileName, mailerOptions, reportMailProblem);
     MailThread mailThread(mailer, mailGate, &ReportLine);
 
     // Task types 1 to 5: logind for this machine, ssh for others, and the ping check

@@ -1,6 +1,9 @@
 #include "service/service_host.h"
 
+#include <unistd.h>
+
 #include "common/string_table.h"
+#include "common/trusted_files.h"
 #include "resources/service_text.h"
 #include "platform/journal/app_event_log.h"
 
@@ -39,6 +42,14 @@ bool ServiceHost::Stopping() const { return stopped_ || (setup_.stopSeen && setu
 
 bool ServiceHost::Start() {
     stopped_ = false;
+    if (const auto untrusted = UntrustedProgramFiles(setup_.programDirectory, {0, ::geteuid()}); !untrusted.empty()) {
+        // Settings someone else could have written are not run, as a task list that
+        // cannot be loaded: error entry, journal, the status that prevents a restart.
+        const std::string message = "Der Dienst wurde nicht gestartet. " + UntrustedFilesMessage(untrusted);
+        setup_.eventLog->LogEvent(EventError, kListLoadEventId, message);
+        setup_.writeLog(kLoadErrorSource, message);
+        return false;
+    }
     TaskSchedulerSetup schedulerSetup;
     schedulerSetup.programDirectory = setup_.programDirectory;
     schedulerSetup.appTitle = setup_.appTitle;

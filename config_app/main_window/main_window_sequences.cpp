@@ -12,6 +12,7 @@
 #include "config_app/task_page/task_page.h"
 #include "config_app/hover_tips/hover_tips.h"
 #include "config_app/settings/save_load.h"
+#include "config_app/settings/trusted_files_warning.h"
 #include "config_app/service_panel/service_panel_operations.h"
 #include "config_app/service_panel/service_panel_view.h"
 #include "config_app/widgets/user_dialogs.h"
@@ -35,6 +36,7 @@ void MainWindow::startUp() {
     const QString shownPage = state_.LastWindow;
     state_.LastWindow.clear();
     LoadSettings(*this);
+    WarnAboutUntrustedFiles(*this);
     const bool fileNamedPage = !state_.LastWindow.isEmpty();
     if (!fileNamedPage) state_.LastWindow = shownPage;
     PageCommands::run(commands_.loadLogFile);

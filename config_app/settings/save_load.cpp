@@ -19,6 +19,7 @@
 #include "common/xml_document.h"
 #include "config_app/mail_page/mail_page.h"
 #include "config_app/main_window/main_window.h"
+#include "config_app/settings/own_pass_phrase.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "config_app/settings/window_settings_model.h"
@@ -188,12 +189,16 @@ void LoadSettings(MainWindow& window) {
 
 bool SaveSettings(MainWindow& window) {
     std::string error;
+    const ConfigModel model = ModelFromWindow(window);
+    OwnPassPhrase ownPhrase(window.programDirectory(), model);
     std::optional<PasswordCipher> cipher = CipherFor(window, error);
     if (cipher) {
-        const FileWriteResult written =
-            SaveConfig(window.programDirectory() / names::kFileName, ModelFromWindow(window), *cipher);
+        const FileWriteResult written = SaveConfig(window.programDirectory() / names::kFileName, model, *cipher);
+        ownPhrase.Settle(window, written.ok);
         if (written) return true;
         error = written.error;
+    } else {
+        ownPhrase.Settle(window, false);
     }
     window.dialogs().message(&window, Q(error), MsgIcon::Error, MsgButtons::Ok);
     return false;

@@ -10,6 +10,7 @@
 
 #include "platform/mail/mail_headers.h"
 #include "platform/mail/mail_server_name.h"
+#include "platform/mail/smtp_tls_rule.h"
 #include "platform/mail/smtp_trace_filter.h"
 
 namespace plandrel {
@@ -183,7 +184,10 @@ int CurlMailer::Send(const MailMessage& message) {
     curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
-    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    const SmtpTls tls = SmtpTlsFor(message.authorize);
+    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(tls == SmtpTls::Required ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options_.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options_.caFile.c_str());
     if (options_.abandon) {
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, AbandonCallback);
@@ -212,6 +216,10 @@ int CurlMailer::Send(const MailMessage& message) {
     if (result != CURLE_OK) {
         long osError = 0;
         if (curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osError) == CURLE_OK) lastSystemError_ = static_cast<int>(osError);
+        if (const std::string reason = TlsRefusalReason(message.server, tls, result); !reason.empty()) {
+            if (options_.trace) options_.trace("* " + reason + "\n");
+            if (options_.report) options_.report(reason);
+        }
     }
     return static_cast<int>(result);
 }

@@ -102,6 +102,25 @@ TEST_F(ServiceEndToEnd, EmptyTaskListEndsTheProcessWithAFailureAnd138) {
     EXPECT_EQ(entries, std::vector<std::string>{"Plandrel|Der Dienst konnte nicht gestartet werden, da die Task Liste leer ist."});
 }
 
+// Whoever can write config.xml decides what runs as root: such a file is not run.
+TEST_F(ServiceEndToEnd, SettingsOthersCanChangeAreRefusedWithStatus78) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the refusal is checked for a service run by root";
+    const auto marks = work_ / "marks";
+    install_.write("config.xml", Config(Task("Mark", "/usr/bin/touch", marks.string(), 0, 1, 1)));
+    std::filesystem::permissions(install_ / "config.xml", std::filesystem::perms(0666));
+
+    ServiceRun run(install_.path());
+    EXPECT_EQ(run.wait(20s), 78);
+    const auto entries = LogEntries(install_ / "log.xml");
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string refusal = "Plandrel|Der Dienst wurde nicht gestartet. Nur root und das Dienstkonto dürfen "
+                                "die Einstellungen des Dienstes ändern können: \"" +
+                                (install_ / "config.xml").string() + "\" ist für Gruppe oder andere beschreibbar";
+    EXPECT_EQ(entries[0].rfind(refusal, 0), 0u) << entries[0];
+    EXPECT_NE(ReadFile(install_ / "stderr.txt").find("ist für Gruppe oder andere beschreibbar"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(marks));
+}
+
 TEST_F(ServiceEndToEnd, UnusableMailSettingsAreLoggedAndStopTheStartedService) {
     const std::string tasks = Task("Mark", "/bin/true", "", 0, 1, 3600);
     install_.write("config.xml",
