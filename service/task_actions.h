@@ -4,25 +4,16 @@
 // mail modules provide the real implementations, and UnavailableTaskActions stands in
 // for any of them that this build does not have yet.
 //
-// Every action reports its outcome as an Result. A refused request carries the
-// code of the failing system call in `errorCode` (an errno value, 0 when there is none)
-// and, when the system gave one, its own message in `errorText` (a D-Bus error message,
-// for example). The dispatcher writes `errorText`, or LastErrorText(errorCode) when the
-// text is empty, into log.xml — but only when `errorCode` is not 0.
+// Every action reports its outcome as a Result. For a refused request the dispatcher
+// writes the system's own words (`errorText`) into log.xml, or when there are none the
+// system's text for `code`; a refusal with neither adds no entry of its own.
 
 #include <functional>
 #include <string>
 
+#include "common/result.h"
+
 namespace plandrel {
-
-struct Result {
-    bool ok = false;
-    int errorCode = 0;
-    std::string errorText;
-
-    static Result Success() { return {true, 0, {}}; }
-    static Result Failure(int code, std::string text = {}) { return {false, code, std::move(text)}; }
-};
 
 // Receives an action's outcome on the event loop's thread, once, when it is known.
 using ActionDone = std::function<void(const Result&)>;

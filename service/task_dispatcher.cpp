@@ -32,11 +32,11 @@ void TaskDispatcher::Dispatch(const TaskRecord* record, const std::string& name)
         if (!OnlyBlanks(param)) start.parameters = param;
         start.workingDirectory = setup_.programDirectory;
         start.visible = visible;
-        const int code = setup_.launcher->StartProgram(start);
-        if (code > 32) {
+        const Result started = setup_.launcher->StartProgram(start);
+        if (started.ok) {
             setup_.writeLog(name, strings.text(ServiceText::Executed));
         } else {
-            setup_.writeLog(name, ShellExecuteErrorText(code));
+            setup_.writeLog(name, ShellExecuteErrorText(started.code));
             setup_.actions.mail->SendAlertMail(name);
         }
         return;
@@ -51,7 +51,7 @@ void TaskDispatcher::Dispatch(const TaskRecord* record, const std::string& name)
     case TaskRemoteShutdown: {
         // The outcome is written when ssh has ended; the service goes on meanwhile.
         const bool reboot = type == TaskRemoteReboot;
-        RemoteShutdownRequest request{path, true, reboot, true, 60, strings.text(reboot ? 101 : 102)};
+        RemoteShutdownRequest request{path, true, reboot, true, 60, strings.text(reboot ? ServiceText::ComputerRebooting : ServiceText::ComputerShuttingDown)};
         setup_.actions.remote->RemoteShutdownAsync(request, [this, name](const Result& outcome) {
             if (!outcome.ok) setup_.writeLog(name, ServiceStrings().text(ServiceText::ShutdownFailed));
             else setup_.actions.remote->StartVerification(name);
@@ -64,7 +64,7 @@ void TaskDispatcher::Dispatch(const TaskRecord* record, const std::string& name)
         return;
     default:
         setup_.writeLog(name, strings.text(ServiceText::InvalidTaskType));
-        if (type < 0) return;  // only the 103 entry stands
+        if (type < 0) return;  // only the invalid-type entry stands
         result = Result::failure(0);
         break;
     }
@@ -76,8 +76,10 @@ void TaskDispatcher::Report(const std::string& name, const Result& result) {
         setup_.writeLog(name, ServiceStrings().text(ServiceText::Executed));
         return;
     }
-    if (result.code != 0)
-        setup_.writeLog(name, result.errorText.empty() ? LastErrorText(result.code) : result.errorText);
+    if (!result.errorText.empty())
+        setup_.writeLog(name, result.errorText);
+    else if (result.code != 0)
+        setup_.writeLog(name, LastErrorText(result.code));
     setup_.actions.mail->SendAlertMail(name);
 }
 

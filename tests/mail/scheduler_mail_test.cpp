@@ -199,7 +199,7 @@ TEST_F(SchedulerMailTest, LogMailWithoutAnyServerFailsWithItsOwnText) {
     tasks[0].Exe = "chef@firma.example";
     const auto result = mail.SendLogFile("Log senden", tasks);
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.errorCode, 0) << "a code of 0 would keep the dispatcher from writing the entry";
+    EXPECT_NE(result.code, 0) << "a code of 0 would keep the dispatcher from writing the entry";
     EXPECT_EQ(result.errorText, "Die Log Datei konnte nicht gesendet werden.");
 }
 
