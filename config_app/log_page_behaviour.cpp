@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include "common/install_locations.h"
 #include "common/string_table.h"
 #include "config_app/frm_main.h"
 #include "config_app/log_viewer.h"
@@ -24,7 +25,7 @@ void showModel(QTableView* grid, QAbstractItemModel* model) {
 }  // namespace
 
 LogViewer& AttachLogViewer(FrmMain& window, std::unique_ptr<LogSource> source) {
-    auto* viewer = new LogViewer(window.programDirectory(), std::move(source), &window);
+    auto* viewer = new LogViewer(LogDirectory(window.programDirectory()), std::move(source), &window);
     showModel(window.findChild<QTableView*>(QStringLiteral("grdLog")), viewer->logModel());
     showModel(window.findChild<QTableView*>(QStringLiteral("grdMiniLog")), viewer->miniLogModel());
 

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include "common/config_names.h"
+#include "common/install_locations.h"
 #include "common/config_reader.h"
 #include "common/config_values.h"
 #include "common/config_writer.h"
@@ -147,7 +148,7 @@ void ApplyLists(FrmMain& window, const ConfigModel& model) {
 }
 
 std::optional<PasswordCipher> CipherFor(FrmMain& window, std::string& error) {
-    CipherSetup setup = PasswordCipherFor(window.programDirectory());
+    CipherSetup setup = PasswordCipherFor(ConfigDirectory(window.programDirectory()));
     if (!setup.cipher) error = setup.error;
     return std::move(setup.cipher);
 }
@@ -156,7 +157,7 @@ std::optional<PasswordCipher> CipherFor(FrmMain& window, std::string& error) {
 
 void LoadSettings(FrmMain& window) {
     xml::Document doc;
-    if (!doc.load(window.programDirectory() / names::kFileName)) {
+    if (!doc.load(ConfigDirectory(window.programDirectory()) / names::kFileName)) {
         ShowLoadFailure(window, doc.parseError().reason);
         return;
     }
@@ -189,7 +190,7 @@ bool SaveSettings(FrmMain& window) {
     std::optional<PasswordCipher> cipher = CipherFor(window, error);
     if (cipher) {
         const FileWriteResult written =
-            SaveConfig(window.programDirectory() / names::kFileName, ModelFromWindow(window), *cipher);
+            SaveConfig(ConfigDirectory(window.programDirectory()) / names::kFileName, ModelFromWindow(window), *cipher);
         if (written) return true;
         error = written.error;
     }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/install_locations.h"
 #include "common/program_dir.h"
 #include "platform/app_event_log.h"
 #include "platform/echo_sender.h"
@@ -56,7 +57,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     // Task types 1 to 5: logind for this machine, ssh for others, and the ping check
     // that follows a remote request. The check looks its task up in the running task list.
     ServiceHost* running = nullptr;
-    const LogWriter writeLog = MakeServiceLogWriter(programDirectory);
+    const LogWriter writeLog = MakeServiceLogWriter(LogDirectory(programDirectory));
     LogindPowerControl logind;
     IcmpEchoSender pinger;
     VerifyTimers verification(VerifyTimersSetup{
@@ -67,7 +68,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         },
         &pinger, writeLog, {}});
     RemoteShutdownContext remote;
-    remote.ssh = LoadSshSettings(programDirectory);
+    remote.ssh = LoadSshSettings(ConfigDirectory(programDirectory));
     remote.reportToApplicationLog = [&eventLog](const std::string& text) { eventLog.LogEvent(EventError, 0, text); };
     remote.stopping = &SignalWatcher::StopSignalled;
     ShutdownTaskActions shutdownActions(logind, std::move(remote), verification);

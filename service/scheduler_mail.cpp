@@ -1,5 +1,6 @@
 #include "service/scheduler_mail.h"
 
+#include "common/install_locations.h"
 #include "common/string_table.h"
 #include "service/load_error.h"
 #include "service/mail_settings_reader.h"
@@ -9,14 +10,14 @@ namespace plandrel {
 SchedulerMail::SchedulerMail(SchedulerMailSetup setup) : setup_(std::move(setup)) {}
 
 bool SchedulerMail::LoadMailSettings() {
-    const auto read = ReadMailSettings(setup_.programDirectory, settings_);
+    const auto read = ReadMailSettings(ConfigDirectory(setup_.programDirectory), settings_);
     switch (read.status) {
     case MailSettingsStatus::Loaded: return true;
     case MailSettingsStatus::NoServer:
     case MailSettingsStatus::NoReceiver: return false;
     case MailSettingsStatus::FileUnreadable:
         if (setup_.ListLoadErr)
-            setup_.ListLoadErr(ServiceStrings().text(132) + (setup_.programDirectory / "config.xml").string());
+            setup_.ListLoadErr(ServiceStrings().text(132) + (ConfigDirectory(setup_.programDirectory) / "config.xml").string());
         return false;
     case MailSettingsStatus::BadSettings:
         if (setup_.ListLoadErr) setup_.ListLoadErr(GetErrorReport(read.error, setup_.appTitle, setup_.exeName));
@@ -31,7 +32,7 @@ void SchedulerMail::SendAlertMail(const std::string& sAppAlias) {
 
 ActionResult SchedulerMail::SendLogFile(const std::string& sTaskName, const TaskTable& tasks) {
     if (!setup_.mailer) return ActionResult::Failure(0);
-    LogMailRequest request{sTaskName, {}, setup_.programDirectory / "log.xml"};
+    LogMailRequest request{sTaskName, {}, LogDirectory(setup_.programDirectory) / "log.xml"};
     for (const TaskRecord& record : tasks) {
         if (record.Name == sTaskName) {
             request.recipient = record.Exe;
