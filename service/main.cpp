@@ -96,6 +96,17 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         app.quit();
     });
 
+    QObject::connect(&signalWatcher, &SignalWatcher::reloadRequested, [&] {
+        NotifyServiceReloading();
+        if (!host.Reload()) {
+            NotifyServiceStopping();
+            app.exit(kExitTaskListUnusable);
+            return;
+        }
+        ::malloc_trim(0);
+        NotifyServiceReady();
+    });
+
     // Settings that cannot be used (a bad mail entry after a good task list) stop the
     // service once it has started, with the status that keeps systemd from restarting it.
     QObject::connect(

@@ -65,6 +65,11 @@ void ServiceHost::Stop() {
     setup_.writeLog(kLogSource, ServiceStrings().text(142));
 }
 
+bool ServiceHost::Reload() {
+    Stop();
+    return Start();
+}
+
 void ServiceHost::TaskTimer_Timer(int index) {
     if (!Scheduler) return;
     dispatcher_.Dispatch(Scheduler->Tasks(), Scheduler->TaskTimer().Tag(index));

@@ -51,6 +51,10 @@ public:
     bool Start();
     // The stop request: no task runs after it.
     void Stop();
+    // The reload request (systemctl reload): a stop and a start as a restart would do
+    // them, in the same process, so programs that tasks started stay its children. False
+    // when the new task list could not be loaded: the service must end as after a start.
+    bool Reload();
     bool IsRunning() const { return Scheduler != nullptr; }
 
     void TaskTimer_Timer(int index);
