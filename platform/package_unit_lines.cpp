@@ -25,7 +25,8 @@ std::string Line(const char* setting, const std::optional<std::string>& value) {
 
 std::string PackageUnitConditionLines(const std::filesystem::path& executable) {
     const auto config = ConfigDirectory(executable.parent_path()) / config_names::kFileName;
-    return "ConditionPathExists=" + config.string() + "\n";
+    return "Documentation=man:zorbex(8) man:plandrel-config.xml(5)\n"
+           "ConditionPathExists=" + config.string() + "\n";
 }
 
 std::string PackageUnitServiceLines(const std::filesystem::path& executable) {

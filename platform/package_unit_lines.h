@@ -8,7 +8,7 @@
 
 namespace plandrel {
 
-// [Unit] lines: "ConditionPathExists=<config folder>/config.xml".
+// [Unit] lines: the man pages, "ConditionPathExists=<config folder>/config.xml".
 std::string PackageUnitConditionLines(const std::filesystem::path& executable);
 // [Service] lines: RuntimeDirectory=, StateDirectory=, LogsDirectory= for each location
 // of the build that lies below the folder systemd manages for that kind.
