@@ -9,6 +9,7 @@
 #include "platform/app_event_log.h"
 #include "config_app/frm_task_list.h"
 #include "config_app/service_panel_view.h"
+#include "config_app/service_reload.h"
 #include "config_app/user_dialogs.h"
 
 namespace plandrel {
@@ -68,6 +69,10 @@ void ServicePanel::stopServiceCommand() {
 
 void ServicePanel::restartAfterSave() {
     if (!serviceRunning()) return;  // a stopped service stays stopped
+    if (ReloadWhereOffered(functions_, ServiceName)) {
+        tmrCheck->start();
+        return;
+    }
     functions_.StopServiceByName(ServiceName);
     window_.panel().showStoppedButtons();
     tmrRestart->start();
