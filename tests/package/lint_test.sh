@@ -24,5 +24,5 @@ if [ ! -f "$deb" ]; then
     exit 77
 fi
 # lintian refuses to run as root without this.
-expect_true "lintian finds no error" lintian --allow-root --fail-on error --no-tag-display-limit "$deb"
+expect_true "lintian finds no error" lintian --allow-root --fail-on error --tag-display-limit 0 "$deb"
 checks_done

@@ -140,7 +140,9 @@ TEST(ServiceUnitText, PassesSystemdAnalyzeVerify) {
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         std::string unitPath = unit.string();
-        char* argv[] = {const_cast<char*>("systemd-analyze"), const_cast<char*>("verify"), unitPath.data(), nullptr};
+        // The man pages the package's unit names come with the package, not with this machine.
+        char* argv[] = {const_cast<char*>("systemd-analyze"), const_cast<char*>("verify"), const_cast<char*>("--man=no"),
+                        unitPath.data(), nullptr};
         pid_t pid = 0;
         ASSERT_EQ(posix_spawnp(&pid, "systemd-analyze", &actions, nullptr, argv, environ), 0);
         posix_spawn_file_actions_destroy(&actions);

@@ -11,7 +11,7 @@ source "$here/checks.sh"
 source "$here/config.sh"
 
 deb=$1
-panel=$2
+panel=${2:+$(realpath "$2")}
 [ -f "$deb" ] || container_skip "no package at $deb (bash scripts/package builds it)"
 container_require
 container_boot
