@@ -1,14 +1,14 @@
 #include <QApplication>
 
 #include "common/program_dir.h"
-#include "config_app/frm_main.h"
-#include "config_app/qt_user_dialogs.h"
-#include "config_app/service_features.h"
-#include "config_app/update_endpoints.h"
-#include "platform/app_event_log.h"
-#include "platform/browser_launcher.h"
-#include "platform/internet_connection.h"
-#include "platform/systemd_service_manager.h"
+#include "config_app/main_window/main_window.h"
+#include "config_app/widgets/qt_user_dialogs.h"
+#include "config_app/service_panel/service_features.h"
+#include "config_app/update_check/update_endpoints.h"
+#include "platform/journal/app_event_log.h"
+#include "platform/process/browser_launcher.h"
+#include "platform/network/internet_connection.h"
+#include "platform/systemd/systemd_service_manager.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -23,8 +23,8 @@ int main(int argc, char* argv[]) {
         serviceManager, eventLog, {},
         {plandrel::BuiltInUpdateEndpoints(), programDirectory, &browser, plandrel::IsInternetConnected}};
 
-    plandrel::FrmMain window(programDirectory, dialogs, plandrel::ServiceFeatures(services));
-    window.Form_Load();
+    plandrel::MainWindow window(programDirectory, dialogs, plandrel::ServiceFeatures(services));
+    window.startUp();
     window.show();
     return app.exec();
 }

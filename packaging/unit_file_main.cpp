@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "platform/service_unit.h"
+#include "platform/systemd/service_unit.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

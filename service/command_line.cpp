@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "common/string_table.h"
-#include "platform/app_event_log.h"
-#include "platform/service_unit.h"
+#include "platform/journal/app_event_log.h"
+#include "platform/systemd/service_unit.h"
 
 namespace plandrel {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/mailer.h"
+#include "platform/mail/mailer.h"
 #include "service/mail_settings.h"
 
 namespace plandrel {

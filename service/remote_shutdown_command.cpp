@@ -1,6 +1,6 @@
 #include "service/remote_shutdown_command.h"
 
-#include "platform/shell_quote.h"
+#include "platform/ssh/shell_quote.h"
 
 namespace plandrel {
 

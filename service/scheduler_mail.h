@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/mailer.h"
+#include "platform/mail/mailer.h"
 #include "service/mail_sending.h"
 #include "service/mail_settings.h"
 #include "service/task_actions.h"

@@ -1,7 +1,7 @@
 #include "service/service_host.h"
 
 #include "common/string_table.h"
-#include "platform/app_event_log.h"
+#include "platform/journal/app_event_log.h"
 
 namespace plandrel {
 

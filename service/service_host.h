@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/mailer.h"
+#include "platform/mail/mailer.h"
 #include "service/scheduler_mail_actions.h"
 #include "service/task_dispatcher.h"
 #include "service/task_scheduler.h"

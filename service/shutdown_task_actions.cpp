@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "service/m_shutdown.h"
+#include "service/local_shutdown.h"
 
 namespace plandrel {
 
@@ -22,7 +22,7 @@ ActionResult ShutdownTaskActions::LocalShutdown(int actionCode, int forceMode) {
 }
 
 ActionResult ShutdownTaskActions::RemoteShutdown(const RemoteShutdownRequest& request) {
-    return ToActionResult(plandrel::RemoteShutdown(remote_, request.computer, request.force, request.reboot,
+    return ToActionResult(plandrel::RemoteShutdown(remote_, request.computer, request.reboot,
                                                    request.allowLocal, request.timeoutSeconds, request.message));
 }
 

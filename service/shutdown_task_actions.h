@@ -4,9 +4,9 @@
 // scheduled shutdown (MRShutdown), and the ping verification that follows an accepted
 // remote request (VerifyTimers).
 
-#include "platform/power_control.h"
+#include "platform/power/power_control.h"
 #include "platform/request_result.h"
-#include "service/m_rshutdown.h"
+#include "service/remote_shutdown.h"
 #include "service/task_actions.h"
 #include "service/verify_timers.h"
 

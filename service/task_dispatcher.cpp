@@ -1,7 +1,7 @@
 #include "service/task_dispatcher.h"
 
 #include "common/string_table.h"
-#include "service/cfuncs.h"
+#include "service/start_error_texts.h"
 #include "service/task_lookup.h"
 
 namespace plandrel {

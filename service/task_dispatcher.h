@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/program_launcher.h"
+#include "platform/process/program_launcher.h"
 #include "service/task_actions.h"
 #include "common/task_record.h"
 

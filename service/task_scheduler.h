@@ -15,7 +15,7 @@
 #include "common/clock.h"
 #include "common/schedule_stretches.h"
 #include "common/task_record.h"
-#include "platform/mailer.h"
+#include "platform/mail/mailer.h"
 #include "service/scheduler_mail.h"
 #include "service/task_timer_set.h"
 

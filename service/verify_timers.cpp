@@ -1,6 +1,6 @@
 #include "service/verify_timers.h"
 
-#include "service/m_ping_mod.h"
+#include "service/ping_check.h"
 #include "timer/lonticker.h"
 
 namespace plandrel {

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "platform/echo_sender.h"
+#include "platform/icmp/echo_sender.h"
 #include "service/verification_check.h"
 
 namespace plandrel {

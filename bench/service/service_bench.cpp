@@ -19,7 +19,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/posix_program_launcher.h"
+#include "platform/process/posix_program_launcher.h"
 #include "service/lonticker_timer_set.h"
 #include "service/task_dispatcher.h"
 #include "service/task_list_reader.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "config_app/network_computer_dialog.h"
+#include "config_app/task_page/network_computer_dialog.h"
 
 using namespace plandrel;
 

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/network_computers.h"
+#include "platform/network/network_computers.h"
 
 using namespace plandrel;
 

@@ -9,7 +9,7 @@
 
 #include <curl/curl.h>
 
-#include "platform/curl_mailer.h"
+#include "platform/mail/curl_mailer.h"
 #include "smtp_sink_test.h"
 
 namespace plandrel {

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "platform/curl_mailer.h"
+#include "platform/mail/curl_mailer.h"
 #include "service/mail_sending.h"
 #include "smtp_sink_test.h"
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/mail_headers.h"
-#include "platform/mail_server_name.h"
-#include "platform/smtp_trace_filter.h"
+#include "platform/mail/mail_headers.h"
+#include "platform/mail/mail_server_name.h"
+#include "platform/mail/smtp_trace_filter.h"
 #include "service/mail_sending.h"
 
 namespace plandrel {

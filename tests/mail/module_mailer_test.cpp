@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/mail_module.h"
-#include "platform/module_mailer.h"
+#include "platform/mail/mail_module.h"
+#include "platform/mail/module_mailer.h"
 #include "smtp_sink_test.h"
 
 namespace plandrel {

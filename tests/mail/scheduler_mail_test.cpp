@@ -9,7 +9,7 @@
 #include "common/pass_phrase.h"
 #include "common/string_table.h"
 #include "common/password_cipher.h"
-#include "platform/curl_mailer.h"
+#include "platform/mail/curl_mailer.h"
 #include "service/scheduler_mail.h"
 #include "smtp_sink_process.h"
 #include "tests/common/temp_dir.h"

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "platform/curl_mailer.h"
+#include "platform/mail/curl_mailer.h"
 #include "service/scheduler_mail_actions.h"
 #include "service/task_scheduler.h"
 #include "smtp_sink_process.h"

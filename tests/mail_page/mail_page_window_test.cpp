@@ -12,8 +12,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "config_app/frm_repeat_pwd.h"
-#include "config_app/mail_settings_editor.h"
+#include "config_app/mail_page/repeat_password_dialog.h"
+#include "config_app/mail_page/mail_settings_editor.h"
 #include "loopback_ports.h"
 #include "window_fixture.h"
 
@@ -26,7 +26,7 @@ namespace {
 class RepeatPwdDialogs : public RecordingDialogs {
 public:
     int execDialog(QDialog& dialog) override {
-        if (auto* repeat = qobject_cast<FrmRepeatPwd*>(&dialog)) repeat->txtRepeatPwd->setText(typed);
+        if (auto* repeat = qobject_cast<RepeatPasswordDialog*>(&dialog)) repeat->txtRepeatPwd->setText(typed);
         return RecordingDialogs::execDialog(dialog);
     }
     QString typed;
@@ -35,15 +35,15 @@ public:
 class MailPage : public WindowTest {
 protected:
     void SetUp() override {
-        window = std::make_unique<FrmMain>(dir(), repeatDialogs);
-        window->Form_Load();
-        window->ShowMessagePage();
+        window = std::make_unique<MainWindow>(dir(), repeatDialogs);
+        window->startUp();
+        window->showMessagePage();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         editor = window->findChild<MailSettingsEditor*>();
         ASSERT_NE(editor, nullptr);
         editor->tester().setAttemptTimeout(1500ms);
-        window->objChange().setHasChanged(false);
+        window->unsavedChanges().setHasChanged(false);
         repeatDialogs.asked.clear();  // start-up's own message about the missing config.xml
     }
 

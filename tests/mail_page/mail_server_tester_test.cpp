@@ -3,8 +3,8 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
-#include "config_app/mail_server_target.h"
-#include "config_app/mail_server_tester.h"
+#include "config_app/mail_page/mail_server_target.h"
+#include "config_app/mail_page/mail_server_tester.h"
 #include "loopback_ports.h"
 
 using namespace std::chrono_literals;

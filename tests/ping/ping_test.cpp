@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "service/m_ping_mod.h"
+#include "service/ping_check.h"
 
 namespace plandrel {
 namespace {

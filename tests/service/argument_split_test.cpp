@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/argument_split.h"
+#include "platform/process/argument_split.h"
 
 namespace plandrel {
 namespace {

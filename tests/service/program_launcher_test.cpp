@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/posix_program_launcher.h"
+#include "platform/process/posix_program_launcher.h"
 #include "tests/common/temp_dir.h"
 #include "tests/service/wait_until.h"
 

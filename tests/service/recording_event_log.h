@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app_event_log.h"
+#include "platform/journal/app_event_log.h"
 
 namespace plandrel::testing {
 

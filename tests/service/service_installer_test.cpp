@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/app_event_log.h"
-#include "platform/service_unit.h"
+#include "platform/journal/app_event_log.h"
+#include "platform/systemd/service_unit.h"
 #include "service/command_line.h"
 #include "tests/common/temp_dir.h"
 #include "tests/service/recording_event_log.h"

@@ -10,8 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/service_notify.h"
-#include "platform/signal_watcher.h"
+#include "platform/systemd/service_notify.h"
+#include "platform/process/signal_watcher.h"
 #include "tests/common/temp_dir.h"
 #include "tests/service/wait_until.h"
 

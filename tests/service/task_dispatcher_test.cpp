@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/string_table.h"
-#include "service/cfuncs.h"
+#include "service/start_error_texts.h"
 #include "service/task_dispatcher.h"
 
 namespace plandrel {

@@ -2,9 +2,9 @@
 // logind mock records what the service asked for.
 #include <gtest/gtest.h>
 
-#include "platform/logind_power_control.h"
+#include "platform/power/logind_power_control.h"
 #include "private_system_bus.h"
-#include "service/m_shutdown.h"
+#include "service/local_shutdown.h"
 
 namespace plandrel {
 namespace {

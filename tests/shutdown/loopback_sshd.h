@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ssh_settings.h"
+#include "platform/ssh/ssh_settings.h"
 
 // A real sshd on 127.0.0.1 with throwaway keys. The one authorized key runs a forced
 // command instead of anything the client asks for: it records the requested command line

@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <fstream>
 
-#include "platform/ssh_remote_command.h"
-#include "service/m_rshutdown.h"
+#include "platform/ssh/ssh_remote_command.h"
+#include "service/remote_shutdown.h"
 #include "service/remote_shutdown_command.h"
 
 namespace plandrel {

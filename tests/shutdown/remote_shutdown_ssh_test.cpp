@@ -9,7 +9,7 @@
 #include "common/string_table.h"
 #include "hanging_ssh_client.h"
 #include "loopback_sshd.h"
-#include "service/m_rshutdown.h"
+#include "service/remote_shutdown.h"
 
 namespace plandrel {
 namespace {
@@ -29,8 +29,8 @@ TEST_F(RemoteShutdownOverSsh, RebootAndShutdownRunPosixShutdownWithTheNotice) {
     const std::string reboot = ServiceStrings().text(101);
     const std::string shutdown = ServiceStrings().text(102);
     ASSERT_FALSE(reboot.empty());
-    EXPECT_TRUE(RemoteShutdown(context, "\\\\127.0.0.1", true, true, true, 60, reboot).ok);
-    EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", true, false, true, 60, shutdown).ok);
+    EXPECT_TRUE(RemoteShutdown(context, "\\\\127.0.0.1", true, true, 60, reboot).ok);
+    EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", false, true, 60, shutdown).ok);
     EXPECT_EQ(sshd.recordedCommands(), (std::vector<std::string>{"shutdown -r +1 '" + reboot + "'",
                                                                  "shutdown -h +1 '" + shutdown + "'"}));
     EXPECT_EQ(sshd.recordedArguments(), (std::vector<std::string>{"[-r][+1][" + reboot + "]",
@@ -48,7 +48,7 @@ TEST_F(RemoteShutdownOverSsh, HostileMessageIsOneArgumentAndRunsNothing) {
     };
     for (const std::string& message : messages) {
         SCOPED_TRACE(message);
-        EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", true, false, true, 60, message).ok);
+        EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", false, true, 60, message).ok);
     }
     const auto arguments = sshd.recordedArguments();
     ASSERT_EQ(arguments.size(), 2u + 1u);  // the newline splits the second record in two lines
@@ -60,7 +60,7 @@ TEST_F(RemoteShutdownOverSsh, HostileMessageIsOneArgumentAndRunsNothing) {
 TEST_F(RemoteShutdownOverSsh, HostNameCannotPassForAnOption) {
     const std::string marker = sshd.path(QStringLiteral("ran")).toStdString();
     const RequestResult result =
-        RemoteShutdown(context, "-oProxyCommand=/usr/bin/touch " + marker, true, true, true, 60, "x");
+        RemoteShutdown(context, "-oProxyCommand=/usr/bin/touch " + marker, true, true, 60, "x");
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
     EXPECT_TRUE(sshd.recordedCommands().empty());
@@ -68,7 +68,7 @@ TEST_F(RemoteShutdownOverSsh, HostNameCannotPassForAnOption) {
 
 TEST_F(RemoteShutdownOverSsh, RefusedConnectionReportsSshsReason) {
     context.ssh = sshd.refusedSettings();
-    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, true, 60, "x");
+    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.errorText.find("Connection refused"), std::string::npos) << result.errorText;
     EXPECT_EQ(result.errorText.find('\n'), std::string::npos);
@@ -77,7 +77,7 @@ TEST_F(RemoteShutdownOverSsh, RefusedConnectionReportsSshsReason) {
 TEST(RemoteShutdownTransport, MissingSshProgramIsAFailureWithAText) {
     RemoteShutdownContext context;
     context.ssh.program = "/nonexistent/ssh";
-    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, true, 60, "x");
+    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.errorText.find("/nonexistent/ssh"), std::string::npos) << result.errorText;
 }
@@ -90,7 +90,7 @@ TEST(RemoteShutdownTransport, AStoppingServiceAbandonsARequestThatHangs) {
     context.stopping = [&] { return ++asked >= 3; };
 
     const auto began = std::chrono::steady_clock::now();
-    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, true, 60, "x");
+    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
     const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.errorText.find("the service is stopping"), std::string::npos) << result.errorText;

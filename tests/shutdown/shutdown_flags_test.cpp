@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "service/m_shutdown.h"
 #include "service/shutdown_flags.h"
 
 namespace plandrel {
@@ -31,15 +30,6 @@ TEST(ShutdownFlags, DispatcherCallsPerPlatformGeneration) {
         EXPECT_EQ(plan.flags, c.flags);
         EXPECT_EQ(plan.endShellFirst, c.endShellFirst);
     }
-}
-
-TEST(ShutdownFlags, LinuxCountsAsTheModernGeneration) {
-    EXPECT_TRUE(IsWindowsNT());
-    EXPECT_TRUE(IsWindows2000OrLater());
-    for (int action : {1, 2, 4, 8}) {
-        EXPECT_FALSE(ComputeShutdownFlags(action, 2, RunningPlatformVersion()).endShellFirst);
-    }
-    EXPECT_EQ(ComputeShutdownFlags(2, 2, RunningPlatformVersion()).flags, 19u);
 }
 
 }  // namespace

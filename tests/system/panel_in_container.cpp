@@ -18,13 +18,13 @@
 #include <thread>
 
 #include "common/string_table.h"
-#include "config_app/frm_change_user.h"
-#include "config_app/frm_main.h"
-#include "config_app/image_button.h"
-#include "config_app/service_features.h"
-#include "config_app/service_panel_view.h"
-#include "platform/app_event_log.h"
-#include "platform/systemd_service_manager.h"
+#include "config_app/main_window/main_window.h"
+#include "config_app/service_account/service_account_window.h"
+#include "config_app/service_panel/service_features.h"
+#include "config_app/service_panel/service_panel_view.h"
+#include "config_app/widgets/image_button.h"
+#include "platform/journal/app_event_log.h"
+#include "platform/systemd/systemd_service_manager.h"
 #include "recording_event_log.h"
 #include "scripted_dialogs.h"
 
@@ -44,18 +44,18 @@ bool WaitForState(SystemdServiceManager& manager, const std::string& state) {
 
 class PanelAgainstSystemd : public ::testing::Test {
 protected:
-    FrmMain& open() {
-        window = std::make_unique<FrmMain>(std::filesystem::path(programDir.path().toStdString()), dialogs,
+    MainWindow& open() {
+        window = std::make_unique<MainWindow>(std::filesystem::path(programDir.path().toStdString()), dialogs,
                                            ServiceFeatures(setup));
         window->Form_Load();
         dialogs.asked.clear();  // the note about the missing config.xml
         return *window;
     }
     QString stateText() const { return window->panel().lblServiceState->text(); }
-    void changeAccount(const std::function<void(FrmChangeUser&)>& fill) {
+    void changeAccount(const std::function<void(ServiceAccountWindow&)>& fill) {
         bool shown = false;
         dialogs.onDialog = [&](QDialog& dialog) {
-            if (auto* accountWindow = qobject_cast<FrmChangeUser*>(&dialog)) {
+            if (auto* accountWindow = qobject_cast<ServiceAccountWindow*>(&dialog)) {
                 shown = true;
                 fill(*accountWindow);
                 accountWindow->cmdOK->click();
@@ -71,7 +71,7 @@ protected:
     RecordingEventLog eventLog;
     SystemdServiceManager manager;
     ServiceFeatureSetup setup{manager, eventLog, {}, {}};
-    std::unique_ptr<FrmMain> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 // Runs while zorbex.service is active.
@@ -94,7 +94,7 @@ TEST_F(PanelAgainstSystemd, ShowsTheStateAndStopsAndStartsTheService) {
 // Runs while zorbex.service is installed; the script checks `systemctl show -p User` between.
 TEST_F(PanelAgainstSystemd, AccountChangeToDaemon) {
     open();
-    changeAccount([](FrmChangeUser& w) {
+    changeAccount([](ServiceAccountWindow& w) {
         w.optSpecUsrAccount->setChecked(true);
         w.txtUserName->setText(QStringLiteral("daemon"));
         w.txtUserPwd->setText(QStringLiteral("secret"));
@@ -106,7 +106,7 @@ TEST_F(PanelAgainstSystemd, AccountChangeToDaemon) {
 
 TEST_F(PanelAgainstSystemd, AccountChangeBackToLocalSystem) {
     open();
-    changeAccount([](FrmChangeUser& w) { w.optLocalSys->setChecked(true); });
+    changeAccount([](ServiceAccountWindow& w) { w.optLocalSys->setChecked(true); });
     EXPECT_TRUE(dialogs.asked.empty()) << (dialogs.asked.empty() ? "" : dialogs.asked[0].text.toStdString());
     EXPECT_EQ(manager.AccountName(kUnit), "LocalSystem");
 }

@@ -13,11 +13,11 @@
 #include <fstream>
 #include <memory>
 
-#include "config_app/update_description.h"
-#include "config_app/update_endpoints.h"
-#include "config_app/update_request.h"
+#include "config_app/update_check/update_description.h"
+#include "config_app/update_check/update_endpoints.h"
+#include "config_app/update_check/update_request.h"
 #include "loopback_http_server.h"
-#include "platform/internet_connection.h"
+#include "platform/network/internet_connection.h"
 
 namespace plandrel {
 namespace {

@@ -19,7 +19,7 @@
 #include <fstream>
 #include <string>
 
-#include "service/m_ping_mod.h"
+#include "service/ping_check.h"
 
 extern char** environ;
 

@@ -1,0 +1,44 @@
+#include "config_app/log_page/event_log_source.h"
+
+#include "common/event_log.h"
+
+namespace plandrel {
+
+namespace {
+
+LogReading ToPageReading(EventLogReading reading) {
+    LogReading result;
+    switch (reading.status) {
+        case EventLogReadStatus::Read: result.outcome = LogReadOutcome::Read; break;
+        case EventLogReadStatus::Unparsable: result.outcome = LogReadOutcome::Unparsable; break;
+        case EventLogReadStatus::NoEntries:
+        case EventLogReadStatus::EntryIncomplete: result.outcome = LogReadOutcome::Invalid; break;
+    }
+    result.entries = std::move(reading.entries);
+    result.error = std::move(reading.error);
+    result.endOffset = reading.endOffset;
+    return result;
+}
+
+class EventLogSource final : public LogSource {
+public:
+    LogReading readAll(const std::filesystem::path& file) override { return ToPageReading(ReadLog(file)); }
+
+    std::optional<LogReading> readAppended(const std::filesystem::path& file, std::uint64_t offset) override {
+        std::optional<EventLogReading> tail = ReadLogSince(file, offset);
+        if (!tail) return std::nullopt;
+        return ToPageReading(std::move(*tail));
+    }
+
+    std::optional<std::string> reset(const std::filesystem::path& file) override {
+        const EventLogWriteResult result = ResetLog(file);
+        if (result) return std::nullopt;
+        return result.error;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<LogSource> MakeEventLogSource() { return std::make_unique<EventLogSource>(); }
+
+}  // namespace plandrel

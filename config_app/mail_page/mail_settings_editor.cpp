@@ -1,0 +1,251 @@
+#include "config_app/mail_page/mail_settings_editor.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include "common/email_address.h"
+#include "common/string_table.h"
+#include "config_app/widgets/field_look.h"
+#include "config_app/mail_page/repeat_password_dialog.h"
+#include "config_app/mail_page/mail_server_target.h"
+#include "config_app/widgets/user_dialogs.h"
+
+namespace plandrel {
+
+namespace {
+
+template <class Control>
+Control* control(QWidget* page, const char* name) {
+    return page->findChild<Control*>(QString::fromLatin1(name));
+}
+
+bool listHasLine(const QListWidget* list, const QString& text) {
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == text) return true;
+    return false;
+}
+
+// The line at `row` after a removal, or the last one when `row` is past the end.
+void selectAfterRemoval(QListWidget* list, int row) {
+    if (list->count() == 0) return;
+    list->setCurrentRow(std::min(row, list->count() - 1));
+}
+
+// A selected line's row, or nothing.
+std::optional<int> selectedRow(const QListWidget* list) {
+    const int row = list->currentRow();
+    if (row < 0 || !list->item(row)->isSelected()) return std::nullopt;
+    return row;
+}
+
+}  // namespace
+
+MailSettingsEditor::MailSettingsEditor(QWidget* page, std::vector<MailServerEntry>& mailServers,
+                                       UserDialogs& dialogs, std::function<void()> setChangedStatus,
+                                       MailTestPorts ports, QObject* parent)
+    : QObject(parent),
+      page_(page),
+      mailServers_(mailServers),
+      dialogs_(dialogs),
+      setChangedStatus_(std::move(setChangedStatus)),
+      ports_(ports),
+      txtMailServer_(control<QLineEdit>(page, "txtMailServer")),
+      chkSmtpAuth_(control<QCheckBox>(page, "chkSmtpAuth")),
+      lblUserName_(control<QLabel>(page, "lblUserName")),
+      txtUserName_(control<QLineEdit>(page, "txtUserName")),
+      lblPWD_(control<QLabel>(page, "lblPWD")),
+      txtPwd_(control<QLineEdit>(page, "txtPwd")),
+      txtSender_(control<QLineEdit>(page, "txtSender")),
+      lstServerList_(control<QListWidget>(page, "lstServerList")),
+      txtNewReciever_(control<QLineEdit>(page, "txtNewReciever")),
+      lstListOfRecievers_(control<QListWidget>(page, "lstListOfRecievers")),
+      txtMailText_(control<QPlainTextEdit>(page, "txtMailText")) {
+    txtPwd_->setEchoMode(QLineEdit::Password);
+    connectControls();
+}
+
+void MailSettingsEditor::connectControls() {
+    auto onClick = [this](const char* name, void (MailSettingsEditor::*command)()) {
+        if (auto* button = control<QAbstractButton>(page_, name))
+            connect(button, &QAbstractButton::clicked, this, command);
+    };
+    onClick("ImgBtnAddServer", &MailSettingsEditor::AddServer);
+    onClick("ImgBtnRemoveServer", &MailSettingsEditor::RemoveServer);
+    onClick("ImgBtnAdd", &MailSettingsEditor::AddReceiver);
+    onClick("ImgBtnRemove", &MailSettingsEditor::RemoveReceiver);
+    onClick("ImgBtnInsertDir", &MailSettingsEditor::InsertTaskName);
+    connect(lstServerList_, &QListWidget::itemDoubleClicked, this, &MailSettingsEditor::RemoveServer);
+    connect(lstListOfRecievers_, &QListWidget::itemDoubleClicked, this, &MailSettingsEditor::RemoveReceiver);
+    connect(chkSmtpAuth_, &QCheckBox::toggled, this, &MailSettingsEditor::ChkSmtpAuthReaction);
+
+    connect(&tester_, &MailServerTester::connected, this, [this] {
+        AddTestedMailServer();
+        endTest(true);
+    });
+    connect(&tester_, &MailServerTester::failed, this, [this] {
+        // Counted by attempt, not compared by number, so a pair of equal ports ends too.
+        if (onFirstPort_) {
+            onFirstPort_ = false;
+            TestMailServer(ports_.second);
+            return;
+        }
+        endTest(false);
+        dialogs_.message(page_->window(), ConfigStrings().qtext(375), MsgIcon::Error, MsgButtons::Ok);
+    });
+}
+
+void MailSettingsEditor::ChkSmtpAuthReaction() {
+    const bool on = chkSmtpAuth_->isChecked();
+    lblUserName_->setEnabled(on);
+    lblPWD_->setEnabled(on);
+    SetFieldEnabled(txtUserName_, on);
+    SetFieldEnabled(txtPwd_, on);
+    setChangedStatus_();
+}
+
+// strings(config): 186 187 188 189 190 214 353
+void MailSettingsEditor::showInfo(int messageId) {
+    dialogs_.message(page_->window(), ConfigStrings().qtext(messageId), MsgIcon::Information, MsgButtons::Ok);
+}
+
+bool MailSettingsEditor::repeatedPasswordMatches() {
+    RepeatPasswordDialog repeat(page_->window());
+    repeat.txtRepeatPwd->clear();
+    dialogs_.execDialog(repeat);
+    return repeat.txtRepeatPwd->text() == txtPwd_->text();
+}
+
+void MailSettingsEditor::AddServer() {
+    if (testRunning_) return;
+    if (txtMailServer_->text().isEmpty()) {
+        showInfo(186);
+        txtMailServer_->setFocus();
+        return;
+    }
+    if (listHasLine(lstServerList_, txtMailServer_->text())) {
+        showInfo(187);
+        return;
+    }
+    if (!IsValidEmailAddress(txtSender_->text().toStdString())) {
+        showInfo(188);
+        txtSender_->setFocus();
+        return;
+    }
+    if (chkSmtpAuth_->isChecked()) {
+        if (txtUserName_->text().isEmpty()) {
+            showInfo(189);
+            txtUserName_->setFocus();
+            return;
+        }
+        if (txtPwd_->text().isEmpty()) {
+            showInfo(190);
+            txtPwd_->setFocus();
+            return;
+        }
+        if (!repeatedPasswordMatches()) {
+            showInfo(353);
+            return;
+        }
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    testRunning_ = true;
+    const MailServerTarget target = ParseMailServerTarget(txtMailServer_->text());
+    onFirstPort_ = !target.port.has_value();
+    TestMailServer(target.port.value_or(ports_.first));
+}
+
+void MailSettingsEditor::TestMailServer(quint16 port) {
+    page_->window()->setEnabled(false);
+    tester_.connectTo(ParseMailServerTarget(txtMailServer_->text()).host, port);
+}
+
+void MailSettingsEditor::endTest(bool added) {
+    // The window comes back before any message, so the box is not a child of a disabled window.
+    page_->window()->setEnabled(true);
+    if (testRunning_) QApplication::restoreOverrideCursor();
+    testRunning_ = false;
+    emit testFinished(added);
+}
+
+void MailSettingsEditor::AddTestedMailServer() {
+    MailServerEntry entry;
+    entry.authentify = chkSmtpAuth_->isChecked();
+    entry.servername = txtMailServer_->text().toStdString();
+    if (entry.authentify) {
+        entry.pwd = txtPwd_->text().toStdString();
+        entry.usr = txtUserName_->text().toStdString();
+    }
+    mailServers_.push_back(entry);
+    lstServerList_->addItem(txtMailServer_->text());
+
+    const auto matches = lstServerList_->findItems(txtMailServer_->text(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (!matches.isEmpty()) lstServerList_->setCurrentItem(matches.first());
+
+    txtUserName_->clear();
+    txtPwd_->clear();
+    txtMailServer_->clear();
+    chkSmtpAuth_->setChecked(false);
+    setChangedStatus_();
+}
+
+void MailSettingsEditor::RemoveServer() {
+    const std::optional<int> row = selectedRow(lstServerList_);
+    if (!row || static_cast<std::size_t>(*row) >= mailServers_.size()) return;
+    const MailServerEntry removed = mailServers_[static_cast<std::size_t>(*row)];
+
+    delete lstServerList_->takeItem(*row);
+    txtMailServer_->setText(QString::fromStdString(removed.servername));
+    if (removed.authentify) {
+        chkSmtpAuth_->setChecked(true);
+        txtPwd_->setText(QString::fromStdString(removed.pwd));
+        txtUserName_->setText(QString::fromStdString(removed.usr));
+    } else {
+        chkSmtpAuth_->setChecked(false);
+    }
+    mailServers_.erase(mailServers_.begin() + *row);
+    selectAfterRemoval(lstServerList_, *row);
+    setChangedStatus_();
+}
+
+void MailSettingsEditor::AddReceiver() {
+    txtNewReciever_->setFocus();
+    const QString address = txtNewReciever_->text();
+    if (address.isEmpty()) return;
+    if (listHasLine(lstListOfRecievers_, address)) {
+        txtNewReciever_->clear();
+        return;
+    }
+    if (!IsValidEmailAddress(address.toStdString())) {
+        showInfo(214);
+        return;
+    }
+    lstListOfRecievers_->addItem(address);
+    setChangedStatus_();
+    txtNewReciever_->clear();
+}
+
+void MailSettingsEditor::RemoveReceiver() {
+    if (const std::optional<int> row = selectedRow(lstListOfRecievers_)) {
+        txtNewReciever_->setText(lstListOfRecievers_->item(*row)->text());
+        delete lstListOfRecievers_->takeItem(*row);
+        selectAfterRemoval(lstListOfRecievers_, *row);
+    }
+    lstListOfRecievers_->setFocus();
+    setChangedStatus_();
+}
+
+void MailSettingsEditor::InsertTaskName() {
+    QTextCursor caret = txtMailText_->textCursor();
+    caret.movePosition(QTextCursor::End);
+    caret.insertText(QStringLiteral("<TASKNAME>"));
+    txtMailText_->setTextCursor(caret);
+    txtMailText_->setFocus();
+}
+
+}  // namespace plandrel

@@ -1,0 +1,55 @@
+#include "config_app/service_panel/service_control_functions.h"
+
+#include "common/string_table.h"
+#include "config_app/widgets/user_dialogs.h"
+#include "platform/journal/app_event_log.h"
+#include "platform/systemd/systemd_service_manager.h"
+
+namespace plandrel {
+
+namespace {
+
+// The configuration program's entries carry no event ids of their own; the text is
+// systemd's reason.
+constexpr int kServiceManagerEventId = 0;
+
+bool CannotReach(const ServiceRequestResult& result) {
+    return result.outcome == ServiceRequestOutcome::ManagerUnreachable ||
+           result.outcome == ServiceRequestOutcome::UnitMissing;
+}
+
+}  // namespace
+
+ServiceControlFunctions::ServiceControlFunctions(SystemdServiceManager& manager, AppEventLog& eventLog,
+                                                 UserDialogs& dialogs, QWidget* owner)
+    : manager_(manager), eventLog_(eventLog), dialogs_(dialogs), owner_(owner) {}
+
+bool ServiceControlFunctions::StartServiceByName(const std::string& name) {
+    const ServiceRequestResult result = manager_.StartUnit(UnitName(name));
+    if (result.ok()) return true;
+    if (CannotReach(result)) {
+        eventLog_.LogEvent(EventError, kServiceManagerEventId, result.errorText);
+    } else {
+        dialogs_.message(owner_, ConfigStrings().qtext(362) + QLatin1Char(' ') + QString::fromStdString(result.errorText),
+                         MsgIcon::Information, MsgButtons::Ok);
+    }
+    return false;
+}
+
+bool ServiceControlFunctions::StopServiceByName(const std::string& name) {
+    const ServiceRequestResult result = manager_.StopUnit(UnitName(name));
+    if (CannotReach(result)) eventLog_.LogEvent(EventError, kServiceManagerEventId, result.errorText);
+    return result.ok();
+}
+
+std::string ServiceControlFunctions::GetServiceState(const std::string& name) {
+    return manager_.StateName(UnitName(name));
+}
+
+std::string ServiceControlFunctions::GetServiceAccount(const std::string& name) {
+    return manager_.AccountName(UnitName(name));
+}
+
+bool ServiceControlFunctions::IsServiceOnLocalSystem() { return GetServiceAccount(ServiceName) == "LocalSystem"; }
+
+}  // namespace plandrel

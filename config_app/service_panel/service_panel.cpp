@@ -1,0 +1,97 @@
+#include "config_app/service_panel/service_panel.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+#include "common/string_table.h"
+#include "config_app/main_window/unsaved_changes.h"
+#include "config_app/main_window/main_window.h"
+#include "platform/journal/app_event_log.h"
+#include "config_app/task_page/task_page.h"
+#include "config_app/service_panel/service_panel_view.h"
+#include "config_app/service_panel/service_reload.h"
+#include "config_app/widgets/user_dialogs.h"
+
+namespace plandrel {
+
+namespace {
+
+QTimer* OneShotTimer(QObject* parent, const char* name, int intervalMs) {
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QString::fromLatin1(name));
+    timer->setInterval(intervalMs);
+    timer->setSingleShot(true);
+    return timer;
+}
+
+}  // namespace
+
+ServicePanel::ServicePanel(MainWindow& window, SystemdServiceManager& manager, AppEventLog& eventLog)
+    : tmrCheck(OneShotTimer(&window, "tmrCheck", kCheckIntervalMs)),
+      tmrRestart(OneShotTimer(&window, "tmrRestart", kRestartIntervalMs)),
+      window_(window),
+      functions_(manager, eventLog, window.dialogs(), &window) {
+    connect(tmrCheck, &QTimer::timeout, this, &ServicePanel::tmrCheck_Timer);
+    connect(tmrRestart, &QTimer::timeout, this, &ServicePanel::tmrRestart_Timer);
+}
+
+bool ServicePanel::serviceRunning() { return functions_.GetServiceState(ServiceName) == "running"; }
+
+void ServicePanel::setServiceControlButtons() {
+    if (serviceRunning())
+        window_.panel().showRunningLook(true);
+    else
+        window_.panel().showStoppedLook(true);
+}
+
+void ServicePanel::startServiceCommand() {
+    // A save started from the questions below must really save.
+    window_.setSaveButtonArmed(true, true);
+    UserDialogs& dialogs = window_.dialogs();
+    if (!window_.taskPage().txtTaskName->text().isEmpty() &&
+        dialogs.message(&window_, ConfigStrings().qtext(341), MsgIcon::None, MsgButtons::YesNo) == MsgAnswer::Yes) {
+        PageCommands::run(window_.commands().addTask);
+    }
+    if (window_.unsavedChanges().hasChanged() &&
+        dialogs.message(&window_, ConfigStrings().qtext(165), MsgIcon::None, MsgButtons::YesNo) == MsgAnswer::Yes) {
+        window_.saveCommand();
+    }
+    if (!serviceRunning() && functions_.StartServiceByName(ServiceName)) window_.panel().showRunningLook(false);
+    if (serviceRunning()) window_.panel().showRunningLook(false);
+    tmrCheck->start();
+}
+
+void ServicePanel::stopServiceCommand() {
+    if (serviceRunning() && functions_.StopServiceByName(ServiceName)) window_.panel().showStoppedLook(false);
+    if (!serviceRunning()) window_.panel().showStoppedLook(false);
+    tmrCheck->start();
+}
+
+void ServicePanel::restartAfterSave() {
+    if (!serviceRunning()) return;  // a stopped service stays stopped
+    if (ReloadWhereOffered(functions_, ServiceName)) {
+        tmrCheck->start();
+        return;
+    }
+    functions_.StopServiceByName(ServiceName);
+    window_.panel().showStoppedButtons();
+    tmrRestart->start();
+}
+
+bool ServicePanel::isServiceOnLocalSystem() { return functions_.IsServiceOnLocalSystem(); }
+
+void ServicePanel::tmrCheck_Timer() {
+    tmrCheck->stop();
+    if (serviceRunning())
+        window_.panel().showRunningLook(false);
+    else
+        window_.panel().showStoppedLook(false);
+}
+
+void ServicePanel::tmrRestart_Timer() {
+    tmrRestart->stop();
+    functions_.StartServiceByName(ServiceName);
+    tmrCheck->start();
+}
+
+}  // namespace plandrel

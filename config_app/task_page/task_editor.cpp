@@ -1,0 +1,310 @@
+#include "config_app/task_page/task_editor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include "common/string_table.h"
+#include "common/task_record.h"
+#include "config_app/widgets/field_look.h"
+#include "config_app/mail_page/mail_page.h"
+#include "config_app/main_window/main_window.h"
+#include "config_app/task_page/task_page.h"
+#include "config_app/hover_tips/hover_tips.h"
+#include "config_app/widgets/image_button.h"
+#include "config_app/task_page/network_computer_dialog.h"
+#include "config_app/task_page/schedule_input_rules.h"
+#include "config_app/service_panel/service_panel_operations.h"
+#include "config_app/task_page/task_list_delegate.h"
+#include "config_app/widgets/user_dialogs.h"
+
+namespace plandrel {
+namespace {
+
+QString S(int id) { return ConfigStrings().qtext(id); }
+
+enum Kind { KindStandard = 0, KindRemoteReboot = 4, KindRemoteShutdown = 5, KindSendLog = 6 };
+
+bool IsRemoteKind(int kind) { return kind == KindRemoteReboot || kind == KindRemoteShutdown; }
+
+// What choosing a kind does to the path and parameter fields.
+struct KindLook {
+    bool browse;
+    bool path;
+    bool params;
+    int pathCaption;
+};
+
+KindLook LookOf(int kind) {
+    switch (kind) {
+    case KindStandard: return {true, true, true, 115};
+    case KindRemoteReboot:
+    case KindRemoteShutdown: return {true, true, false, 191};
+    case KindSendLog: return {false, true, false, 238};
+    default: return {false, false, false, 115};  // logoff, reboot, power off
+    }
+}
+
+QString TwoDigits(int value) { return value <= 9 ? QStringLiteral("0%1").arg(value) : QString::number(value); }
+
+std::int16_t FieldNumber(const QLineEdit* field) { return static_cast<std::int16_t>(field->text().toInt()); }
+
+}  // namespace
+
+bool FileExists(const QString& path) {
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.exists() && !info.isDir();
+}
+
+TaskEditor::TaskEditor(MainWindow& window, std::unique_ptr<NetworkComputerSource> computers)
+    : QObject(&window), window_(window), page_(window.taskPage()), computers_(std::move(computers)) {
+    schedule_ = new ScheduleInputRules(&page_, [this] { window_.setChangedStatus(); });
+
+    connect(page_.cmbTaskType, &QComboBox::currentIndexChanged, this, [this] { KindReaction(); });
+    connect(page_.btnRemoveTask, &QAbstractButton::clicked, this, [this] { AddCommand(); });
+    connect(page_.btnAddTask, &QAbstractButton::clicked, this, [this] { EditCommand(); });
+    connect(page_.lstWatchTasks, &QListWidget::itemDoubleClicked, this, [this] { EditCommand(); });
+    connect(page_.imgbtnEdit, &QAbstractButton::clicked, this, [this] { RemoveCommand(); });
+    connect(page_.imgBtnBrowse, &QAbstractButton::clicked, this, [this] { BrowseCommand(); });
+
+    TaskListDelegate::install(
+        page_.lstWatchTasks,
+        [this](int row) -> const TaskEntry* {
+            const auto& tasks = window_.state().Tasks;
+            return row >= 0 && row < static_cast<int>(tasks.size()) ? &tasks[static_cast<std::size_t>(row)] : nullptr;
+        },
+        [] { return SystemClock().Now(); });
+
+    PageCommands& commands = window_.commands();
+    commands.addTask = [this] { AddCommand(); };
+    commands.scheduleReactions = [this] {
+        schedule_->AdvancedSwitchReaction();
+        schedule_->IntervalSwitchReaction();
+        schedule_->StartTimeSwitchReaction();
+        schedule_->StopTimeSwitchReaction();
+    };
+}
+
+TaskEditor::~TaskEditor() = default;
+
+void TaskEditor::useComputerSource(std::unique_ptr<NetworkComputerSource> computers) {
+    computers_ = std::move(computers);
+}
+
+bool TaskEditor::AskToChangeServiceAccount(bool withIcon) {
+    if (!window_.servicePanel().isServiceOnLocalSystem()) return false;
+    const MsgAnswer answer = window_.dialogs().message(&window_, S(358), withIcon ? MsgIcon::Information : MsgIcon::None,
+                                                       MsgButtons::YesNo);
+    if (answer == MsgAnswer::Yes) {
+        PageCommands::run(window_.commands().showServiceAccount);
+    } else {
+        page_.cmbTaskType->setCurrentIndex(KindStandard);
+    }
+    return true;
+}
+
+void TaskEditor::KindReaction() {
+    const int kind = page_.cmbTaskType->currentIndex();
+    const KindLook look = LookOf(kind);
+    page_.imgBtnBrowse->setEnabled(look.browse);
+    SetFieldEnabled(page_.txtPath, look.path);
+    SetFieldEnabled(page_.txtStartParams, look.params);
+    page_.lblPath->setText(S(look.pathCaption));
+    if (IsRemoteKind(kind)) AskToChangeServiceAccount(true);
+    window_.setChangedStatus();
+}
+
+void TaskEditor::AddCommand() {
+    UserDialogs& dialogs = window_.dialogs();
+    const auto refuse = [&](const QString& text) { dialogs.message(&window_, text, MsgIcon::Information, MsgButtons::Ok); };
+    const int kind = page_.cmbTaskType->currentIndex();
+    const QString path = page_.txtPath->text();
+
+    if (page_.optStopTime->isChecked() && !page_.optIntervall->isChecked()) return refuse(S(226));
+    if (kind == KindStandard && !FileExists(path)) return refuse(S(164));
+    if (IsRemoteKind(kind) && path.isEmpty()) return refuse(S(203));
+    if (kind == KindSendLog) {
+        if (path.isEmpty()) return refuse(S(350));
+        if (window_.mailPage().lstServerList->count() == 0) return refuse(S(351) + QLatin1Char('\n') + S(352));
+    }
+
+    bool duplicate = false;
+    for (int row = 0; row < page_.lstWatchTasks->count(); ++row) {
+        if (page_.lstWatchTasks->item(row)->text() == page_.txtTaskName->text()) {
+            refuse(S(156));
+            duplicate = true;
+        }
+    }
+
+    if (IsRemoteKind(kind) && AskToChangeServiceAccount(false)) return;
+
+    if (ValidateTaskInput() && !duplicate) {
+        AppendTaskRecord();
+        TaskEntry& entry = window_.state().Tasks.back();
+        entry.intervalSet = page_.optIntervall->isChecked();
+        entry.startSet = page_.optStartTime->isChecked();
+        entry.stopSet = page_.optStopTime->isChecked();
+        entry.advanced = page_.optAdvancedSettings->isChecked();
+        if (entry.intervalSet) {
+            entry.intervalHour = FieldNumber(page_.txtIntHour);
+            entry.intervalMin = FieldNumber(page_.txtIntMinute);
+            entry.intervalSec = FieldNumber(page_.txtIntSecond);
+        }
+        if (entry.startSet) {
+            entry.startHour = FieldNumber(page_.txtStartHour);
+            entry.startMin = FieldNumber(page_.txtStartMinute);
+            entry.startSec = FieldNumber(page_.txtStartSecond);
+        }
+        if (entry.stopSet) {
+            entry.stopHour = FieldNumber(page_.txtStopHour);
+            entry.stopMin = FieldNumber(page_.txtStopMinute);
+            entry.stopSec = FieldNumber(page_.txtStopSecond);
+        }
+        page_.lstWatchTasks->addItem(page_.txtTaskName->text());
+        page_.lstWatchTasks->setCurrentRow(page_.lstWatchTasks->count() - 1);
+        ClearFields();
+    }
+    window_.setChangedStatus();
+}
+
+bool TaskEditor::ValidateTaskInput() {
+    bool valid = true;
+    QString messages;
+    const auto add = [&](int id) {
+        messages += S(id) + QLatin1Char('\n');
+        valid = false;
+    };
+    if (page_.txtTaskName->text().isEmpty()) add(120);
+    if (page_.cmbTaskType->currentIndex() == KindStandard && page_.txtPath->text().isEmpty()) add(146);
+    if (page_.optIntervall->isChecked() && !schedule_->CheckIntervalFields(messages)) valid = false;
+    if (page_.optStartTime->isChecked() && !schedule_->CheckStartTimeFields(messages)) valid = false;
+    if (page_.optStopTime->isChecked()) {
+        const bool stopValid = schedule_->CheckStopTimeFields(messages);
+        if (page_.optStartTime->isChecked()) {
+            if (!stopValid) valid = false;
+        } else {
+            add(155);
+        }
+    }
+    if (!page_.optIntervall->isChecked() && !page_.optStartTime->isChecked() && !page_.optStopTime->isChecked()) {
+        add(166);
+    }
+    if (page_.optAdvancedSettings->isChecked()) {
+        const auto days = page_.dayBoxes();
+        if (std::none_of(days.begin(), days.end(), [](QCheckBox* day) { return day->isChecked(); })) add(153);
+    }
+    if (page_.optStartTime->isChecked() && page_.optStopTime->isChecked()) {
+        const QString start = page_.txtStartHour->text() + page_.txtStartMinute->text() + page_.txtStartSecond->text();
+        const QString stop = page_.txtStopHour->text() + page_.txtStopMinute->text() + page_.txtStopSecond->text();
+        if (start == stop) {
+            messages += S(347);
+            valid = false;
+        }
+    }
+    if (!valid) window_.dialogs().message(&window_, messages, MsgIcon::Information, MsgButtons::Ok);
+    return valid;
+}
+
+void TaskEditor::AppendTaskRecord() {
+    TaskEntry entry;
+    entry.advanced = page_.optAdvancedSettings->isChecked();
+    entry.exe = page_.txtPath->text().toStdString();
+    entry.visible = page_.optIsVisible->isChecked();
+    entry.name = page_.txtTaskName->text().toStdString();
+    entry.param = page_.txtStartParams->text().toStdString();
+    const auto days = page_.dayBoxes();
+    for (std::size_t i = 0; i < days.size(); ++i) entry.days[i] = days[i]->isChecked();
+    entry.type = page_.cmbTaskType->currentIndex();
+    entry.flag = static_cast<std::int16_t>((entry.advanced ? FlagDays : 0) + (page_.optIntervall->isChecked() ? FlagInterval : 0) +
+                                           (page_.optStartTime->isChecked() ? FlagStart : 0) +
+                                           (page_.optStopTime->isChecked() ? FlagStop : 0));
+    window_.state().Tasks.push_back(entry);
+}
+
+void TaskEditor::ClearFields() {
+    for (QLineEdit* field : {page_.txtIntHour, page_.txtIntMinute, page_.txtIntSecond, page_.txtStartHour,
+                             page_.txtStartMinute, page_.txtStartSecond, page_.txtStopHour, page_.txtStopMinute,
+                             page_.txtStopSecond, page_.txtTaskName, page_.txtPath, page_.txtStartParams}) {
+        field->clear();
+    }
+    for (QCheckBox* box : {page_.optAdvancedSettings, page_.optStartTime, page_.optStopTime, page_.optIntervall,
+                           page_.optIsVisible}) {
+        box->setChecked(false);
+    }
+    for (QCheckBox* day : page_.dayBoxes()) day->setChecked(false);
+}
+
+void TaskEditor::EditCommand() {
+    const int row = page_.lstWatchTasks->currentRow();
+    auto& tasks = window_.state().Tasks;
+    if (row < 0 || !page_.lstWatchTasks->item(row)->isSelected() || row >= static_cast<int>(tasks.size())) return;
+    const TaskEntry entry = tasks[static_cast<std::size_t>(row)];
+
+    page_.txtTaskName->setText(QString::fromStdString(entry.name));
+    page_.cmbTaskType->setCurrentIndex(entry.type);
+    page_.txtPath->setText(QString::fromStdString(entry.exe));
+    page_.txtStartParams->setText(QString::fromStdString(entry.param));
+    page_.optIsVisible->setChecked(entry.visible);
+
+    for (QCheckBox* box : {page_.optIntervall, page_.optStartTime, page_.optStopTime}) box->setChecked(false);
+    const auto show = [](QCheckBox* box, bool set, std::array<QLineEdit*, 3> fields, std::array<int, 3> values) {
+        if (!set) return;
+        box->setChecked(true);
+        for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->setText(TwoDigits(values[i]));
+    };
+    show(page_.optIntervall, entry.intervalSet, {page_.txtIntHour, page_.txtIntMinute, page_.txtIntSecond},
+         {entry.intervalHour, entry.intervalMin, entry.intervalSec});
+    show(page_.optStartTime, entry.startSet, {page_.txtStartHour, page_.txtStartMinute, page_.txtStartSecond},
+         {entry.startHour, entry.startMin, entry.startSec});
+    show(page_.optStopTime, entry.stopSet, {page_.txtStopHour, page_.txtStopMinute, page_.txtStopSecond},
+         {entry.stopHour, entry.stopMin, entry.stopSec});
+
+    page_.optAdvancedSettings->setChecked(entry.advanced);
+    const auto days = page_.dayBoxes();
+    for (std::size_t i = 0; i < days.size(); ++i) days[i]->setChecked(entry.days[i]);
+
+    tasks.erase(tasks.begin() + row);
+    delete page_.lstWatchTasks->takeItem(row);
+    SelectAfterRemoval(row);
+    window_.setChangedStatus();
+}
+
+void TaskEditor::RemoveCommand() {
+    const int row = page_.lstWatchTasks->currentRow();
+    auto& tasks = window_.state().Tasks;
+    if (row < 0 || !page_.lstWatchTasks->item(row)->isSelected() || row >= static_cast<int>(tasks.size())) return;
+    if (window_.dialogs().message(&window_, S(169), MsgIcon::None, MsgButtons::YesNo) != MsgAnswer::Yes) return;
+    tasks.erase(tasks.begin() + row);
+    delete page_.lstWatchTasks->takeItem(row);
+    SelectAfterRemoval(row);
+    window_.setChangedStatus();
+}
+
+void TaskEditor::SelectAfterRemoval(int removedRow) {
+    QListWidget* list = page_.lstWatchTasks;
+    if (list->count() == 0) {
+        list->setCurrentRow(-1);
+        return;
+    }
+    list->setCurrentRow(std::min(removedRow, list->count() - 1));
+}
+
+void TaskEditor::BrowseCommand() {
+    window_.hoverTips().HideBalloonTip();
+    const int kind = page_.cmbTaskType->currentIndex();
+    if (IsRemoteKind(kind)) {
+        page_.txtPath->setText(BrowseForNetworkComputer(&window_, *computers_));
+        return;
+    }
+    if (kind == KindSendLog) return;
+    // "*.*" would hide the many Linux programs without a dot in their name.
+    const QStringList filters{QStringLiteral("Executable Files (*.exe)"), QStringLiteral("Batch Files (*.bat)"),
+                              QStringLiteral("All Files (*)")};
+    if (const auto chosen = window_.dialogs().openFile(&window_, S(121), filters)) page_.txtPath->setText(*chosen);
+}
+
+}  // namespace plandrel

@@ -1,0 +1,51 @@
+#pragma once
+// The task page's commands: the kind reaction of the task-type list, "Task hinzufügen",
+// "Task editieren", "Task entfernen" and the browse button. They work on the page's
+// controls and on the window's task array, which runs parallel to lstWatchTasks.
+
+#include <memory>
+
+#include <QObject>
+#include <QString>
+
+namespace plandrel {
+
+class MainWindow;
+class TaskPage;
+class NetworkComputerSource;
+class ScheduleInputRules;
+
+class TaskEditor : public QObject {
+    Q_OBJECT
+public:
+    // The computer picker lists the local network through `computers`.
+    TaskEditor(MainWindow& window, std::unique_ptr<NetworkComputerSource> computers);
+    ~TaskEditor() override;
+
+    void KindReaction();
+    void AddCommand();
+    void EditCommand();
+    void RemoveCommand();
+    void BrowseCommand();
+
+    bool ValidateTaskInput();
+    void AppendTaskRecord();
+
+    ScheduleInputRules& schedule() { return *schedule_; }
+    void useComputerSource(std::unique_ptr<NetworkComputerSource> computers);
+
+private:
+    bool AskToChangeServiceAccount(bool withIcon);
+    void ClearFields();
+    void SelectAfterRemoval(int removedRow);
+
+    MainWindow& window_;
+    TaskPage& page_;
+    std::unique_ptr<NetworkComputerSource> computers_;
+    ScheduleInputRules* schedule_;
+};
+
+// True when a file (not a folder) of that path exists.
+bool FileExists(const QString& path);
+
+}  // namespace plandrel

@@ -1,0 +1,78 @@
+#include "config_app/task_page/task_list_delegate.h"
+
+#include <QDate>
+#include <QTime>
+#include <QListWidget>
+#include <QPainter>
+#include <QTimer>
+
+#include "common/schedule_preview.h"
+#include "common/task_record.h"
+
+namespace plandrel {
+
+TaskRecord RecordOfEntry(const TaskEntry& entry) {
+    TaskRecord record;
+    record.Name = entry.name;
+    record.Exe = entry.exe;
+    record.Param = entry.param;
+    record.Visible = entry.visible;
+    record.Type = entry.type;
+    record.Flag = entry.flag;
+    record.IntervalHour = entry.intervalHour;
+    record.IntervalMin = entry.intervalMin;
+    record.IntervalSec = entry.intervalSec;
+    record.StartHour = entry.startHour;
+    record.StartMin = entry.startMin;
+    record.StartSec = entry.startSec;
+    record.StopHour = entry.stopHour;
+    record.StopMin = entry.stopMin;
+    record.StopSec = entry.stopSec;
+    record.RunDays = entry.days;
+    return record;
+}
+
+QString ScheduleLine(const TaskEntry& entry, const LocalMoment& now) {
+    const TaskRecord record = RecordOfEntry(entry);
+    const StringTable& texts = ConfigStrings();
+    QString line = QString::fromStdString(ScheduleSummary(record, texts));
+    const auto next = NextRun(record, now);
+    if (!next) return line + texts.qtext(928);
+    const QDate date = QDate(1970, 1, 1).addDays(next->day);
+    const QTime time = QTime(0, 0).addSecs(next->secondOfDay);
+    const QString weekday = texts.qtext(921 + next->weekday);  // strings(config): 921 922 923 924 925 926 927
+    return line + texts.qtext(929).arg(weekday, date.toString(QStringLiteral("dd.MM.")),
+                                       time.toString(QStringLiteral("HH:mm:ss")));
+}
+
+TaskListDelegate::TaskListDelegate(EntryOfRow entryOfRow, Now now, QObject* parent)
+    : QStyledItemDelegate(parent), entryOfRow_(std::move(entryOfRow)), now_(std::move(now)) {}
+
+void TaskListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    const TaskEntry* entry = entryOfRow_(index.row());
+    if (entry == nullptr) return;
+
+    QStyleOptionViewItem name = option;
+    initStyleOption(&name, index);
+    const int nameWidth = name.fontMetrics.horizontalAdvance(name.text);
+    const QRect rest = option.rect.adjusted(nameWidth + 18, 0, -4, 0);
+    if (rest.width() <= 0) return;
+
+    painter->save();
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+    const QString text = option.fontMetrics.elidedText(ScheduleLine(*entry, now_()), Qt::ElideRight, rest.width());
+    painter->drawText(rest, Qt::AlignVCenter | Qt::AlignLeft, text);
+    painter->restore();
+}
+
+void TaskListDelegate::install(QListWidget* list, EntryOfRow entryOfRow, Now now) {
+    list->setItemDelegate(new TaskListDelegate(std::move(entryOfRow), std::move(now), list));
+    auto* refresh = new QTimer(list);
+    refresh->setInterval(30000);
+    QObject::connect(refresh, &QTimer::timeout, list->viewport(), qOverload<>(&QWidget::update));
+    refresh->start();
+}
+
+}  // namespace plandrel

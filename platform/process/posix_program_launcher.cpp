@@ -1,0 +1,175 @@
+#include "platform/process/posix_program_launcher.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/process/argument_split.h"
+
+extern char** environ;
+
+namespace plandrel {
+
+int DocumentStartCodeForErrno(int error) {
+    switch (error) {
+    case ENOENT: return StartFileNotFound;
+    case ENOTDIR: return StartPathNotFound;
+    case EACCES:
+    case EPERM: return StartAccessDenied;
+    case ENOMEM: return StartOutOfMemory;
+    case ENOEXEC: return StartBadExecutable;
+    case ETXTBSY: return StartSharingViolation;
+    default: return StartUnknownError;
+    }
+}
+
+namespace {
+
+bool IsDisplayVariable(const char* entry) {
+    return std::strncmp(entry, "DISPLAY=", 8) == 0 || std::strncmp(entry, "WAYLAND_DISPLAY=", 16) == 0;
+}
+
+// A missing file is "file not found" only when its folder exists; otherwise the path
+// itself is wrong.
+int MissingFileCode(const std::filesystem::path& file) {
+    struct stat parent {};
+    const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    if (::stat(folder.c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) return StartPathNotFound;
+    return StartFileNotFound;
+}
+
+class SpawnSetup {
+public:
+    explicit SpawnSetup(bool visible, const std::filesystem::path& workingDirectory) {
+        posix_spawn_file_actions_init(&actions_);
+        posix_spawnattr_init(&attributes_);
+        posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+        if (!visible) {
+            posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
+        }
+        posix_spawn_file_actions_addchdir_np(&actions_, workingDirectory.c_str());
+        posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGPIPE}) sigaddset(&defaults, signal);
+        posix_spawnattr_setsigmask(&attributes_, &none);
+        posix_spawnattr_setsigdefault(&attributes_, &defaults);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attributes_;
+};
+
+}  // namespace
+
+PosixProgramLauncher::PosixProgramLauncher(std::string searchPath) : searchPath_(std::move(searchPath)) {}
+
+PosixProgramLauncher::~PosixProgramLauncher() { ReapExited(); }
+
+std::string PosixProgramLauncher::findInPath(const std::string& name) const {
+    std::size_t begin = 0;
+    while (begin <= searchPath_.size()) {
+        auto end = searchPath_.find(':', begin);
+        if (end == std::string::npos) end = searchPath_.size();
+        const std::string folder = searchPath_.substr(begin, end - begin);
+        begin = end + 1;
+        if (folder.empty()) continue;  // an empty entry would mean the current directory
+        const std::string candidate = folder + "/" + name;
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+int PosixProgramLauncher::StartProgram(const ProgramStart& start) {
+    ReapExited();
+    std::vector<std::string> arguments;
+    if (start.parameters) {
+        auto split = SplitArguments(*start.parameters);
+        if (!split) return StartUnknownError;
+        arguments = std::move(*split);
+    }
+    if (start.file.empty()) return StartFileNotFound;
+
+    std::filesystem::path file;
+    if (start.file.find('/') == std::string::npos) {
+        // A bare name is a program on the search path, as in a shell.
+        file = findInPath(start.file);
+        if (file.empty()) return StartFileNotFound;
+    } else {
+        file = std::filesystem::path(start.file);
+        if (file.is_relative()) file = start.workingDirectory / file;
+    }
+
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        const int error = errno;
+        return error == ENOENT ? MissingFileCode(file) : DocumentStartCodeForErrno(error);
+    }
+
+    const bool executable = S_ISREG(info.st_mode) && ::access(file.c_str(), X_OK) == 0;
+    if (executable) {
+        std::vector<std::string> argv{file.string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return spawn(file.string(), argv, start);
+    }
+
+    // A document (or a folder): the desktop's opener decides what shows it.
+    const std::string opener = findInPath("xdg-open");
+    if (opener.empty()) return StartNoAssociation;
+    return spawn(opener, {opener, file.string()}, start);
+}
+
+int PosixProgramLauncher::spawn(const std::string& executable, const std::vector<std::string>& argv,
+                                const ProgramStart& start) {
+    std::vector<char*> argPointers;
+    argPointers.reserve(argv.size() + 1);
+    for (const auto& argument : argv) argPointers.push_back(const_cast<char*>(argument.c_str()));
+    argPointers.push_back(nullptr);
+
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (start.visible || !IsDisplayVariable(*entry)) environment.push_back(*entry);
+    environment.push_back(nullptr);
+
+    const SpawnSetup setup(start.visible, start.workingDirectory);
+    pid_t pid = 0;
+    const int error =
+        ::posix_spawn(&pid, executable.c_str(), setup.actions(), setup.attributes(), argPointers.data(), environment.data());
+    if (error != 0) return DocumentStartCodeForErrno(error);
+    children_.push_back(pid);
+    return StartSucceeded;
+}
+
+std::size_t PosixProgramLauncher::ReapExited() {
+    std::erase_if(children_, [](pid_t pid) {
+        int status = 0;
+        const pid_t result = ::waitpid(pid, &status, WNOHANG);
+        return result == pid || (result < 0 && errno == ECHILD);
+    });
+    return children_.size();
+}
+
+}  // namespace plandrel

@@ -1,0 +1,42 @@
+#pragma once
+// ProgramLauncher on Linux: posix_spawn without a shell (cheap even from a large
+// process, unlike fork), the program in a session of its own so that our stop signal
+// never reaches it, stdin on /dev/null, our other descriptors closed. A file that exists
+// but is not executable is a document and goes to the desktop's opener, xdg-open.
+// Started programs are reaped by ReapExited(), which the service calls whenever a child
+// exits, so none of them stays a zombie.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/process/program_launcher.h"
+
+namespace plandrel {
+
+// errno of a failed start -> document-start code.
+int DocumentStartCodeForErrno(int error);
+
+class PosixProgramLauncher final : public ProgramLauncher {
+public:
+    // `searchPath` is where bare program names and the document opener are looked up
+    // (the service passes its own PATH).
+    explicit PosixProgramLauncher(std::string searchPath);
+    ~PosixProgramLauncher() override;
+
+    int StartProgram(const ProgramStart& start) override;
+
+    // Collects every started program that has exited; returns how many are still running.
+    std::size_t ReapExited();
+    const std::vector<pid_t>& running() const { return children_; }
+
+private:
+    std::string findInPath(const std::string& name) const;
+    int spawn(const std::string& executable, const std::vector<std::string>& argv, const ProgramStart& start);
+
+    std::string searchPath_;
+    std::vector<pid_t> children_;
+};
+
+}  // namespace plandrel

@@ -1,0 +1,69 @@
+#include "platform/ssh/ssh_remote_command.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <chrono>
+
+namespace plandrel {
+
+std::vector<std::string> SshArguments(const SshSettings& settings, const std::string& host,
+                                      const std::string& remoteCommand) {
+    std::vector<std::string> args{settings.program,
+                                  "-n",  // stdin from /dev/null: nothing to read, nothing to wait for
+                                  "-T",
+                                  "-o", "BatchMode=yes",
+                                  "-o", "ConnectTimeout=" + std::to_string(settings.connectTimeoutSeconds)};
+    args.insert(args.end(), settings.extraOptions.begin(), settings.extraOptions.end());
+    args.push_back("--");
+    args.push_back(host);
+    args.push_back(remoteCommand);
+    return args;
+}
+
+namespace {
+
+constexpr std::chrono::milliseconds kAbandonCheckInterval{200};
+
+std::string firstLine(const QByteArray& text) {
+    for (const QByteArray& line : text.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.isEmpty()) return QString::fromUtf8(trimmed).toStdString();
+    }
+    return {};
+}
+
+}  // namespace
+
+RequestResult RunRemoteCommand(const SshSettings& settings, const std::string& host,
+                               const std::string& remoteCommand, const std::function<bool()>& abandon) {
+    const std::vector<std::string> args = SshArguments(settings, host, remoteCommand);
+    QStringList qtArgs;
+    for (std::size_t i = 1; i < args.size(); ++i) qtArgs << QString::fromStdString(args[i]);
+
+    QProcess ssh;
+    ssh.setProcessChannelMode(QProcess::SeparateChannels);
+    ssh.setStandardInputFile(QProcess::nullDevice());
+    ssh.start(QString::fromStdString(settings.program), qtArgs);  // execvp, no shell
+    if (!ssh.waitForStarted(5000)) {
+        return RequestResult::failure(settings.program + " could not be started: " + ssh.errorString().toStdString());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.overallTimeoutSeconds);
+    while (!ssh.waitForFinished(int(kAbandonCheckInterval.count()))) {
+        const bool abandoned = abandon && abandon();
+        if (!abandoned && std::chrono::steady_clock::now() < deadline) continue;
+        ssh.kill();
+        ssh.waitForFinished(2000);
+        if (abandoned) return RequestResult::failure(settings.program + " was stopped: the service is stopping");
+        return RequestResult::failure(settings.program + " did not finish within " +
+                                      std::to_string(settings.overallTimeoutSeconds) + " seconds");
+    }
+    if (ssh.exitStatus() == QProcess::NormalExit && ssh.exitCode() == 0) return RequestResult::success();
+
+    const std::string reason = firstLine(ssh.readAllStandardError());
+    if (!reason.empty()) return RequestResult::failure(reason);
+    if (ssh.exitStatus() != QProcess::NormalExit) return RequestResult::failure(settings.program + " was killed");
+    return RequestResult::failure(settings.program + " exited with status " + std::to_string(ssh.exitCode()));
+}
+
+}  // namespace plandrel

@@ -1,0 +1,105 @@
+#include "platform/systemd/service_unit.h"
+
+#include "platform/systemd/package_unit_lines.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+extern char** environ;
+
+namespace plandrel {
+
+namespace {
+
+// ExecStart takes C-style quoting; '%' starts a specifier and '$' a variable.
+std::string UnitQuoted(const std::string& path) {
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '\\' || c == '"') quoted += '\\';
+        if (c == '%') quoted += '%';
+        if (c == '$') quoted += '$';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+bool RunSystemctl(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "systemctl");
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "systemctl", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+std::string ServiceUnitText(const std::filesystem::path& executable, ServiceUnitKind kind) {
+    const bool package = kind == ServiceUnitKind::Package;
+    return std::string("[Unit]\n") + "Description=" + kServiceDisplayName + "\n" +
+           "After=network-online.target\n"
+           "Wants=network-online.target\n" +
+           (package ? PackageUnitConditionLines(executable) : "") +
+           "\n"
+           "[Service]\n"
+           "Type=notify\n"
+           "ExecStart=" + UnitQuoted(executable.string()) + "\n" +
+           // SIGHUP rereads config.xml in the running process (see the service's main).
+           "ExecReload=/bin/kill -HUP $MAINPID\n" +
+           (package ? PackageUnitServiceLines(executable) : "") +
+           "Restart=on-failure\n"
+           "RestartSec=10\n"
+           "RestartPreventExitStatus=" + std::to_string(kExitTaskListUnusable) + "\n" +
+           "\n"
+           "[Install]\n"
+           "WantedBy=multi-user.target\n";
+}
+
+bool SystemctlServiceManager::Reload() { return RunSystemctl({"daemon-reload"}); }
+bool SystemctlServiceManager::Enable(const std::string& unit) { return RunSystemctl({"enable", unit}); }
+bool SystemctlServiceManager::Disable(const std::string& unit) { return RunSystemctl({"disable", unit}); }
+
+bool InstallServiceUnit(const std::filesystem::path& unitDirectory, const std::filesystem::path& executable,
+                        ServiceManager& manager) {
+    const auto target = unitDirectory / kServiceUnitFile;
+    const auto temporary = unitDirectory / (std::string(kServiceUnitFile) + ".new");
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << ServiceUnitText(executable);
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::permissions(temporary, std::filesystem::perms(0644), error);
+    std::filesystem::rename(temporary, target, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return manager.Reload() && manager.Enable(kServiceUnitFile);
+}
+
+bool UninstallServiceUnit(const std::filesystem::path& unitDirectory, ServiceManager& manager) {
+    const auto target = unitDirectory / kServiceUnitFile;
+    std::error_code error;
+    if (!std::filesystem::exists(target, error)) return false;
+    const bool disabled = manager.Disable(kServiceUnitFile);
+    const bool removed = std::filesystem::remove(target, error);
+    const bool reloaded = manager.Reload();
+    return disabled && removed && reloaded;
+}
+
+}  // namespace plandrel

@@ -1,0 +1,56 @@
+#include "service/remote_shutdown.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/network/host_name.h"
+#include "platform/ssh/ssh_remote_command.h"
+#include "service/remote_shutdown_command.h"
+
+namespace plandrel {
+namespace {
+
+std::string lowerAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+std::string GetLocalComputerName() {
+    const std::string host = HostName();
+    return host.substr(0, host.find('.'));
+}
+
+std::vector<std::string> LocalNamesFor(const std::string& computer) {
+    const auto dot = computer.find('.');
+    const bool mayBeQualified =
+        dot != std::string::npos && lowerAscii(computer.substr(0, dot)) == lowerAscii(GetLocalComputerName());
+    return LocalHostNames(mayBeQualified);
+}
+
+bool IsLocalComputer(const std::string& computer, const std::vector<std::string>& localNames) {
+    const std::string wanted = lowerAscii(computer);
+    return std::any_of(localNames.begin(), localNames.end(),
+                       [&wanted](const std::string& name) { return lowerAscii(name) == wanted; });
+}
+
+RequestResult RemoteShutdown(RemoteShutdownContext& context, std::string computer, bool reboot,
+                             bool allowLocal, int timeout, const std::string& message) {
+    if (computer.starts_with("\\\\")) computer.erase(0, 2);
+
+    if (IsLocalComputer(computer, context.localNames ? *context.localNames : LocalNamesFor(computer))) {
+        if (!allowLocal || !context.localPower) return RequestResult::failure({});
+        const auto when = context.now() + std::chrono::seconds(std::max(timeout, 0));
+        RequestResult result = context.localPower->scheduleShutdown(reboot, when, message);
+        if (!result.ok && context.reportToApplicationLog) {
+            context.reportToApplicationLog("logind refused the scheduled " + std::string(reboot ? "reboot" : "shutdown") +
+                                           ": " + result.errorText);
+        }
+        return result;
+    }
+    return RunRemoteCommand(context.ssh, computer, RemoteShutdownCommand(reboot, timeout, message), context.stopping);
+}
+
+}  // namespace plandrel

@@ -1,0 +1,61 @@
+// An append cut off at any byte (a crash, a power cut) is repaired by the next call; a
+// file broken elsewhere is kept aside instead.
+
+#include "common/event_log.h"
+#include "tests/event_log/log_dir.h"
+
+namespace plandrel::test {
+namespace {
+
+using EventLogRepair = LogDir;
+
+TEST_F(EventLogRepair, AppendCutOffAtAnyByteIsRepairedUpToTheLastCompleteEntry) {
+    const std::vector<EventLogEntry> kept = {{"t1", "s1", "m1"}, {"t2", "s2", "m2"}};
+    ASSERT_TRUE(RewriteLog(log, kept));
+    const std::string whole = Slurp(log);
+    const std::string base = whole.substr(0, whole.size() - 6);  // without </log>
+    ASSERT_TRUE(AppendLogEntry(log, {"t3", "s3", "m3 <&>"}));
+    const std::string appended = Slurp(log).substr(base.size());  // the entry and </log>
+    const std::size_t entryLength = appended.size() - 6;
+
+    for (std::size_t cut = 0; cut < appended.size(); ++cut) {
+        for (std::size_t zeros : {std::size_t{0}, std::size_t{4096}}) {
+            SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes, " + std::to_string(zeros) + " zero bytes");
+            Put(log, base + appended.substr(0, cut) + std::string(zeros, '\0'));
+            const auto result = AppendLogEntry(log, {"t4", "s4", "m4"});
+            ASSERT_TRUE(result) << result.error;
+            EXPECT_EQ(result.way, EventLogWriteWay::Repaired);
+            EXPECT_TRUE(result.keptAside.empty());
+
+            std::vector<EventLogEntry> expected = kept;
+            if (cut >= entryLength) expected.push_back({"t3", "s3", "m3 <&>"});
+            expected.push_back({"t4", "s4", "m4"});
+            const EventLogReading reading = ReadLog(log);
+            ASSERT_EQ(reading.status, EventLogReadStatus::Read);
+            EXPECT_EQ(reading.entries, expected);
+        }
+    }
+    EXPECT_TRUE(KeptAside().empty());
+}
+
+TEST_F(EventLogRepair, FileBrokenElsewhereIsKeptAsideNotRepaired) {
+    const char* const broken[] = {
+        "<log><entry><time>t</time><source>s</source><msg>m</msg></entry>garbage",
+        "<log><entry><time>t</time><source>s</msg></entry><entry><time>",
+        "<log><entry><time>t</time><source>s</source><msg>m</msg></entry></log><log>",
+    };
+    for (const char* content : broken) {
+        SCOPED_TRACE(content);
+        for (const auto& aside : KeptAside()) std::filesystem::remove(aside);
+        Put(log, content);
+        const auto result = AppendLogEntry(log, {"t", "s", "m"});
+        ASSERT_TRUE(result) << result.error;
+        EXPECT_EQ(result.way, EventLogWriteWay::StartedAfresh);
+        ASSERT_EQ(KeptAside().size(), 1u);
+        EXPECT_EQ(Slurp(KeptAside().front()), content);
+        EXPECT_EQ(ReadLog(log).entries, (std::vector<EventLogEntry>{{"t", "s", "m"}}));
+    }
+}
+
+}  // namespace
+}  // namespace plandrel::test

@@ -1,0 +1,148 @@
+// The log page driven through the main window on a real log.xml written by the same code
+// the service uses.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "common/event_log.h"
+#include "config_app/log_page/log_viewer.h"
+#include "window_fixture.h"
+
+namespace plandrel::testing {
+namespace {
+
+class LogPage : public WindowTest {
+protected:
+    // A valid config.xml, so that every message the window asks is about the log.
+    void SetUp() override { std::filesystem::copy_file(PLANDREL_SAMPLE_CONFIG, configFile()); }
+    std::filesystem::path logFile() const { return dir() / "log.xml"; }
+    void append(const char* name) {
+        ASSERT_TRUE(AppendLogEntry(logFile(), {std::string("t-") + name, std::string("s-") + name, std::string("m-") + name}));
+    }
+    void writeLogText(const std::string& xml) const { std::ofstream(logFile(), std::ios::binary) << xml; }
+    std::string readLogText() const {
+        std::ifstream in(logFile(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    QTableView* grid() { return control<QTableView>("grdLog"); }
+    QTableView* mini() { return control<QTableView>("grdMiniLog"); }
+    static QString cell(QTableView* view, int row, int column) {
+        return view->model()->data(view->model()->index(row, column)).toString();
+    }
+    QStringList column(QTableView* view, int c) {
+        QStringList result;
+        for (int r = 0; r < view->model()->rowCount(); ++r) result << cell(view, r, c);
+        return result;
+    }
+    LogViewer& viewer() { return *window->findChild<LogViewer*>(); }
+    // One tmrLogUpd tick, delivered the way the timer delivers it.
+    void tick() { ASSERT_TRUE(QMetaObject::invokeMethod(viewer().refreshTimer(), "timeout")); }
+    QStringList askedTexts() const {
+        QStringList result;
+        for (const auto& m : dialogs.asked) result << m.text;
+        return result;
+    }
+};
+
+TEST_F(LogPage, ListsEveryEntryNewestFirstAndTheNewestInTheMiniGrid) {
+    append("A");
+    append("B");
+    append("C");
+    open();
+    window->showLogPage();
+    EXPECT_EQ(column(grid(), 2), (QStringList{"m-C", "m-B", "m-A"})) << "the first entry of the file is listed too";
+    EXPECT_EQ(cell(grid(), 0, 0), "t-C     ");
+    EXPECT_EQ(grid()->model()->headerData(0, Qt::Horizontal).toString(), S(207));
+    EXPECT_EQ(grid()->model()->headerData(2, Qt::Horizontal).toString(), S(209));
+    EXPECT_EQ(column(mini(), 0), (QStringList{S(207), S(208), S(209)}));
+    EXPECT_EQ(column(mini(), 1), (QStringList{"t-C", "s-C", "m-C"}));
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(LogPage, ServiceAppendBetweenTwoTicksShowsAtTheNextTick) {
+    append("A");
+    open();
+    QTimer* tmrLogUpd = viewer().refreshTimer();
+    EXPECT_EQ(tmrLogUpd->objectName(), "tmrLogUpd");
+    EXPECT_EQ(tmrLogUpd->interval(), 10000);
+    EXPECT_TRUE(tmrLogUpd->isActive());
+    append("B");
+    tick();
+    EXPECT_EQ(column(grid(), 2), (QStringList{"m-B", "m-A"}));
+    EXPECT_EQ(cell(mini(), 2, 1), "m-B");
+    WriteLog(dir(), "s-C", "m-C");
+    tick();
+    EXPECT_EQ(column(grid(), 2), (QStringList{"m-C", "m-B", "m-A"}));
+}
+
+TEST_F(LogPage, ResetFileShowsEmptyGridsAndTheNextEntryAfterIt) {
+    ASSERT_TRUE(ResetLog(logFile()));
+    open();
+    window->showLogPage();
+    EXPECT_EQ(grid()->model()->rowCount(), 0);
+    EXPECT_EQ(column(mini(), 1), (QStringList{"", "", ""}));
+    append("A");
+    tick();
+    EXPECT_EQ(column(grid(), 2), QStringList{"m-A"});
+}
+
+TEST_F(LogPage, RootWithoutEntriesGives206AtEveryReading) {
+    writeLogText("<log></log>");
+    open();
+    window->showLogPage();
+    tick();
+    ASSERT_GE(dialogs.asked.size(), 3u) << "start-up, page switch and tick each report it";
+    for (const auto& asked : dialogs.asked) {
+        EXPECT_TRUE(asked.text.startsWith(S(206))) << asked.text.toStdString();
+        EXPECT_GT(asked.text.size(), S(206).size()) << "the failure's description follows";
+        EXPECT_EQ(asked.icon, MsgIcon::Information);
+    }
+    EXPECT_EQ(grid()->model()->rowCount(), 0);
+}
+
+TEST_F(LogPage, NoLogFileIsSilentAndBothActionsStillWork) {
+    open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::mouseClick(control<QToolButton>("imgbtnRefreshLog"), Qt::LeftButton);
+    EXPECT_EQ(grid()->model()->rowCount(), 0);
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(window->windowTitle(), S(204));
+
+    dialogs.answers.push_back(MsgAnswer::Yes);
+    QTest::mouseClick(control<QToolButton>("imgbtnDelLog"), Qt::LeftButton);
+    EXPECT_EQ(askedTexts(), QStringList{S(344)});
+    EXPECT_TRUE(std::filesystem::exists(logFile()));
+}
+
+TEST_F(LogPage, DeleteAnsweredNoKeepsTheFileAndYesLeavesOneEmptyEntry) {
+    append("A");
+    append("B");
+    open();
+    const std::string before = readLogText();
+
+    dialogs.answers.push_back(MsgAnswer::No);
+    QTest::mouseClick(control<QToolButton>("imgbtnDelLog"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, S(344));
+    EXPECT_EQ(dialogs.asked[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(readLogText(), before);
+
+    dialogs.answers.push_back(MsgAnswer::Yes);
+    QTest::mouseClick(control<QToolButton>("imgbtnDelLog"), Qt::LeftButton);
+    const EventLogReading after = ReadLog(logFile());
+    ASSERT_EQ(after.status, EventLogReadStatus::Read);
+    EXPECT_EQ(after.entries, (std::vector<EventLogEntry>{{}}));
+    EXPECT_EQ(grid()->model()->rowCount(), 0);
+    EXPECT_EQ(column(mini(), 1), (QStringList{"", "", ""}));
+    EXPECT_EQ(window->windowTitle(), S(204)) << "the log page shows after a reset";
+}
+
+}  // namespace
+}  // namespace plandrel::testing

@@ -1,0 +1,319 @@
+// LoadSettings and SaveSettings through the window: config.xml in, controls and lists, config.xml out.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <fstream>
+
+#include "common/config_reader.h"
+#include "common/config_writer.h"
+#include "common/pass_phrase.h"
+#include "common/password_cipher.h"
+#include "config_app/task_page/task_page.h"
+#include "config_app/widgets/image_button.h"
+#include "config_app/service_panel/service_panel_view.h"
+#include "window_fixture.h"
+
+namespace plandrel::testing {
+namespace {
+
+const PasswordCipher& Cipher() {
+    static const PasswordCipher cipher(PassPhrase::Delivered());
+    return cipher;
+}
+
+ConfigModel FullModel() {
+    ConfigModel model;
+    ConfigFrontSettings& front = model.front;
+    front.lastWin = "frmMessage";
+    front.tooltips = true;
+    front.autoUpdate = false;
+    front.taskType = 2;
+    front.interval = true;
+    front.startTime = true;
+    front.stopTime = true;
+    front.advancedOptions = true;
+    front.custom = true;
+    front.days = {false, true, false, true, false, true, false};
+    front.mailSubject = "Fehler in <TASKNAME> & mehr";
+    front.mailText = "Zeile 1\nÄrger mit \"<TASKNAME>\"";
+    model.sender = "plandrel@beispiel.de";
+    model.servers = {{"smtp.beispiel.de", true, "jörg", "geh<eim>&"}, {"relay.intern", false, "", ""}};
+    model.receivers = {"admin@beispiel.de", "ops@beispiel.de"};
+    ConfigTask backup;
+    backup.name = "Sicherung <täglich>";
+    backup.exe = "/usr/bin/rsync";
+    backup.param = "-a \"/srv daten\" /backup";
+    backup.visible = true;
+    backup.type = 0;
+    backup.flag = 15;
+    backup.interval = {0, 30, 1};
+    backup.start = {0, 0, 7};
+    backup.stop = {0, 0, 19};
+    backup.days = {true, true, true, true, true, false, false};
+    ConfigTask reboot;
+    reboot.name = "Neustart";
+    reboot.type = 2;
+    reboot.flag = 2;
+    reboot.start = {30, 15, 3};
+    model.tasks = {backup, reboot};
+    return model;
+}
+
+class SettingsTest : public WindowTest {
+protected:
+    void writeModel(const ConfigModel& model) {
+        ASSERT_TRUE(SaveConfig(configFile(), model, Cipher()));
+    }
+    void replaceInConfig(const std::string& from, const std::string& to) {
+        std::string text = readConfig();
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        writeConfig(text.replace(at, from.size(), to));
+    }
+    ConfigModel savedModel() const {
+        ConfigReadResult read = ReadConfig(configFile(), Cipher());
+        EXPECT_TRUE(read.complete) << read.error;
+        return read.model;
+    }
+    QStringList lines(const char* list) const {
+        QStringList result;
+        auto* box = control<QListWidget>(list);
+        for (int i = 0; i < box->count(); ++i) result << box->item(i)->text();
+        return result;
+    }
+    void expectOneLoadFailure(const std::string& mentioning) {
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_TRUE(dialogs.asked[0].text.startsWith(S(139)));
+        EXPECT_GT(dialogs.asked[0].text.size(), S(139).size());
+        EXPECT_NE(dialogs.asked[0].text.toStdString().find(mentioning), std::string::npos) << dialogs.asked[0].text.toStdString();
+        EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Information);
+    }
+};
+
+TEST_F(SettingsTest, MissingFileShowsTheParserReasonAndStartsEmptyOnTheTaskPage) {
+    open();
+    expectOneLoadFailure("");
+    EXPECT_EQ(window->pageShowing(), MainWindow::Page::Task);
+    EXPECT_EQ(window->windowTitle(), S(105));  // no page switch yet after the captions
+    EXPECT_FALSE(hasChanged());
+    EXPECT_EQ(window->panel().ImgBtnSave->pictureName(), QStringLiteral("save_clean"));
+    EXPECT_EQ(control<QComboBox>("cmbTaskType")->currentIndex(), -1);
+    EXPECT_FALSE(window->state().ToolTipsEnabled);
+    EXPECT_FALSE(window->mnuToolTipSettings->isChecked());
+    EXPECT_TRUE(window->state().Tasks.empty());
+    EXPECT_TRUE(lines("lstWatchTasks").isEmpty());
+}
+
+TEST_F(SettingsTest, LastWindowLogOpensTheFreshlyLoadedLogPage) {
+    ConfigModel model;
+    model.front.lastWin = "frmLog";
+    writeModel(model);
+    window = std::make_unique<MainWindow>(dir(), dialogs);
+    bool loadedBeforeShown = false;
+    window->commands().loadLogFile = [&] { loadedBeforeShown = window->pageShowing() != MainWindow::Page::Log; };
+    window->startUp();
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(window->pageShowing(), MainWindow::Page::Log);
+    EXPECT_EQ(window->windowTitle(), S(204));
+    EXPECT_TRUE(loadedBeforeShown);
+}
+
+TEST_F(SettingsTest, FullFileFillsControlsListsAndArrays) {
+    writeModel(FullModel());
+    open();
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(window->pageShowing(), MainWindow::Page::Message);
+    EXPECT_TRUE(window->state().ToolTipsEnabled);
+    EXPECT_TRUE(window->mnuToolTipSettings->isChecked());
+    EXPECT_FALSE(window->mnuAutoUpd->isChecked());
+    EXPECT_EQ(control<QComboBox>("cmbTaskType")->currentIndex(), 2);
+    for (const char* box : {"optIntervall", "optStartTime", "optStopTime", "optAdvancedSettings"}) {
+        EXPECT_TRUE(control<QCheckBox>(box)->isChecked()) << box;
+    }
+    EXPECT_TRUE(control<QRadioButton>("optCustom")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("optMonday")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("optTuesday")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("optSaturday")->isChecked());
+    EXPECT_EQ(control<QLineEdit>("txtMailSubject")->text(), QStringLiteral("Fehler in <TASKNAME> & mehr"));
+    EXPECT_EQ(control<QPlainTextEdit>("txtMailText")->toPlainText(), QString::fromUtf8("Zeile 1\nÄrger mit \"<TASKNAME>\""));
+    EXPECT_EQ(control<QLineEdit>("txtSender")->text(), QStringLiteral("plandrel@beispiel.de"));
+    EXPECT_EQ(lines("lstServerList"), (QStringList{"smtp.beispiel.de", "relay.intern"}));
+    ASSERT_EQ(window->state().MailServers.size(), 2u);
+    EXPECT_EQ(window->state().MailServers[0], (MailServerEntry{true, "geh<eim>&", "jörg", "smtp.beispiel.de"}));
+    EXPECT_EQ(window->state().MailServers[1], (MailServerEntry{false, "", "", "relay.intern"}));
+    EXPECT_EQ(lines("lstListOfRecievers"), (QStringList{"admin@beispiel.de", "ops@beispiel.de"}));
+    EXPECT_EQ(lines("lstWatchTasks"), (QStringList{QString::fromUtf8("Sicherung <täglich>"), "Neustart"}));
+    ASSERT_EQ(window->state().Tasks.size(), 2u);
+    const TaskEntry& backup = window->state().Tasks[0];
+    EXPECT_TRUE(backup.intervalSet && backup.startSet && backup.stopSet && backup.advanced);
+    EXPECT_EQ(backup.intervalHour, 1);
+    EXPECT_EQ(backup.intervalMin, 30);
+    EXPECT_EQ(backup.param, "-a \"/srv daten\" /backup");
+    const TaskEntry& reboot = window->state().Tasks[1];
+    EXPECT_TRUE(reboot.startSet);
+    EXPECT_FALSE(reboot.intervalSet || reboot.stopSet || reboot.advanced);
+    EXPECT_EQ(reboot.intervalSec, -1);
+    EXPECT_EQ(reboot.startSec, 30);
+    EXPECT_FALSE(hasChanged());
+}
+
+TEST_F(SettingsTest, SaveWritesBackWhatWasLoadedWithLastWindowTaskList) {
+    const ConfigModel original = FullModel();
+    writeModel(original);
+    open();
+    window->setChangedStatus();
+    QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
+    ConfigModel expected = original;
+    expected.front.lastWin = "frmTaskList";
+    EXPECT_EQ(savedModel(), expected);
+    EXPECT_EQ(window->pageShowing(), MainWindow::Page::Message);  // the page shown before the save
+
+    // A second start from that file shows the same state, and saving again gives the same bytes.
+    const std::string firstSave = readConfig();
+    window.reset();
+    dialogs.asked.clear();
+    open();
+    window->setChangedStatus();
+    QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
+    EXPECT_EQ(readConfig(), firstSave);
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(SettingsTest, SwitchValuesOtherThanZeroOrOneChangeNothing) {
+    ConfigModel model;
+    model.front.tooltips = true;
+    model.front.autoUpdate = true;
+    writeModel(model);
+    replaceInConfig("<tooltips>1</tooltips>", "<tooltips>2</tooltips>");
+    replaceInConfig("<autoupd>1</autoupd>", "<autoupd>-3</autoupd>");
+    int updateChecks = 0;
+    window = std::make_unique<MainWindow>(dir(), dialogs);
+    window->commands().checkForUpdate = [&] { ++updateChecks; };
+    window->startUp();
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_FALSE(window->state().ToolTipsEnabled);
+    EXPECT_FALSE(window->mnuToolTipSettings->isChecked());
+    EXPECT_FALSE(window->state().AutoUpdateEnabled);
+    EXPECT_EQ(updateChecks, 0);
+    EXPECT_FALSE(window->state().QuietUpdateCheck);
+}
+
+TEST_F(SettingsTest, AutoUpdateRunsAQuietCheckAtStart) {
+    ConfigModel model;
+    model.front.autoUpdate = true;
+    writeModel(model);
+    window = std::make_unique<MainWindow>(dir(), dialogs);
+    bool quiet = false;
+    window->commands().checkForUpdate = [&] { quiet = window->state().QuietUpdateCheck; };
+    window->startUp();
+    EXPECT_TRUE(quiet);
+    EXPECT_TRUE(window->mnuAutoUpd->isChecked());
+}
+
+TEST_F(SettingsTest, DaySwitchesOfTheFileCountOnlyForCustom) {
+    ConfigModel model;
+    model.front.workDays = true;
+    model.front.custom = false;
+    model.front.days = {true, true, true, true, true, true, true};
+    writeModel(model);
+    open();
+    EXPECT_TRUE(control<QRadioButton>("optWorkDays")->isChecked());
+    // The preset decides the boxes, never the file's day switches.
+    EXPECT_FALSE(control<QCheckBox>("optSaturday")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("optSunday")->isChecked());
+}
+
+TEST_F(SettingsTest, ABrokenValueStopsReadingAndKeepsWhatWasRead) {
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string to;
+        bool tipsOn;
+        int taskType;
+        int servers;
+        int receivers;
+        int tasks;
+        std::string mentioned;
+    };
+    const Case cases[] = {
+        {"bad task type of the second task", "<type>2</type>", "<type>zwei</type>", true, 2, 2, 2, 1, "zwei"},
+        {"bad editor switch", "<adv_opt>1</adv_opt>", "<adv_opt>x</adv_opt>", true, 2, 0, 0, 0, "adv_opt"},
+        {"task kind outside the list", "<task_type>2</task_type>", "<task_type>9</task_type>", true, -1, 0, 0, 0,
+         "task_type"},
+        {"tooltips no number", "<tooltips>1</tooltips>", "<tooltips>an</tooltips>", false, -1, 0, 0, 0, "tooltips"},
+        {"missing sender", "<sender>plandrel@beispiel.de</sender>", "", true, 2, 0, 0, 0, "sender"},
+        {"missing autoupd after the tips switch", "<autoupd>0</autoupd>", "", true, -1, 0, 0, 0, "autoupd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeModel(FullModel());
+        replaceInConfig(c.from, c.to);
+        dialogs.asked.clear();
+        open();
+        expectOneLoadFailure(c.mentioned);
+        EXPECT_EQ(window->state().ToolTipsEnabled, c.tipsOn);
+        EXPECT_EQ(control<QComboBox>("cmbTaskType")->currentIndex(), c.taskType);
+        EXPECT_EQ(lines("lstServerList").size(), c.servers);
+        EXPECT_EQ(static_cast<int>(window->state().MailServers.size()), c.servers);
+        EXPECT_EQ(lines("lstListOfRecievers").size(), c.receivers);
+        EXPECT_EQ(lines("lstWatchTasks").size(), c.tasks);
+        EXPECT_EQ(static_cast<int>(window->state().Tasks.size()), c.tasks);
+        EXPECT_FALSE(hasChanged());
+    }
+}
+
+TEST_F(SettingsTest, AnUnusablePassPhraseFileCostsOnlyTheStoredPasswords) {
+    writeModel(FullModel());
+    std::ofstream(dir() / "plandrel.passphrase") << "";  // empty: refused
+    open();
+    expectOneLoadFailure("plandrel.passphrase");
+    EXPECT_EQ(lines("lstWatchTasks").size(), 2);
+    EXPECT_EQ(lines("lstListOfRecievers").size(), 2);
+    ASSERT_EQ(window->state().MailServers.size(), 2u);
+    EXPECT_EQ(window->state().MailServers[0].usr, "jörg");
+    EXPECT_TRUE(window->state().MailServers[0].pwd.empty());
+
+    // Saving under that file is refused with its reason; config.xml stays as it was.
+    const std::string before = readConfig();
+    control<QLineEdit>("txtMailSubject")->setText("Fehler");
+    dialogs.asked.clear();
+    QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Error);
+    EXPECT_EQ(readConfig(), before);
+}
+
+TEST_F(SettingsTest, MalformedFileAppliesNothing) {
+    writeConfig("<settings><front_settings>");
+    open();
+    expectOneLoadFailure("");
+    EXPECT_EQ(window->state().LastWindow, QStringLiteral("frmTaskList"));
+    EXPECT_TRUE(window->state().Tasks.empty());
+}
+
+TEST_F(SettingsTest, AFailedSaveReportsWithAnErrorIconAndKeepsTheChangesPending) {
+    open();
+    std::filesystem::create_directories(configFile() / "blocker");  // nothing can replace this
+    dialogs.asked.clear();
+    control<QLineEdit>("txtMailSubject")->setText("Fehler");
+    QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Error);
+    EXPECT_FALSE(dialogs.asked[0].text.isEmpty());
+    EXPECT_TRUE(hasChanged());
+    EXPECT_EQ(window->panel().ImgBtnSave->pictureName(), QStringLiteral("save_pending"));
+    EXPECT_EQ(control<QLineEdit>("txtMailSubject")->text(), QStringLiteral("Fehler"));
+
+    // Closing offers the changes again; a save that fails once more keeps the window open.
+    dialogs.answers = {MsgAnswer::Yes};
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(dialogs.asked.back().icon, MsgIcon::Error);
+}
+
+}  // namespace
+}  // namespace plandrel::testing

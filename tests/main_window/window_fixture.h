@@ -1,0 +1,53 @@
+#pragma once
+// A main window on a fresh program directory, with scripted dialogs.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "common/string_table.h"
+#include "config_app/main_window/unsaved_changes.h"
+#include "config_app/main_window/main_window.h"
+#include "recording_dialogs.h"
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace plandrel::testing {
+
+class WindowTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir() const { return std::filesystem::path(tempDir.path().toStdString()); }
+    std::filesystem::path configFile() const { return dir() / "config.xml"; }
+
+    void writeConfig(const std::string& xml) const { std::ofstream(configFile(), std::ios::binary) << xml; }
+    std::string readConfig() const {
+        std::ifstream in(configFile(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    MainWindow& open() {
+        window = std::make_unique<MainWindow>(dir(), dialogs);
+        window->startUp();
+        return *window;
+    }
+
+    template <class Control>
+    Control* control(const char* name) const {
+        auto* found = window->findChild<Control*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    bool hasChanged() const { return window->unsavedChanges().hasChanged(); }
+    static QString S(int id) { return ConfigStrings().qtext(id); }
+
+    QTemporaryDir tempDir;
+    RecordingDialogs dialogs;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace plandrel::testing

@@ -1,0 +1,187 @@
+// The service account window: preselection from the unit, the OK steps around the
+// account change, the account picker, all against the mocked systemd.
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "config_app/service_account/browse_for_user.h"
+#include "config_app/main_window/unsaved_changes.h"
+#include "config_app/service_account/service_account_window.h"
+#include "platform/systemd/account_dropin.h"
+#include "service_feature_fixture.h"
+
+namespace plandrel::testing {
+namespace {
+
+using test::SystemBusEnvironment;
+
+class ServiceAccountWindowTest : public ServiceFeatureTest {
+protected:
+    // Opens the account window through the menu and lets `drive` work on it.
+    void openAccountWindow(const std::function<void(ServiceAccountWindow&)>& drive) {
+        bool shown = false;
+        dialogs.onDialog = [&](QDialog& dialog) {
+            if (auto* accountWindow = qobject_cast<ServiceAccountWindow*>(&dialog)) {
+                shown = true;
+                drive(*accountWindow);
+            } else if (auto* picker = qobject_cast<BrowseForUserDialog*>(&dialog); picker && answerPicker) {
+                answerPicker(*picker);
+            }
+            return dialog.result();
+        };
+        window->mnuServiceAccount->trigger();
+        ASSERT_TRUE(shown);
+    }
+    std::function<void(BrowseForUserDialog&)> answerPicker;
+
+    std::string dropIn() const {
+        std::ifstream in(AccountDropInPath(setup.accountSetting.unitDirectory, "zorbex.service"));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(ServiceAccountWindowTest, PreselectionFollowsTheUnitsAccount) {
+    struct Case {
+        const char* installedUser;  // nullptr: not installed
+        bool localSystem;
+        QString shownName;
+    };
+    for (const Case& c : {Case{"", true, QStringLiteral("LocalSystem")}, Case{"daemon", false, QStringLiteral("daemon")},
+                          Case{nullptr, false, QString()}}) {
+        SystemBusEnvironment::reset();
+        if (c.installedUser) installService("inactive", c.installedUser);
+        if (!window) open();
+        openAccountWindow([&](ServiceAccountWindow& w) {
+            EXPECT_EQ(w.optLocalSys->isChecked(), c.localSystem);
+            EXPECT_EQ(w.optSpecUsrAccount->isChecked(), !c.localSystem);
+            EXPECT_EQ(w.txtUserName->text(), c.shownName);
+            EXPECT_EQ(w.txtUserName->isEnabled(), !c.localSystem);
+            EXPECT_EQ(w.imgBtnBrowse->isEnabled(), !c.localSystem);
+            EXPECT_EQ(w.txtUserPwd->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(w.windowTitle(), ConfigStrings().qtext(239));
+        });
+    }
+}
+
+TEST_F(ServiceAccountWindowTest, DifferentPasswordsGive219AndKeepTheWindowOpen) {
+    installService("active");
+    open();
+    openAccountWindow([&](ServiceAccountWindow& w) {
+        w.optSpecUsrAccount->setChecked(true);
+        w.txtUserName->setText(QStringLiteral("daemon"));
+        w.txtUserPwd->setText(QStringLiteral("secret"));
+        w.txtUserRptPwd->setText(QStringLiteral("secreT"));
+        w.cmdOK->click();
+        EXPECT_EQ(w.result(), 0);
+    });
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, ConfigStrings().qtext(219));
+    EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(SystemBusEnvironment::callLog().isEmpty());
+    EXPECT_FALSE(window->unsavedChanges().hasChanged());
+}
+
+TEST_F(ServiceAccountWindowTest, NamedAccountStopsChangesAndStartsARunningService) {
+    installService("active");
+    open();
+    openAccountWindow([&](ServiceAccountWindow& w) {
+        w.optSpecUsrAccount->setChecked(true);
+        w.txtUserName->setText(QStringLiteral("planhost\\daemon"));
+        w.txtUserPwd->setText(QStringLiteral("secret"));
+        w.txtUserRptPwd->setText(QStringLiteral("secret"));
+        w.cmdOK->click();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    });
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(dropIn(), "# Written by quenrow when the service account changes.\n[Service]\nUser=daemon\n");
+    EXPECT_EQ(dropIn().find("secret"), std::string::npos);
+    EXPECT_EQ(manager.AccountName("zorbex.service"), "daemon");
+    EXPECT_EQ(SystemBusEnvironment::callLog(),
+              (QStringList{QStringLiteral("StopUnit zorbex.service"), QStringLiteral("Reload"),
+                           QStringLiteral("StartUnit zorbex.service")}));
+    EXPECT_EQ(serviceState(), "running");
+    EXPECT_TRUE(window->unsavedChanges().hasChanged());
+}
+
+TEST_F(ServiceAccountWindowTest, LocalSystemOptionWritesTheBuiltInAccount) {
+    installService("inactive");
+    ASSERT_TRUE(ChangeServiceAccount(manager, "zorbex.service", "daemon", setup.accountSetting).ok());
+    ASSERT_EQ(manager.AccountName("zorbex.service"), "daemon");
+    open();
+    openAccountWindow([&](ServiceAccountWindow& w) {
+        w.optLocalSys->setChecked(true);
+        EXPECT_FALSE(w.txtUserName->isEnabled());
+        w.cmdOK->click();
+    });
+    EXPECT_EQ(dropIn(), "# Written by quenrow when the service account changes.\n[Service]\nUser=\n");
+    EXPECT_EQ(manager.AccountName("zorbex.service"), "LocalSystem");
+    EXPECT_EQ(SystemBusEnvironment::callLog(), (QStringList{QStringLiteral("Reload"), QStringLiteral("Reload")}));
+}
+
+TEST_F(ServiceAccountWindowTest, UnknownAccountIsRefusedWith357AndTheServiceRunsOn) {
+    installService("active");
+    open();
+    openAccountWindow([&](ServiceAccountWindow& w) {
+        w.optSpecUsrAccount->setChecked(true);
+        w.txtUserName->setText(QStringLiteral("no-such-account-here"));
+        w.cmdOK->click();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    });
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text,
+              ConfigStrings().qtext(357) + ConfigStrings().qtext(902).arg(QStringLiteral("no-such-account-here")));
+    EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::None);
+    EXPECT_FALSE(std::filesystem::exists(AccountDropInPath(setup.accountSetting.unitDirectory, "zorbex.service")));
+    EXPECT_EQ(serviceState(), "running");
+}
+
+TEST_F(ServiceAccountWindowTest, ServiceNotInstalledGives355WithTheReason) {
+    open();
+    openAccountWindow([&](ServiceAccountWindow& w) {
+        w.txtUserName->setText(QStringLiteral("root"));
+        w.cmdOK->click();
+    });
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, ConfigStrings().qtext(355) + QStringLiteral("Unit zorbex.service not found."));
+}
+
+TEST_F(ServiceAccountWindowTest, PickerChoiceOrCancelReplacesTheName) {
+    installService("inactive", "daemon");
+    open();
+    openAccountWindow([&](ServiceAccountWindow& w) {
+        answerPicker = [](BrowseForUserDialog& picker) {
+            EXPECT_EQ(picker.windowTitle(), ConfigStrings().qtext(359));
+            EXPECT_FALSE(picker.cmdOK->isEnabled());
+            const auto root = picker.lstUsers->findItems(QStringLiteral("\\root"), Qt::MatchEndsWith);
+            ASSERT_EQ(root.size(), 1);
+            picker.lstUsers->setCurrentItem(root.constFirst());
+            picker.cmdOK->click();
+        };
+        w.imgBtnBrowse->click();
+        EXPECT_TRUE(w.txtUserName->text().endsWith(QStringLiteral("\\root"))) << w.txtUserName->text().toStdString();
+
+        answerPicker = [](BrowseForUserDialog& picker) { picker.cmdCancel->click(); };
+        w.imgBtnBrowse->click();
+        EXPECT_EQ(w.txtUserName->text(), QString());
+    });
+}
+
+TEST(BrowseForUser, LinesAreHostBackslashUser) {
+    const QStringList lines = LocalAccountLines();
+    ASSERT_FALSE(lines.isEmpty());
+    const QString host = QString::fromStdString(LocalHostName());
+    for (const QString& line : lines) EXPECT_TRUE(line.startsWith(host + QLatin1Char('\\'))) << line.toStdString();
+    EXPECT_TRUE(lines.contains(host + QStringLiteral("\\root")));
+}
+
+}  // namespace
+}  // namespace plandrel::testing

@@ -1,0 +1,81 @@
+// Tasks composed in the editor, saved by the window and read by the service's loader keep
+// their schedules, and the task list previews the run the service will make.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include "common/schedule_preview.h"
+#include "config_app/task_page/task_page.h"
+#include "config_app/widgets/image_button.h"
+#include "config_app/settings/save_load.h"
+#include "config_app/task_page/task_list_delegate.h"
+#include "service/task_list_reader.h"
+#include "window_fixture.h"
+
+namespace plandrel::testing {
+namespace {
+
+class ServiceRoundTripTest : public WindowTest {};
+
+void SetTime(std::array<QLineEdit*, 3> fields, const char* h, const char* m, const char* s) {
+    fields[0]->setText(QString::fromLatin1(h));
+    fields[1]->setText(QString::fromLatin1(m));
+    fields[2]->setText(QString::fromLatin1(s));
+}
+
+TEST_F(ServiceRoundTripTest, SavedTasksReachTheServiceWithTheSameSchedules) {
+    MainWindow& window = open();
+    TaskPage& page = window.taskPage();
+
+    page.cmbTaskType->setCurrentIndex(1);  // logoff, every 90 minutes in office hours on work days
+    page.txtTaskName->setText(QStringLiteral("Abmelden \"Büro\" <1>"));
+    page.optStartTime->setChecked(true);
+    page.optStopTime->setChecked(true);  // checks the interval too
+    SetTime({page.txtIntHour, page.txtIntMinute, page.txtIntSecond}, "1", "30", "");
+    SetTime({page.txtStartHour, page.txtStartMinute, page.txtStartSecond}, "08", "00", "00");
+    SetTime({page.txtStopHour, page.txtStopMinute, page.txtStopSecond}, "17", "5", "");
+    page.optAdvancedSettings->setChecked(true);
+    page.optWorkDays->click();
+    page.btnRemoveTask->click();
+
+    page.cmbTaskType->setCurrentIndex(2);  // reboot at 03:15 every day
+    page.txtTaskName->setText(QStringLiteral("Neustart"));
+    page.optStartTime->setChecked(true);
+    SetTime({page.txtStartHour, page.txtStartMinute, page.txtStartSecond}, "3", "15", "0");
+    page.btnRemoveTask->click();
+
+    ASSERT_EQ(window.state().Tasks.size(), 2u) << (dialogs.asked.empty() ? "" : dialogs.asked.back().text.toStdString());
+    ASSERT_TRUE(SaveSettings(window));
+
+    TaskTable table;
+    ASSERT_EQ(ReadTaskList(configFile(), table).status, TaskListStatus::Loaded);
+    ASSERT_EQ(table.size(), 2u);
+    const LocalMoment now = MakeMoment(20803, 6, 0, 0);  // a Wednesday morning
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TaskRecord edited = RecordOfEntry(window.state().Tasks[i]);
+        const TaskRecord& loaded = table[i];
+        EXPECT_EQ(loaded.Name, edited.Name);
+        EXPECT_EQ(loaded.Type, edited.Type);
+        EXPECT_EQ(loaded.Flag, edited.Flag);
+        EXPECT_EQ(std::tie(loaded.IntervalHour, loaded.IntervalMin, loaded.IntervalSec),
+                  std::tie(edited.IntervalHour, edited.IntervalMin, edited.IntervalSec));
+        EXPECT_EQ(std::tie(loaded.StartHour, loaded.StartMin, loaded.StartSec),
+                  std::tie(edited.StartHour, edited.StartMin, edited.StartSec));
+        EXPECT_EQ(std::tie(loaded.StopHour, loaded.StopMin, loaded.StopSec),
+                  std::tie(edited.StopHour, edited.StopMin, edited.StopSec));
+        EXPECT_EQ(loaded.RunDays, edited.RunDays);
+        EXPECT_EQ(ScheduleSummary(loaded, ConfigStrings()), ScheduleSummary(edited, ConfigStrings()));
+    }
+    EXPECT_EQ(table[0].Flag, 15);
+    EXPECT_EQ(ScheduleSummary(table[0], ConfigStrings()), "alle 01:30:00 von 08:00:00 bis 17:05:00, werktags");
+    EXPECT_EQ(ScheduleLine(window.state().Tasks[0], now),
+              QStringLiteral("alle 01:30:00 von 08:00:00 bis 17:05:00, werktags · nächster Lauf: Mi 16.12. 09:30:00"));
+    EXPECT_EQ(ScheduleLine(window.state().Tasks[1], now),
+              QStringLiteral("um 03:15:00 · nächster Lauf: Do 17.12. 03:15:00"));
+}
+
+}  // namespace
+}  // namespace plandrel::testing
