@@ -47,7 +47,7 @@ protected:
     MainWindow& open() {
         window = std::make_unique<MainWindow>(std::filesystem::path(programDir.path().toStdString()), dialogs,
                                            ServiceFeatures(setup));
-        window->Form_Load();
+        window->startUp();
         dialogs.asked.clear();  // the note about the missing config.xml
         return *window;
     }
