@@ -131,7 +131,7 @@ TEST_F(ServiceFeatureTest, SaveWhileRunningReloadsAUnitThatOffersAReload) {
     installService("active");
     SystemBusEnvironment::control(QStringLiteral("SetCanReload"), {QStringLiteral("zorbex.service"), true});
     open();
-    window->SaveCommand();
+    window->saveCommand();
     EXPECT_EQ(serviceState(), "running");
     EXPECT_FALSE(panel().tmrRestart->isActive());
     EXPECT_TRUE(panel().tmrCheck->isActive());
@@ -146,7 +146,7 @@ TEST_F(ServiceFeatureTest, RefusedReloadFallsBackToTheRestart) {
     SystemBusEnvironment::setRefusal(QStringLiteral("ReloadUnit"), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                                      QStringLiteral("Access denied"));
     open();
-    window->SaveCommand();
+    window->saveCommand();
     EXPECT_TRUE(panel().tmrRestart->isActive());
     panel().tmrRestart_Timer();
     EXPECT_EQ(serviceState(), "running");
