@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "common/event_log.h"
+#include "common/install_locations.h"
 #include "common/program_dir.h"
 #include "platform/journal/app_event_log.h"
 #include "platform/icmp/echo_sender.h"
@@ -54,7 +55,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     PosixProgramLauncher launcher(path ? path : "/usr/local/bin:/usr/bin:/bin");
     UnavailableTaskActions unavailable(&ReportLine);
     SystemClock clock;
-    ServiceLog serviceLog(ServiceLogSetup{programDirectory});
+    ServiceLog serviceLog(ServiceLogSetup{LogDirectory(programDirectory)});
     const LogWriter writeLog = serviceLog.writer();
 
     // Mail goes out on a thread of its own; a stop lets only a message in transfer finish.
@@ -84,7 +85,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         },
         &pinger, writeLog, {}});
     RemoteShutdownContext remote;
-    remote.ssh = LoadSshSettings(programDirectory);
+    remote.ssh = LoadSshSettings(ConfigDirectory(programDirectory));
     remote.reportToApplicationLog = [&eventLog](const std::string& text) { eventLog.LogEvent(EventError, 0, text); };
     remote.stopping = &SignalWatcher::StopSignalled;
     ShutdownTaskActions shutdownActions(logind, std::move(remote), verification);
@@ -118,6 +119,17 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     };
     QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, [&](int) { stop(0); });
 
+    QObject::connect(&signalWatcher, &SignalWatcher::reloadRequested, [&] {
+        NotifyServiceReloading();
+        if (!host.Reload()) {
+            NotifyServiceStopping();
+            app.exit(kExitTaskListUnusable);
+            return;
+        }
+        ::malloc_trim(0);
+        NotifyServiceReady();
+    });
+
     // Settings that cannot be used (a bad mail entry after a good task list) stop the
     // service once it has started, with the status that keeps systemd from restarting it.
     QObject::connect(
@@ -125,7 +137,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         [&] { stop(kExitTaskListUnusable); },
         Qt::QueuedConnection);
 
-    RemoveStaleLogTemporaries(programDirectory / kEventLogFileName);
+    RemoveStaleLogTemporaries(LogDirectory(programDirectory) / kEventLogFileName);
     if (!host.Start()) return kExitTaskListUnusable;
     // Reading the task list took far more heap than the running service keeps; hand the
     // rest back before settling down to wait.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "common/install_locations.h"
 #include "common/string_table.h"
 #include "resources/service_text.h"
 #include "service/load_error.h"
@@ -12,14 +13,14 @@ namespace plandrel {
 SchedulerMail::SchedulerMail(SchedulerMailSetup setup) : setup_(std::move(setup)) {}
 
 bool SchedulerMail::LoadMailSettings() {
-    const auto read = ReadMailSettings(setup_.programDirectory, *settings_);
+    const auto read = ReadMailSettings(ConfigDirectory(setup_.programDirectory), *settings_);
     switch (read.status) {
     case MailSettingsStatus::Loaded: return true;
     case MailSettingsStatus::NoServer:
     case MailSettingsStatus::NoReceiver: return false;
     case MailSettingsStatus::FileUnreadable:
         if (setup_.ListLoadErr)
-            setup_.ListLoadErr(ServiceStrings().text(ServiceText::FileNotLoaded) + (setup_.programDirectory / "config.xml").string());
+            setup_.ListLoadErr(ServiceStrings().text(ServiceText::FileNotLoaded) + (ConfigDirectory(setup_.programDirectory) / "config.xml").string());
         return false;
     case MailSettingsStatus::BadSettings:
         if (setup_.ListLoadErr) setup_.ListLoadErr(GetErrorReport(read.error, setup_.appTitle, setup_.exeName));
@@ -57,7 +58,7 @@ void SchedulerMail::SendLogFileAsync(const std::string& sTaskName, const TaskInd
         return;
     }
     const TaskRecord* record = tasks.First(sTaskName);
-    LogMailRequest request{sTaskName, record ? record->Exe : std::string{}, setup_.programDirectory / "log.xml"};
+    LogMailRequest request{sTaskName, record ? record->Exe : std::string{}, LogDirectory(setup_.programDirectory) / "log.xml"};
     // A log file that cannot be attached is logged from the service's thread.
     LogEntryWriter writeLog = [mail, writer = setup_.writeLog](const std::string& source, const std::string& message) {
         if (writer) mail->RunOnServiceThread([writer, source, message] { writer(source, message); });

@@ -88,6 +88,11 @@ void ServiceHost::Stop() {
     setup_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStopped));
 }
 
+bool ServiceHost::Reload() {
+    Stop();
+    return Start();
+}
+
 void ServiceHost::TaskTimer_Timer(int index) {
     if (!Scheduler || Stopping()) return;
     const std::string name = Scheduler->TaskTimer().Tag(index);

@@ -63,6 +63,10 @@ public:
     // logged as failed, then the stop is logged.
     void Stop();
     const SecondTimer& checkTimer() const { return CheckTimer; }
+    // The reload request (systemctl reload): a stop and a start as a restart would do
+    // them, in the same process, so programs that tasks started stay its children. False
+    // when the new task list could not be loaded: the service must end as after a start.
+    bool Reload();
     bool IsRunning() const { return Scheduler != nullptr; }
 
     void TaskTimer_Timer(int index);

@@ -46,7 +46,7 @@ void ServiceLog::Write(const std::string& source, const std::string& message) {
         kept_.push_back(std::move(entry));
         return;
     }
-    const auto result = AppendLogEntry(setup_.programDirectory / kEventLogFileName, entry, setup_.lockPatience);
+    const auto result = AppendLogEntry(setup_.logDirectory / kEventLogFileName, entry, setup_.lockPatience);
     if (result.ok) {
         Mirror(entry, {});
     } else if (result.lockBusy) {
@@ -67,7 +67,7 @@ void ServiceLog::Flush(std::chrono::milliseconds patience) {
 }
 
 bool ServiceLog::WriteKept(std::chrono::milliseconds patience) {
-    const auto logFile = setup_.programDirectory / kEventLogFileName;
+    const auto logFile = setup_.logDirectory / kEventLogFileName;
     while (!kept_.empty()) {
         const auto result = AppendLogEntry(logFile, kept_.front(), patience);
         if (result.lockBusy) return false;

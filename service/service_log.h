@@ -21,7 +21,7 @@
 namespace plandrel {
 
 struct ServiceLogSetup {
-    std::filesystem::path programDirectory;
+    std::filesystem::path logDirectory;  // where log.xml and its lock live
     std::FILE* mirror = stderr;  // null: no mirror
     // The longest the service's thread waits for another program's lock per attempt.
     std::chrono::milliseconds lockPatience{50};

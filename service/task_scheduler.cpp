@@ -2,6 +2,7 @@
 
 #include "common/config_names.h"
 #include "common/next_decision.h"
+#include "common/install_locations.h"
 #include "common/schedule.h"
 #include "service/task_list_reader.h"
 #include "service/task_lookup.h"
@@ -33,7 +34,7 @@ bool TaskScheduler::Get_TaskVisible(const std::string& sAppAlias) const {
 }
 
 bool TaskScheduler::LoadTaskList() {
-    const auto configFile = setup_.programDirectory / config_names::kFileName;
+    const auto configFile = ConfigDirectory(setup_.programDirectory) / config_names::kFileName;
     const auto read = ReadTaskList(configFile, table_);
     TableChanged();
     if (read.status == TaskListStatus::Loaded) return true;

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include "common/install_locations.h"
 #include "common/string_table.h"
 #include "config_app/main_window/main_window.h"
 #include "config_app/log_page/log_viewer.h"
@@ -25,7 +26,7 @@ void showModel(QTableView* grid, QAbstractItemModel* model) {
 }  // namespace
 
 LogViewer& AttachLogViewer(MainWindow& window, std::unique_ptr<LogSource> source) {
-    auto* viewer = new LogViewer(window.programDirectory(), std::move(source), &window);
+    auto* viewer = new LogViewer(LogDirectory(window.programDirectory()), std::move(source), &window);
     showModel(window.findChild<QTableView*>(QStringLiteral("grdLog")), viewer->logModel());
     showModel(window.findChild<QTableView*>(QStringLiteral("grdMiniLog")), viewer->miniLogModel());
 

@@ -9,6 +9,7 @@
 #include "platform/journal/app_event_log.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/service_panel/service_panel_view.h"
+#include "config_app/service_panel/service_reload.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "resources/config_text.h"
 
@@ -71,6 +72,10 @@ void ServicePanel::stopServiceCommand() {
 
 void ServicePanel::restartAfterSave() {
     if (!serviceRunning()) return;  // a stopped service stays stopped
+    if (ReloadWhereOffered(functions_, ServiceName)) {
+        tmrCheck->start();
+        return;
+    }
     functions_.StopServiceByName(ServiceName);
     window_.panel().showStoppedButtons();
     tmrRestart->start();

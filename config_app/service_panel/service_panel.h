@@ -14,8 +14,9 @@ class SystemdServiceManager;
 
 // The service panel's behaviour: the look follows a fresh state query, start and stop
 // change it at once when systemd accepted the request, and the one-shot re-check five
-// seconds later shows where the service really got to. A save restarts a running
-// service three seconds after stopping it, so it reads the new config.xml.
+// seconds later shows where the service really got to. A save has a running service
+// read the new config.xml: through the unit's reload where it has one (the process and
+// the programs its tasks started stay), else by starting it three seconds after a stop.
 class ServicePanel : public QObject, public ServicePanelOperations {
     Q_OBJECT
 public:

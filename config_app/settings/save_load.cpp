@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include "common/config_names.h"
+#include "common/install_locations.h"
 #include "common/config_reader.h"
 #include "common/config_values.h"
 #include "common/config_writer.h"
@@ -150,7 +151,7 @@ void ApplyLists(MainWindow& window, const ConfigModel& model) {
 }
 
 std::optional<PasswordCipher> CipherFor(MainWindow& window, std::string& error) {
-    CipherSetup setup = PasswordCipherFor(window.programDirectory());
+    CipherSetup setup = PasswordCipherFor(ConfigDirectory(window.programDirectory()));
     if (!setup.cipher) error = setup.error;
     return std::move(setup.cipher);
 }
@@ -159,7 +160,7 @@ std::optional<PasswordCipher> CipherFor(MainWindow& window, std::string& error) 
 
 void LoadSettings(MainWindow& window) {
     xml::Document doc;
-    if (!doc.load(window.programDirectory() / names::kFileName)) {
+    if (!doc.load(ConfigDirectory(window.programDirectory()) / names::kFileName)) {
         ShowLoadFailure(window, doc.parseError().reason);
         return;
     }
@@ -193,7 +194,7 @@ bool SaveSettings(MainWindow& window) {
     OwnPassPhrase ownPhrase(window.programDirectory(), model);
     std::optional<PasswordCipher> cipher = CipherFor(window, error);
     if (cipher) {
-        const FileWriteResult written = SaveConfig(window.programDirectory() / names::kFileName, model, *cipher);
+        const FileWriteResult written = SaveConfig(ConfigDirectory(window.programDirectory()) / names::kFileName, model, *cipher);
         ownPhrase.Settle(window, written.ok);
         if (written) return true;
         error = written.error;

@@ -2,6 +2,7 @@
 
 #include "platform/systemd/account_dropin.h"
 #include "platform/systemd/unit_path_check.h"
+#include "platform/systemd/package_unit_lines.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -55,14 +56,19 @@ bool RemoveAccountDropIn(const std::filesystem::path& unitDirectory) {
 
 }  // namespace
 
-std::string ServiceUnitText(const std::filesystem::path& executable) {
+std::string ServiceUnitText(const std::filesystem::path& executable, ServiceUnitKind kind) {
+    const bool package = kind == ServiceUnitKind::Package;
     return std::string("[Unit]\n") + "Description=" + kServiceDisplayName + "\n" +
            "After=network-online.target\n"
-           "Wants=network-online.target\n"
+           "Wants=network-online.target\n" +
+           (package ? PackageUnitConditionLines(executable) : "") +
            "\n"
            "[Service]\n"
            "Type=notify\n"
            "ExecStart=" + UnitQuoted(executable.string()) + "\n" +
+           // SIGHUP rereads config.xml in the running process (see the service's main).
+           "ExecReload=/bin/kill -HUP $MAINPID\n" +
+           (package ? PackageUnitServiceLines(executable) : "") +
            "Restart=on-failure\n"
            "RestartSec=10\n"
            "RestartPreventExitStatus=" + std::to_string(kExitTaskListUnusable) + "\n" +

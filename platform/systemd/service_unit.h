@@ -16,12 +16,18 @@ inline constexpr const char* kSystemUnitDirectory = "/etc/systemd/system";
 // restart on it: a broken config.xml stays broken until someone saves a new one.
 inline constexpr int kExitTaskListUnusable = 78;
 
+// Which installation a unit is for. `zorbex -i` writes the Portable one for its own folder.
+// The package ships the Package one: systemd makes the service's folders, and without a
+// config.xml the unit is skipped instead of failing (a fresh install has none yet).
+enum class ServiceUnitKind { Portable, Package };
+
 // The unit text for the scheduler at `executable` (an absolute path that UnitPathRefusal
 // accepts). Sandbox options are left out on purpose: tasks run any program the
 // administrator names, and they must be able to do what that program needs. UMask keeps
 // files the service creates away from other users; KillMode=process lets a task started
 // by the service outlive a stop or restart of the service, as a program started by hand.
-std::string ServiceUnitText(const std::filesystem::path& executable);
+std::string ServiceUnitText(const std::filesystem::path& executable,
+                            ServiceUnitKind kind = ServiceUnitKind::Portable);
 
 class ServiceManager {
 public:

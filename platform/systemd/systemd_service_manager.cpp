@@ -54,6 +54,18 @@ ServiceRequestResult SystemdServiceManager::StopUnit(const std::string& unit) {
 
 ServiceRequestResult SystemdServiceManager::Reload() { return CallManager(QStringLiteral("Reload"), {}); }
 
+ServiceRequestResult SystemdServiceManager::ReloadUnit(const std::string& unit) {
+    return CallManager(QStringLiteral("ReloadUnit"), {QString::fromStdString(unit), QStringLiteral("replace")});
+}
+
+bool SystemdServiceManager::CanReload(const std::string& unit) {
+    const UnitObject object = LoadUnit(unit);
+    if (!object.result.ok()) return false;
+    const QDBusMessage reply = ReadProperty(object.path, kUnitInterface, QStringLiteral("CanReload"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
 ServiceRequestResult SystemdServiceManager::Ping() {
     if (!bus_.isConnected()) return ServiceRequestResult::noBus(bus_.lastError());
     const QDBusMessage call = QDBusMessage::createMethodCall(kSystemd, kManagerPath,

@@ -21,6 +21,9 @@ public:
     ServiceRequestResult StopUnit(const std::string& unit);
     // daemon-reload: systemd rereads unit files and drop-ins.
     ServiceRequestResult Reload();
+    // The unit's own reload (its ExecReload=), for a unit that offers one (CanReload).
+    ServiceRequestResult ReloadUnit(const std::string& unit);
+    bool CanReload(const std::string& unit);
     // Done when systemd answers on the bus at all.
     ServiceRequestResult Ping();
 

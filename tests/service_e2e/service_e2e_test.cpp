@@ -139,5 +139,57 @@ TEST_F(ServiceEndToEnd, UnusableMailSettingsAreLoggedAndStopTheStartedService) {
     EXPECT_EQ(entries[2], "zorbex| [plandrel Dienst gestopt]");
 }
 
+// The state letter of /proc/<pid>/stat ('Z' for a child nobody reaped), or 0 when gone.
+char ProcessState(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+// systemctl reload: the new config.xml takes over in the same process, with the stop and
+// start entries of a restart, and a program the old task list started is still reaped.
+TEST_F(ServiceEndToEnd, SighupRereadsConfigXmlInTheSameProcess) {
+    const auto napPid = work_ / "nap.pid";
+    const auto nap = work_.write("nap.sh", "#!/bin/sh\necho $$ > \"$1\"\nexec sleep 2\n");
+    std::filesystem::permissions(nap, std::filesystem::perms(0755));
+    const auto marks = work_ / "marks";
+    const auto mark = work_.write("mark.sh", "#!/bin/sh\necho run >> \"$1\"\n");
+    std::filesystem::permissions(mark, std::filesystem::perms(0755));
+    install_.write("config.xml", Config(Task("Nap", nap.string(), napPid.string(), 0, 1, 1)));
+
+    ServiceRun run(install_.path());
+    const auto log = install_ / "log.xml";
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(napPid).empty(); }, 20s)) << ReadFile(install_ / "stderr.txt");
+    const pid_t napper = std::stoi(ReadFile(napPid));
+
+    install_.write("config.xml", Config(Task("Mark", mark.string(), marks.string(), 0, 1, 1)));
+    ASSERT_EQ(::kill(run.pid(), SIGHUP), 0);
+    EXPECT_TRUE(WaitFor([&] { return !ReadFile(marks).empty(); }, 20s)) << ReadFile(install_ / "stderr.txt");
+    EXPECT_EQ(run.wait(0s), -1) << "the process goes on";
+    EXPECT_TRUE(WaitFor([&] { return ProcessState(napper) == 0; }, 10s)) << "state " << ProcessState(napper);
+
+    std::vector<std::string> hostEntries;
+    for (const auto& entry : LogEntries(log))
+        if (entry.rfind("zorbex|", 0) == 0) hostEntries.push_back(entry);
+    EXPECT_EQ(hostEntries, (std::vector<std::string>{"zorbex| [plandrel Dienst gestartet]", "zorbex| [plandrel Dienst gestopt]",
+                                                     "zorbex| [plandrel Dienst gestartet]"}));
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    EXPECT_EQ(run.wait(20s), 0);
+}
+
+TEST_F(ServiceEndToEnd, SighupWithAnEmptyTaskListEndsLikeAStartWith78) {
+    install_.write("config.xml", Config(Task("Mark", "/bin/true", "", 0, 1, 3600)));
+    ServiceRun run(install_.path());
+    const auto log = install_ / "log.xml";
+    ASSERT_TRUE(WaitFor([&] { return LogEntries(log).size() == 1; }, 20s)) << ReadFile(install_ / "stderr.txt");
+
+    install_.write("config.xml", Config(""));
+    ASSERT_EQ(::kill(run.pid(), SIGHUP), 0);
+    EXPECT_EQ(run.wait(20s), 78);
+    EXPECT_EQ(LogEntries(log), (std::vector<std::string>{
+                                   "zorbex| [plandrel Dienst gestartet]", "zorbex| [plandrel Dienst gestopt]",
+                                   "Plandrel|Der Dienst konnte nicht gestartet werden, da die Task Liste leer ist."}));
+}
+
 }  // namespace
 }  // namespace plandrel

@@ -129,6 +129,35 @@ TEST_F(ServiceFeatureTest, SaveWhileRunningRestartsTheServiceThreeSecondsLater) 
               (QStringList{QStringLiteral("StopUnit zorbex.service"), QStringLiteral("StartUnit zorbex.service")}));
 }
 
+// A unit with ExecReload= keeps its process through a save: no stop, no restart timer.
+TEST_F(ServiceFeatureTest, SaveWhileRunningReloadsAUnitThatOffersAReload) {
+    installService("active");
+    SystemBusEnvironment::control(QStringLiteral("SetCanReload"), {QStringLiteral("zorbex.service"), true});
+    open();
+    window->saveCommand();
+    EXPECT_EQ(serviceState(), "running");
+    EXPECT_FALSE(panel().tmrRestart->isActive());
+    EXPECT_TRUE(panel().tmrCheck->isActive());
+    EXPECT_EQ(SystemBusEnvironment::callLog(), (QStringList{QStringLiteral("ReloadUnit zorbex.service")}));
+    panel().tmrCheck_Timer();
+    EXPECT_EQ(look(), RunningLook());
+}
+
+TEST_F(ServiceFeatureTest, RefusedReloadFallsBackToTheRestart) {
+    installService("active");
+    SystemBusEnvironment::control(QStringLiteral("SetCanReload"), {QStringLiteral("zorbex.service"), true});
+    SystemBusEnvironment::setRefusal(QStringLiteral("ReloadUnit"), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                     QStringLiteral("Access denied"));
+    open();
+    window->saveCommand();
+    EXPECT_TRUE(panel().tmrRestart->isActive());
+    panel().tmrRestart_Timer();
+    EXPECT_EQ(serviceState(), "running");
+    EXPECT_EQ(SystemBusEnvironment::callLog(),
+              (QStringList{QStringLiteral("ReloadUnit zorbex.service"), QStringLiteral("StopUnit zorbex.service"),
+                           QStringLiteral("StartUnit zorbex.service")}));
+}
+
 TEST_F(ServiceFeatureTest, SaveWhileStoppedLeavesTheServiceStopped) {
     installService("inactive");
     open();

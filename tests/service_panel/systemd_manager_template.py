@@ -9,7 +9,8 @@ the unit's User property just as a daemon-reload would.
 Test control on the org.freedesktop.DBus.Mock interface:
   AddServiceUnit(name, active_state, sub_state, user)
   SetStateAfterStart(name, active_state, sub_state)   default: active/running
-  SetRefusal(method, error_name, message)             StartUnit, StopUnit or Reload
+  SetCanReload(name, can_reload)                      the unit's CanReload (default false)
+  SetRefusal(method, error_name, message)             StartUnit, StopUnit, ReloadUnit or Reload
   CallLog() -> as                                     "StartUnit zorbex.service", "Reload", ...
 '''
 
@@ -56,6 +57,7 @@ def add_unit_object(mock, name, load_state, active, sub, user):
         'LoadState': dbus.String(load_state),
         'ActiveState': dbus.String(active),
         'SubState': dbus.String(sub),
+        'CanReload': dbus.Boolean(False),
     }, [])
     mockobject.objects[path].AddProperties(SERVICE_IFACE, {'User': dbus.String(user)})
     return path
@@ -131,6 +133,14 @@ def StopUnit(self, name, _mode):
     return new_job(self)
 
 
+@dbus.service.method(MAIN_IFACE, in_signature='ss', out_signature='o')
+def ReloadUnit(self, name, _mode):
+    self.request_log.append(f'ReloadUnit {name}')
+    check_refusal(self, 'ReloadUnit')
+    name = known_unit(self, name)
+    return new_job(self)
+
+
 @dbus.service.method(MAIN_IFACE, in_signature='', out_signature='')
 def Reload(self):
     self.request_log.append('Reload')
@@ -152,6 +162,11 @@ def AddServiceUnit(self, name, active, sub, user):
 @dbus.service.method(MOCK_IFACE, in_signature='sss', out_signature='')
 def SetStateAfterStart(self, name, active, sub):
     self.state_after_start[str(name)] = (str(active), str(sub))
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='sb', out_signature='')
+def SetCanReload(self, name, can_reload):
+    mockobject.objects[self.units[str(name)]].UpdateProperties(UNIT_IFACE, {'CanReload': dbus.Boolean(can_reload)})
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='sss', out_signature='')
