@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "common/event_log.h"
+#include "common/event_log_append_hook.h"
+#include "common/event_log_last_write.h"
 #include "common/event_log_lock.h"
 #include "common/event_log_repair.h"
 #include "common/event_log_stamp.h"
@@ -76,8 +78,9 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
-// Writes the entry over the closing tag of a log this process wrote last. False when the
-// file turns out not to qualify; then nothing was changed.
+// Writes the entry over the closing tag of a log that is still as its last writer (this
+// process or an earlier one) left it. False when the file turns out not to qualify; then
+// nothing was changed.
 bool AppendInPlace(const std::filesystem::path& logFile, const std::string& entryXml,
                    EventLogWriteResult& result) {
     const int fd = ::open(logFile.c_str(), O_RDWR | O_CLOEXEC);
@@ -85,7 +88,8 @@ bool AppendInPlace(const std::filesystem::path& logFile, const std::string& entr
     struct stat status {};
     char tail[kLogEnd.size()];
     const bool qualifies =
-        ::fstat(fd, &status) == 0 && IsLastWrittenLog(logFile, EventLogStamp::Of(status)) &&
+        ::fstat(fd, &status) == 0 &&
+        (IsLastWrittenLog(logFile, EventLogStamp::Of(status)) || MatchesLastWrite(logFile, fd, status)) &&
         status.st_size >= static_cast<off_t>(kLogEnd.size()) &&
         ::pread(fd, tail, sizeof tail, status.st_size - static_cast<off_t>(sizeof tail)) ==
             static_cast<ssize_t>(sizeof tail) &&
@@ -103,12 +107,20 @@ bool AppendInPlace(const std::filesystem::path& logFile, const std::string& entr
         if (::ftruncate(fd, status.st_size) == 0) WriteAllAt(fd, kLogEnd, at);
         ::close(fd);
         ForgetWrittenLog(logFile);
+        ClearLastWrite(logFile);
         result = Failed(error);
         return true;
     }
+    ReachEventLogAppendStep(EventLogAppendStep::Appended);
     struct stat after {};
-    if (::fstat(fd, &after) == 0) RememberWrittenLog(logFile, EventLogStamp::Of(after));
+    if (::fstat(fd, &after) == 0) {
+        RememberWrittenLog(logFile, EventLogStamp::Of(after));
+        StoreLastWrite(logFile, after, bytes);
+    } else {
+        ClearLastWrite(logFile);
+    }
     ::close(fd);
+    ReachEventLogAppendStep(EventLogAppendStep::Stamped);
     result.ok = true;
     result.way = EventLogWriteWay::AppendedInPlace;
     return true;
@@ -144,11 +156,18 @@ EventLogWriteResult SaveWhole(const std::filesystem::path& logFile, const std::s
                               EventLogWriteResult result) {
     if (const FileWriteResult written = WriteFileAtomically(logFile, bytes); !written) {
         ForgetWrittenLog(logFile);
+        ClearLastWrite(logFile);
         return Failed(written.error);
     }
+    ReachEventLogAppendStep(EventLogAppendStep::Appended);
     struct stat status {};
-    if (::stat(logFile.c_str(), &status) == 0)
+    if (::stat(logFile.c_str(), &status) == 0) {
         RememberWrittenLog(logFile, EventLogStamp::Of(status));
+        StoreLastWrite(logFile, status, std::string_view(bytes).substr(LastEntryStart(bytes)));
+    } else {
+        ClearLastWrite(logFile);
+    }
+    ReachEventLogAppendStep(EventLogAppendStep::Stamped);
     result.ok = true;
     return result;
 }
@@ -220,9 +239,11 @@ EventLogWriteResult UnderExclusiveLock(const std::filesystem::path& logFile, Wor
         return work();
     } catch (const std::exception& e) {
         ForgetWrittenLog(logFile);
+        ClearLastWrite(logFile);
         return Failed(logFile.string() + ": " + e.what());
     } catch (...) {
         ForgetWrittenLog(logFile);
+        ClearLastWrite(logFile);
         return Failed(logFile.string() + ": unexpected failure");
     }
 }
@@ -239,6 +260,7 @@ EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
     return UnderExclusiveLock(logFile, [&] {
         bool exists = false;
         if (auto refused = CheckWritable(logFile, &exists)) return Failed(*refused);
+        ReachEventLogAppendStep(EventLogAppendStep::Locked);
         if (exists) {
             EventLogWriteResult inPlace;
             if (AppendInPlace(logFile, EntryXml(entry), inPlace)) return inPlace;
