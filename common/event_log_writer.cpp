@@ -9,6 +9,7 @@
 
 #include "common/event_log.h"
 #include "common/event_log_append_hook.h"
+#include "common/event_log_compact_check.h"
 #include "common/event_log_last_write.h"
 #include "common/event_log_lock.h"
 #include "common/event_log_repair.h"
@@ -87,14 +88,16 @@ bool AppendInPlace(const std::filesystem::path& logFile, const std::string& entr
     if (fd < 0) return false;
     struct stat status {};
     char tail[kLogEnd.size()];
-    const bool qualifies =
-        ::fstat(fd, &status) == 0 &&
-        (IsLastWrittenLog(logFile, EventLogStamp::Of(status)) || MatchesLastWrite(logFile, fd, status)) &&
-        status.st_size >= static_cast<off_t>(kLogEnd.size()) &&
+    const bool endsWithLogEnd =
+        ::fstat(fd, &status) == 0 && status.st_size >= static_cast<off_t>(kLogEnd.size()) &&
         ::pread(fd, tail, sizeof tail, status.st_size - static_cast<off_t>(sizeof tail)) ==
             static_cast<ssize_t>(sizeof tail) &&
         std::string_view(tail, sizeof tail) == kLogEnd;
-    if (!qualifies) {
+    const bool vouchedFor = endsWithLogEnd && (IsLastWrittenLog(logFile, EventLogStamp::Of(status)) ||
+                                               MatchesLastWrite(logFile, fd, status));
+    // Nobody vouches for it (another program, or a writer that died before its mark):
+    // read it through once, an entry at a time.
+    if (!vouchedFor && !(endsWithLogEnd && IsCompactLog(fd))) {
         ::close(fd);
         return false;
     }
@@ -122,7 +125,7 @@ bool AppendInPlace(const std::filesystem::path& logFile, const std::string& entr
     ::close(fd);
     ReachEventLogAppendStep(EventLogAppendStep::Stamped);
     result.ok = true;
-    result.way = EventLogWriteWay::AppendedInPlace;
+    result.way = vouchedFor ? EventLogWriteWay::AppendedInPlace : EventLogWriteWay::CheckedThenAppended;
     return true;
 }
 

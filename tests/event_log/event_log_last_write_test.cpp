@@ -61,14 +61,14 @@ TEST_F(EventLogLastWrite, WriterDiesAtEveryStepAndTheNextRunAppendsInPlaceOrChec
     };
     const Case cases[] = {
         {Before::Reset, EventLogAppendStep::Locked, EventLogWriteWay::AppendedInPlace},
-        {Before::Reset, EventLogAppendStep::Appended, EventLogWriteWay::Rewritten},
+        {Before::Reset, EventLogAppendStep::Appended, EventLogWriteWay::CheckedThenAppended},
         {Before::Reset, EventLogAppendStep::Stamped, EventLogWriteWay::AppendedInPlace},
         {Before::Appends, EventLogAppendStep::Locked, EventLogWriteWay::AppendedInPlace},
-        {Before::Appends, EventLogAppendStep::Appended, EventLogWriteWay::Rewritten},
+        {Before::Appends, EventLogAppendStep::Appended, EventLogWriteWay::CheckedThenAppended},
         {Before::Appends, EventLogAppendStep::Stamped, EventLogWriteWay::AppendedInPlace},
         // The dying writer itself rewrites here: it finds no mark that fits.
         {Before::ForeignFile, EventLogAppendStep::Locked, EventLogWriteWay::Rewritten},
-        {Before::ForeignFile, EventLogAppendStep::Appended, EventLogWriteWay::Rewritten},
+        {Before::ForeignFile, EventLogAppendStep::Appended, EventLogWriteWay::CheckedThenAppended},
         {Before::ForeignFile, EventLogAppendStep::Stamped, EventLogWriteWay::AppendedInPlace},
     };
     for (const Case& c : cases) {
@@ -114,6 +114,7 @@ TEST_F(EventLogLastWrite, FileChangedBehindTheMarkIsCheckedAgain) {
     struct Case {
         const char* what;
         void (*change)(const std::filesystem::path& log);
+        EventLogWriteWay next;
     };
     const Case cases[] = {
         {"same size and time, other last entry",
@@ -125,20 +126,42 @@ TEST_F(EventLogLastWrite, FileChangedBehindTheMarkIsCheckedAgain) {
              Put(log, bytes);
              const timespec times[2] = {before.st_atim, before.st_mtim};
              ASSERT_EQ(::utimensat(AT_FDCWD, log.c_str(), times, 0), 0);
-         }},
+         },
+         EventLogWriteWay::CheckedThenAppended},
         {"torn mark",
          [](const std::filesystem::path& log) {
              std::string mark = Slurp(EventLogLock::LockFileOf(log));
              ASSERT_GT(mark.size(), 10u);
              Put(EventLogLock::LockFileOf(log), mark.substr(0, mark.size() - 3));
-         }},
-        {"empty mark", [](const std::filesystem::path& log) { Put(EventLogLock::LockFileOf(log), ""); }},
+         },
+         EventLogWriteWay::CheckedThenAppended},
+        {"empty mark", [](const std::filesystem::path& log) { Put(EventLogLock::LockFileOf(log), ""); },
+         EventLogWriteWay::CheckedThenAppended},
         {"file replaced by a copy",
          [](const std::filesystem::path& log) {
              const std::string bytes = Slurp(log);
              std::filesystem::remove(log);
              Put(log, bytes);
-         }},
+         },
+         EventLogWriteWay::CheckedThenAppended},
+        // Not in the form this program saves: loaded whole, as before.
+        {"line breaks between entries",
+         [](const std::filesystem::path& log) {
+             std::string bytes = Slurp(log);
+             bytes.insert(bytes.find("<entry>"), "\n");
+             Put(log, bytes);
+         },
+         EventLogWriteWay::Rewritten},
+        {"an entry with an attribute",
+         [](const std::filesystem::path& log) {
+             std::string bytes = Slurp(log);
+             bytes.replace(bytes.rfind("<entry>"), 7, "<entry a=\"1\">");
+             Put(log, bytes);
+         },
+         EventLogWriteWay::Rewritten},
+        {"something after the closing tag",
+         [](const std::filesystem::path& log) { Put(log, Slurp(log) + "<!-- -->"); },
+         EventLogWriteWay::Rewritten},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,8 +169,9 @@ TEST_F(EventLogLastWrite, FileChangedBehindTheMarkIsCheckedAgain) {
         ASSERT_EQ(AppendInChild(log, {"t", "s", "a"}), Code(EventLogWriteWay::StartedAfresh));
         ASSERT_EQ(AppendInChild(log, {"t", "s", "b"}), Code(EventLogWriteWay::AppendedInPlace));
         c.change(log);
-        EXPECT_EQ(AppendInChild(log, {"t", "s", "next"}), Code(EventLogWriteWay::Rewritten));
+        EXPECT_EQ(AppendInChild(log, {"t", "s", "next"}), Code(c.next));
         EXPECT_EQ(Messages(log).size(), 3u);
+        EXPECT_EQ(Slurp(log).substr(0, 5), "<log>");
     }
 }
 
