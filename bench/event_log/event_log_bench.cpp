@@ -104,6 +104,32 @@ void BM_FirstAppendAfterStart(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstAppendAfterStart)->Arg(10)->Arg(1000000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 
+// For scale: the same start when the mark is gone (the previous writer died before
+// storing it), so the file is read through once. Memory, not time, is what stays flat.
+void BM_FirstAppendWithoutMark(benchmark::State& state) {
+    const auto entries = static_cast<std::size_t>(state.range(0));
+    const auto file = LogOfPreviousRun(entries);
+    long peakRssKb = 0;
+    for (auto _ : state) {
+        std::filesystem::resize_file(file.string() + ".lock", 0);
+        const pid_t run = ::fork();
+        if (run == 0) {
+            const auto result = AppendLogEntry(file, Sample(entries));
+            ::_exit(result && result.way == EventLogWriteWay::CheckedThenAppended ? 0 : 1);
+        }
+        int status = 0;
+        rusage usage{};
+        if (::wait4(run, &status, 0, &usage) != run || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the new process did not check and append");
+            break;
+        }
+        state.SetIterationTime(Seconds(usage.ru_utime) + Seconds(usage.ru_stime));
+        peakRssKb = std::max(peakRssKb, usage.ru_maxrss);
+    }
+    state.counters["peak_rss_kb"] = static_cast<double>(peakRssKb);
+}
+BENCHMARK(BM_FirstAppendWithoutMark)->Arg(10)->Arg(1000000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 std::map<std::string, double> secondsPerCall;
 
 void BM_Append(benchmark::State& state) {
