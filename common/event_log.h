@@ -8,8 +8,10 @@
 // renamed over log.xml, so a crash leaves the old or the new log. A file that cannot be
 // parsed is kept aside as log.xml.broken-<time> before a fresh log takes its place.
 //
-// Appending does not rewrite the file when it is the one this process wrote last and
-// still ends with </log>: the entry is written over the closing tag. The bytes are the
+// Appending does not rewrite the file when it is the one the last writer (this process
+// or an earlier one, by the mark in the lock file) left and still ends with </log>: the
+// entry is written over the closing tag. A file nobody vouches for is read through once,
+// an entry at a time, and gets the same treatment when it is in exactly that form. The bytes are the
 // same that loading, extending and saving the document would give. An append cut off by
 // a crash is recognised on the next call and the log is repaired up to its last complete
 // entry.
@@ -46,6 +48,7 @@ void WriteLog(const std::filesystem::path& programDir, const std::string& source
 
 enum class EventLogWriteWay {
     AppendedInPlace,  // written over the closing tag
+    CheckedThenAppended,  // the same, after reading the file through: nobody vouched for it
     Rewritten,        // loaded, extended, saved whole
     Repaired,         // an append cut off earlier was dropped, then the entry added
     StartedAfresh,    // no usable file: a new log holding only this entry
