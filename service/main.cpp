@@ -122,7 +122,9 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     QObject::connect(&signalWatcher, &SignalWatcher::reloadRequested, [&] {
         NotifyServiceReloading();
         if (!host.Reload()) {
+            // Ends like a start that cannot load its list; the mail thread must end too.
             NotifyServiceStopping();
+            mailThread.Stop(kMailGraceAtStop);
             app.exit(kExitTaskListUnusable);
             return;
         }
