@@ -2,10 +2,13 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPlainTextEdit>
 #include <QTableView>
 
 #include "common/string_table.h"
 #include "config_app/main_window/main_window.h"
+#include "config_app/log_page/log_page.h"
 #include "config_app/log_page/log_viewer.h"
 #include "config_app/widgets/user_dialogs.h"
 
@@ -21,12 +24,31 @@ void showModel(QTableView* grid, QAbstractItemModel* model) {
     grid->horizontalHeader()->setStretchLastSection(true);
 }
 
+// strings(config): 207 208 209
+QString DetailText(const LogRow& entry) {
+    const auto line = [](int title, const std::string& text) {
+        return ConfigStrings().qtext(title) + QStringLiteral(": ") + QString::fromStdString(text);
+    };
+    return line(207, entry.time) + QLatin1Char('\n') + line(208, entry.source) + QLatin1Char('\n') + line(209, entry.msg);
+}
+
+// The detail pane follows the selected row; a reading that changes the rows empties it.
+void ShowDetailsOfSelection(LogPage& page, LogTableModel* model) {
+    QObject::connect(page.grdLog->selectionModel(), &QItemSelectionModel::currentRowChanged, &page,
+                     [&page, model](const QModelIndex& current) {
+                         page.txtLogDetail->setPlainText(current.isValid() ? DetailText(model->rowEntry(current.row()))
+                                                                           : QString());
+                     });
+    QObject::connect(model, &QAbstractItemModel::modelReset, page.txtLogDetail, &QPlainTextEdit::clear);
+}
+
 }  // namespace
 
 LogViewer& AttachLogViewer(MainWindow& window, std::unique_ptr<LogSource> source) {
     auto* viewer = new LogViewer(window.programDirectory(), std::move(source), &window);
     showModel(window.findChild<QTableView*>(QStringLiteral("grdLog")), viewer->logModel());
     showModel(window.findChild<QTableView*>(QStringLiteral("grdMiniLog")), viewer->miniLogModel());
+    ShowDetailsOfSelection(window.logPage(), viewer->logModel());
 
     QObject::connect(viewer, &LogViewer::readingFailed, &window, [&window](const QString& message) {
         window.dialogs().message(&window, message, MsgIcon::Information, MsgButtons::Ok);
@@ -40,7 +62,7 @@ LogViewer& AttachLogViewer(MainWindow& window, std::unique_ptr<LogSource> source
 
 void DeleteLogCommand(MainWindow& window, LogViewer& viewer) {
     const MsgAnswer answer =
-        window.dialogs().message(&window, ConfigStrings().qtext(344), MsgIcon::Information, MsgButtons::YesNo);
+        window.dialogs().message(&window, ConfigStrings().qtext(344), MsgIcon::Information, MsgButtons::YesNoDefaultNo);
     if (answer != MsgAnswer::Yes) return;
     if (const std::optional<std::string> error = viewer.ResetLogFile())
         window.dialogs().message(&window, QString::fromStdString(*error), MsgIcon::Error, MsgButtons::Ok);

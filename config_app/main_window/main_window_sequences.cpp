@@ -14,6 +14,7 @@
 #include "config_app/settings/save_load.h"
 #include "config_app/service_panel/service_panel_operations.h"
 #include "config_app/service_panel/service_panel_view.h"
+#include "config_app/widgets/first_field_focus.h"
 #include "config_app/widgets/user_dialogs.h"
 
 namespace plandrel {
@@ -65,6 +66,7 @@ void MainWindow::showTaskPage() {
     mailPage_->hide();
     logPage_->hide();
     taskPage_->show();
+    FocusFirstField(taskPage_);
     setWindowTitle(ConfigStrings().qtext(199));
     state_.LastWindow = QStringLiteral("frmTaskList");
 }
@@ -73,6 +75,7 @@ void MainWindow::showMessagePage() {
     taskPage_->hide();
     logPage_->hide();
     mailPage_->show();
+    FocusFirstField(mailPage_);
     setWindowTitle(ConfigStrings().qtext(200));
     state_.LastWindow = QStringLiteral("frmMessage");
 }
@@ -82,6 +85,7 @@ void MainWindow::showLogPage() {
     taskPage_->hide();
     mailPage_->hide();
     logPage_->show();
+    FocusFirstField(logPage_);
     setWindowTitle(ConfigStrings().qtext(204));
     state_.LastWindow = QStringLiteral("frmLog");
 }
@@ -105,6 +109,7 @@ bool MainWindow::saveAndReturnToPage() {
     const Page noted = pageShowing();
     showTaskPage();  // so that last_win is written as "frmTaskList"
     const bool saved = SaveSettings(*this);
+    if (saved) PageCommands::run(commands_.settingsSaved);
     showPage(noted);
     return saved;
 }
@@ -119,6 +124,7 @@ void MainWindow::saveCommand() {
             PageCommands::run(commands_.addTask);
         }
         saveFailed = !SaveSettings(*this);
+        if (!saveFailed) PageCommands::run(commands_.settingsSaved);
         showPage(noted);
         if (!saveFailed) panel_->showSavePicture(false);
     }

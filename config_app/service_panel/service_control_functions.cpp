@@ -18,28 +18,34 @@ bool CannotReach(const ServiceRequestResult& result) {
            result.outcome == ServiceRequestOutcome::UnitMissing;
 }
 
-}  // namespace
 
 ServiceControlFunctions::ServiceControlFunctions(SystemdServiceManager& manager, AppEventLog& eventLog,
                                                  UserDialogs& dialogs, QWidget* owner)
     : manager_(manager), eventLog_(eventLog), dialogs_(dialogs), owner_(owner) {}
 
+QString WithReason(const QString& message, const std::string& reason) {
+    return message + QStringLiteral(": ") + QString::fromStdString(reason);
+}
+
+}  // namespace
+
 bool ServiceControlFunctions::StartServiceByName(const std::string& name) {
     const ServiceRequestResult result = manager_.StartUnit(UnitName(name));
     if (result.ok()) return true;
-    if (CannotReach(result)) {
-        eventLog_.LogEvent(EventError, kServiceManagerEventId, result.errorText);
-    } else {
-        dialogs_.message(owner_, ConfigStrings().qtext(362) + QLatin1Char(' ') + QString::fromStdString(result.errorText),
-                         MsgIcon::Information, MsgButtons::Ok);
-    }
+    // A start that cannot happen is said, whatever the cause: a silent button looks broken.
+    if (CannotReach(result)) eventLog_.LogEvent(EventError, kServiceManagerEventId, result.errorText);
+    dialogs_.message(owner_, WithReason(ConfigStrings().qtext(955), result.errorText), MsgIcon::Information,
+                     MsgButtons::Ok);
     return false;
 }
 
 bool ServiceControlFunctions::StopServiceByName(const std::string& name) {
     const ServiceRequestResult result = manager_.StopUnit(UnitName(name));
+    if (result.ok()) return true;
     if (CannotReach(result)) eventLog_.LogEvent(EventError, kServiceManagerEventId, result.errorText);
-    return result.ok();
+    dialogs_.message(owner_, WithReason(ConfigStrings().qtext(956), result.errorText), MsgIcon::Information,
+                     MsgButtons::Ok);
+    return false;
 }
 
 std::string ServiceControlFunctions::GetServiceState(const std::string& name) {

@@ -7,6 +7,9 @@
 #include "config_app/main_window/unsaved_changes.h"
 #include "config_app/main_window/main_window.h"
 #include "platform/journal/app_event_log.h"
+#include "platform/process/service_outside_systemd.h"
+#include "platform/systemd/systemd_service_manager.h"
+#include "platform/systemd/unit_state_watch.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/service_panel/service_panel_view.h"
 #include "config_app/widgets/user_dialogs.h"
@@ -32,16 +35,31 @@ ServicePanel::ServicePanel(MainWindow& window, SystemdServiceManager& manager, A
       functions_(manager, eventLog, window.dialogs(), &window) {
     connect(tmrCheck, &QTimer::timeout, this, &ServicePanel::tmrCheck_Timer);
     connect(tmrRestart, &QTimer::timeout, this, &ServicePanel::tmrRestart_Timer);
+    watch_ = new UnitStateWatch(manager.bus(), QString::fromStdString(ServiceControlFunctions::UnitName(ServiceName)), this);
+    connect(watch_, &UnitStateWatch::unitChanged, this, [this] { showServiceStatus(false); });
 }
 
 bool ServicePanel::serviceRunning() { return functions_.GetServiceState(ServiceName) == "running"; }
 
-void ServicePanel::setServiceControlButtons() {
-    if (serviceRunning())
-        window_.panel().showRunningLook(true);
-    else
-        window_.panel().showStoppedLook(true);
+bool ServicePanel::runningOutsideSystemd() const { return ServiceRunsInDirectory(window_.programDirectory()); }
+
+void ServicePanel::showServiceStatus(bool withBackground) {
+    const ServiceStatus status = functions_.manager().Status(ServiceControlFunctions::UnitName(ServiceName));
+    ServicePanelView& view = window_.panel();
+    if (status.kind == ServiceStatus::Kind::Running) {
+        view.showRunningLook(withBackground);
+    } else if (runningOutsideSystemd()) {
+        view.showRunningLook(withBackground);
+        view.setStateText(ConfigStrings().qtext(954));
+    } else {
+        view.showStoppedLook(withBackground);
+        if (status.kind == ServiceStatus::Kind::NotInstalled) view.setStateText(ConfigStrings().qtext(952));
+        if (status.kind == ServiceStatus::Kind::Unreachable)
+            view.setStateText(ConfigStrings().qtext(953) + QStringLiteral(": ") + QString::fromStdString(status.reason));
+    }
 }
+
+void ServicePanel::setServiceControlButtons() { showServiceStatus(true); }
 
 void ServicePanel::startServiceCommand() {
     // A save started from the questions below must really save.
@@ -55,7 +73,9 @@ void ServicePanel::startServiceCommand() {
         dialogs.message(&window_, ConfigStrings().qtext(165), MsgIcon::None, MsgButtons::YesNo) == MsgAnswer::Yes) {
         window_.saveCommand();
     }
-    if (!serviceRunning() && functions_.StartServiceByName(ServiceName)) window_.panel().showRunningLook(false);
+    // A zorbex already working on this directory without systemd must not get a twin.
+    if (!serviceRunning() && !runningOutsideSystemd() && functions_.StartServiceByName(ServiceName))
+        window_.panel().showRunningLook(false);
     if (serviceRunning()) window_.panel().showRunningLook(false);
     tmrCheck->start();
 }
@@ -77,10 +97,7 @@ bool ServicePanel::isServiceOnLocalSystem() { return functions_.IsServiceOnLocal
 
 void ServicePanel::tmrCheck_Timer() {
     tmrCheck->stop();
-    if (serviceRunning())
-        window_.panel().showRunningLook(false);
-    else
-        window_.panel().showStoppedLook(false);
+    showServiceStatus(false);
 }
 
 void ServicePanel::tmrRestart_Timer() {
