@@ -18,16 +18,15 @@ bool CannotReach(const ServiceRequestResult& result) {
            result.outcome == ServiceRequestOutcome::UnitMissing;
 }
 
-
-ServiceControlFunctions::ServiceControlFunctions(SystemdServiceManager& manager, AppEventLog& eventLog,
-                                                 UserDialogs& dialogs, QWidget* owner)
-    : manager_(manager), eventLog_(eventLog), dialogs_(dialogs), owner_(owner) {}
-
 QString WithReason(const QString& message, const std::string& reason) {
     return message + QStringLiteral(": ") + QString::fromStdString(reason);
 }
 
 }  // namespace
+
+ServiceControlFunctions::ServiceControlFunctions(SystemdServiceManager& manager, AppEventLog& eventLog,
+                                                 UserDialogs& dialogs, QWidget* owner)
+    : manager_(manager), eventLog_(eventLog), dialogs_(dialogs), owner_(owner) {}
 
 bool ServiceControlFunctions::StartServiceByName(const std::string& name) {
     const ServiceRequestResult result = manager_.StartUnit(UnitName(name));
