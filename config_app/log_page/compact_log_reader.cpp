@@ -90,41 +90,56 @@ bool DecodeText(std::string_view raw, std::string& out) {
     return true;
 }
 
-// The raw texts of time, source and msg between <entry> and </entry>.
-bool SplitEntry(std::string_view body, std::array<std::string_view, 3>& raw) {
+enum class EntryParse { Taken, NeedMore, Foreign };
+
+// The raw texts of time, source and msg of the entry whose children start `body`, up to
+// and including its </entry>; `length` is what the entry took. One look at each byte:
+// the texts end at their '<', which is also where the markup goes on.
+EntryParse ParseEntry(std::string_view body, std::array<std::string_view, 3>& raw, std::size_t& length) {
+    constexpr std::string_view kEnd = "</entry>";
     std::array<bool, 3> seen{};
     std::size_t pos = 0;
     for (;;) {
         while (pos < body.size() && IsBlank(body[pos])) ++pos;
-        if (pos == body.size()) break;
-        if (body[pos] != '<') return false;
+        const std::string_view rest = body.substr(pos);
+        if (rest.size() < kEnd.size()) return EntryParse::NeedMore;
+        if (rest[0] != '<') return EntryParse::Foreign;
+        if (rest.starts_with(kEnd)) {
+            length = pos + kEnd.size();
+            return seen[0] && seen[1] && seen[2] ? EntryParse::Taken : EntryParse::Foreign;
+        }
         std::size_t field = kFieldNames.size();
         for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
-            if (body.substr(pos + 1).starts_with(kFieldNames[i])) field = i;
+            if (rest.substr(1).starts_with(kFieldNames[i])) field = i;
         }
-        if (field == kFieldNames.size() || seen[field]) return false;
+        if (field == kFieldNames.size() || seen[field]) return EntryParse::Foreign;
         const std::string_view name = kFieldNames[field];
-        std::string_view rest = body.substr(pos + 1 + name.size());
+        const std::string_view after = rest.substr(1 + name.size());
         std::size_t consumed = 1 + name.size();
-        if (rest.starts_with("/>") || rest.starts_with(" />")) {
+        if (after.starts_with("/>") || after.starts_with(" />")) {
             raw[field] = {};
-            consumed += rest.starts_with("/>") ? 2 : 3;
-        } else if (rest.starts_with(">")) {
-            const std::size_t textEnd = rest.find('<', 1);
-            if (textEnd == std::string_view::npos) return false;
-            const std::string_view close = rest.substr(textEnd);
-            if (!close.starts_with("</") || !close.substr(2).starts_with(name) ||
-                close.substr(2 + name.size()).substr(0, 1) != ">")
-                return false;
-            raw[field] = rest.substr(1, textEnd - 1);
+            consumed += after.starts_with("/>") ? 2 : 3;
+        } else if (after.starts_with(">")) {
+            const std::size_t textEnd = after.find('<', 1);
+            if (textEnd == std::string_view::npos) return EntryParse::NeedMore;
+            const std::string_view close = after.substr(textEnd);
+            if (close.size() < name.size() + 3) return EntryParse::NeedMore;
+            if (close[1] != '/' || close.substr(2, name.size()) != name || close[2 + name.size()] != '>')
+                return EntryParse::Foreign;
+            raw[field] = after.substr(1, textEnd - 1);
             consumed += textEnd + 2 + name.size() + 1;
         } else {
-            return false;
+            return after.size() < 3 ? EntryParse::NeedMore : EntryParse::Foreign;
         }
         seen[field] = true;
         pos += consumed;
     }
-    return seen[0] && seen[1] && seen[2];
+}
+
+bool NeedsDecoding(std::string_view raw) {
+    for (const char c : raw)
+        if (c == '&' || c == '\r') return true;
+    return false;
 }
 
 bool ReadChunk(int fd, std::uint64_t offset, std::string& into) {
@@ -163,10 +178,12 @@ public:
                     break;
                 case State::Root:
                     if (rest.starts_with("<entry>")) {
-                        const std::size_t end = rest.find("</entry>");
-                        if (end == std::string_view::npos) return !atEnd;
-                        if (!takeEntry(rest.substr(7, end - 7))) return false;
-                        pos += end + 8;
+                        std::array<std::string_view, 3> raw;
+                        std::size_t length = 0;
+                        const EntryParse parse = ParseEntry(rest.substr(7), raw, length);
+                        if (parse == EntryParse::NeedMore) return !atEnd;
+                        if (parse == EntryParse::Foreign || !takeEntry(raw)) return false;
+                        pos += 7 + length;
                     } else if (rest.starts_with("</log>")) {
                         state_ = State::Done;
                         closeAt_ = consumedBefore_ + pos;
@@ -198,12 +215,10 @@ public:
 private:
     enum class State { Prolog, Root, Done };
 
-    bool takeEntry(std::string_view body) {
-        std::array<std::string_view, 3> raw;
-        if (!SplitEntry(body, raw)) return false;
+    bool takeEntry(const std::array<std::string_view, 3>& raw) {
         std::array<std::string_view, 3> text;
         for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i].find_first_of("&<\r") == std::string_view::npos) {
+            if (!NeedsDecoding(raw[i])) {
                 text[i] = raw[i];
             } else {
                 if (!DecodeText(raw[i], decoded_[i])) return false;

@@ -23,10 +23,10 @@
 namespace plandrel::testing {
 namespace {
 
-// Qt's English texts that a German session must never show.
+// Qt's English texts that a German session must never show ("OK" is German too).
 const QStringList kEnglishTexts = {
     QStringLiteral("&Yes"),  QStringLiteral("&No"),       QStringLiteral("Cancel"),         QStringLiteral("&Cancel"),
-    QStringLiteral("OK"),    QStringLiteral("&OK"),       QStringLiteral("Yes"),            QStringLiteral("No"),
+    QStringLiteral("Yes"),   QStringLiteral("No"),
     QStringLiteral("&Open"), QStringLiteral("Open"),      QStringLiteral("Look in:"),       QStringLiteral("File name:"),
     QStringLiteral("Files of type:"), QStringLiteral("Detail View"), QStringLiteral("List View"),
     QStringLiteral("Back"),  QStringLiteral("Forward"),   QStringLiteral("Parent Directory"),
@@ -73,7 +73,8 @@ TEST_F(GermanQtTextsTest, StandardButtonsSpeakGerman) {
 }
 
 TEST_F(GermanQtTextsTest, NoDialogOfTheProgramShowsQtsEnglishTexts) {
-    QtUserDialogs dialogs;
+    QtUserDialogs desktop;
+    UserDialogs& dialogs = desktop;
     const QStringList filters{ExecutableFilesFilter(), QStringLiteral("Batch Files (*.bat)"), QStringLiteral("All Files (*)")};
     const std::pair<const char*, std::function<void()>> walks[] = {
         {"Ok", [&] { dialogs.message(nullptr, QStringLiteral("Text"), MsgIcon::Information, MsgButtons::Ok); }},
@@ -91,7 +92,8 @@ TEST_F(GermanQtTextsTest, NoDialogOfTheProgramShowsQtsEnglishTexts) {
 }
 
 TEST_F(GermanQtTextsTest, QuestionsThatLoseSomethingDefaultToNein) {
-    QtUserDialogs dialogs;
+    QtUserDialogs desktop;
+    UserDialogs& dialogs = desktop;
     QString defaultText;
     QTimer::singleShot(0, [&defaultText] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 #include <fstream>
 #include <functional>
@@ -198,6 +199,15 @@ protected:
     void startHandMadeService() {
         process.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("exec -a zorbex sleep 60")});
         ASSERT_TRUE(process.waitForStarted(5000));
+        // bash renames itself only when it execs sleep.
+        const std::string cmdline = "/proc/" + std::to_string(process.processId()) + "/cmdline";
+        const QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            std::ifstream in(cmdline);
+            std::string first;
+            if (std::getline(in, first, '\0') && first == "zorbex") break;
+            QThread::msleep(10);
+        }
         std::ofstream(programDir.filePath(QString::fromLatin1(kServicePidFileName)).toStdString()) << process.processId() << '\n';
     }
     QProcess process;
