@@ -23,6 +23,22 @@ constexpr std::array<std::string_view, 3> kFieldNames = {"time", "source", "msg"
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// starts_with for the few short tags, without a library call per tag: the pass does this
+// a dozen times per entry.
+bool Starts(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (text[i] != prefix[i]) return false;
+    return true;
+}
+
+// Which of time, source, msg a tag name starting at `name` is; 3 for none.
+std::size_t FieldAt(std::string_view name) {
+    if (name.empty()) return 3;
+    const std::size_t field = name[0] == 't' ? 0 : name[0] == 's' ? 1 : name[0] == 'm' ? 2 : 3;
+    return field < 3 && Starts(name, kFieldNames[field]) ? field : 3;
+}
+
 class Fd {
 public:
     explicit Fd(int fd) : fd_(fd) {}
@@ -104,27 +120,24 @@ EntryParse ParseEntry(std::string_view body, std::array<std::string_view, 3>& ra
         const std::string_view rest = body.substr(pos);
         if (rest.size() < kEnd.size()) return EntryParse::NeedMore;
         if (rest[0] != '<') return EntryParse::Foreign;
-        if (rest.starts_with(kEnd)) {
+        if (Starts(rest, kEnd)) {
             length = pos + kEnd.size();
             return seen[0] && seen[1] && seen[2] ? EntryParse::Taken : EntryParse::Foreign;
         }
-        std::size_t field = kFieldNames.size();
-        for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
-            if (rest.substr(1).starts_with(kFieldNames[i])) field = i;
-        }
+        const std::size_t field = FieldAt(rest.substr(1));
         if (field == kFieldNames.size() || seen[field]) return EntryParse::Foreign;
         const std::string_view name = kFieldNames[field];
         const std::string_view after = rest.substr(1 + name.size());
         std::size_t consumed = 1 + name.size();
-        if (after.starts_with("/>") || after.starts_with(" />")) {
+        if (Starts(after, "/>") || Starts(after, " />")) {
             raw[field] = {};
-            consumed += after.starts_with("/>") ? 2 : 3;
-        } else if (after.starts_with(">")) {
+            consumed += Starts(after, "/>") ? 2 : 3;
+        } else if (Starts(after, ">")) {
             const std::size_t textEnd = after.find('<', 1);
             if (textEnd == std::string_view::npos) return EntryParse::NeedMore;
             const std::string_view close = after.substr(textEnd);
             if (close.size() < name.size() + 3) return EntryParse::NeedMore;
-            if (close[1] != '/' || close.substr(2, name.size()) != name || close[2 + name.size()] != '>')
+            if (close[1] != '/' || !Starts(close.substr(2), name) || close[2 + name.size()] != '>')
                 return EntryParse::Foreign;
             raw[field] = after.substr(1, textEnd - 1);
             consumed += textEnd + 2 + name.size() + 1;
@@ -177,14 +190,14 @@ public:
                     }
                     break;
                 case State::Root:
-                    if (rest.starts_with("<entry>")) {
+                    if (Starts(rest, "<entry>")) {
                         std::array<std::string_view, 3> raw;
                         std::size_t length = 0;
                         const EntryParse parse = ParseEntry(rest.substr(7), raw, length);
                         if (parse == EntryParse::NeedMore) return !atEnd;
                         if (parse == EntryParse::Foreign || !takeEntry(raw)) return false;
                         pos += 7 + length;
-                    } else if (rest.starts_with("</log>")) {
+                    } else if (Starts(rest, "</log>")) {
                         state_ = State::Done;
                         closeAt_ = consumedBefore_ + pos;
                         pos += 6;
