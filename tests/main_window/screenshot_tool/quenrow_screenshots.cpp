@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDialog>
 #include <QEnterEvent>
@@ -50,6 +51,8 @@ bool SaveScreen(const QString& file) {
 }  // namespace
 
 bool Present(QWidget& window) {
+    // The pointer rests below the window, so no balloon pops up in a picture by chance.
+    QCursor::setPos(1020, 764);
     window.setGeometry(0, 0, 1024, 740);
     window.show();
     window.activateWindow();
