@@ -17,21 +17,18 @@ std::string TimeText(int hours, int minutes, int seconds) {
     return text;
 }
 
-// The weekday abbreviations, Monday first: messages 921 to 927.
-constexpr int kFirstWeekdayText = 921;
-
-std::string DaysText(const std::array<bool, 7>& days, const StringTable& texts) {
+std::string DaysText(const std::array<bool, 7>& days, const StringTable<ConfigText>& texts) {
     const std::array<bool, 7> workDays{true, true, true, true, true, false, false};
     const std::array<bool, 7> weekend{false, false, false, false, false, true, true};
-    if (std::all_of(days.begin(), days.end(), [](bool on) { return on; })) return texts.text(917);
-    if (std::none_of(days.begin(), days.end(), [](bool on) { return on; })) return texts.text(918);
-    if (days == workDays) return texts.text(919);
-    if (days == weekend) return texts.text(920);
+    if (std::all_of(days.begin(), days.end(), [](bool on) { return on; })) return texts.text(ConfigText::DailyLower);
+    if (std::none_of(days.begin(), days.end(), [](bool on) { return on; })) return texts.text(ConfigText::NoDay);
+    if (days == workDays) return texts.text(ConfigText::WorkDaysLower);
+    if (days == weekend) return texts.text(ConfigText::OnWeekend);
     std::string text;
     for (std::size_t i = 0; i < days.size(); ++i) {
         if (!days[i]) continue;
         if (!text.empty()) text += ", ";
-        text += texts.text(kFirstWeekdayText + static_cast<int>(i));  // strings(config): 921 922 923 924 925 926 927
+        text += texts.text(WeekdayAbbreviation(i));
     }
     return text;
 }
@@ -46,19 +43,28 @@ LocalMoment MomentAt(std::int64_t absolute) {
 
 }  // namespace
 
-// strings(config): 912 913 914 915 916 917 918 919 920
-std::string ScheduleSummary(const TaskRecord& record, const StringTable& texts) {
+ConfigText WeekdayAbbreviation(std::size_t mondayFirst) {
+    static constexpr std::array<ConfigText, 7> kAbbreviations = {
+        ConfigText::MondayShort, ConfigText::TuesdayShort,  ConfigText::WednesdayShort, ConfigText::ThursdayShort,
+        ConfigText::FridayShort, ConfigText::SaturdayShort, ConfigText::SundayShort};
+    return kAbbreviations.at(mondayFirst);
+}
+
+std::string ScheduleSummary(const TaskRecord& record, const StringTable<ConfigText>& texts) {
     const TimerInterval interval = TaskTimerInterval(record);
-    const std::string every = FillPlaceholders(texts.text(912), {TimeText(interval.hours, interval.minutes, interval.seconds)});
+    const std::string every = FillPlaceholders(texts.text(ConfigText::EveryInterval),
+                                               {TimeText(interval.hours, interval.minutes, interval.seconds)});
     const std::string start = TimeText(record.StartHour, record.StartMin, record.StartSec);
     const std::string stop = TimeText(record.StopHour, record.StopMin, record.StopSec);
     std::string text;
     switch (record.Flag & ~FlagDays) {
     case FlagInterval: text = every; break;
-    case FlagStart: text = FillPlaceholders(texts.text(913), {start}); break;
-    case FlagInterval | FlagStart: text = FillPlaceholders(texts.text(914), {every, start}); break;
-    case FlagInterval | FlagStart | FlagStop: text = FillPlaceholders(texts.text(915), {every, start, stop}); break;
-    default: return texts.text(916);
+    case FlagStart: text = FillPlaceholders(texts.text(ConfigText::AtTime), {start}); break;
+    case FlagInterval | FlagStart: text = FillPlaceholders(texts.text(ConfigText::FromTime), {every, start}); break;
+    case FlagInterval | FlagStart | FlagStop:
+        text = FillPlaceholders(texts.text(ConfigText::FromUntil), {every, start, stop});
+        break;
+    default: return texts.text(ConfigText::NeverRuns);
     }
     if (record.Flag & FlagDays) text += ", " + DaysText(record.RunDays, texts);
     return text;

@@ -4,8 +4,8 @@
 
 namespace plandrel {
 
-StringTable StringTable::fromText(std::string_view tableText) {
-    StringTable table;
+std::map<int, std::string> ParseStringTable(std::string_view tableText) {
+    std::map<int, std::string> entries;
     while (!tableText.empty()) {
         const auto end = tableText.find('\n');
         std::string_view line = tableText.substr(0, end);
@@ -15,27 +15,16 @@ StringTable StringTable::fromText(std::string_view tableText) {
         const auto firstQuote = line.find('"');
         const auto lastQuote = line.rfind('"');
         if (firstQuote == std::string_view::npos || lastQuote == firstQuote) continue;
+        // Between the number and the text stands the entry's name: the build reads it, the
+        // lookup does not need it, but a line without one is not an entry.
         int id = 0;
         const auto numberEnd = line.find_first_not_of("0123456789");
         if (std::from_chars(line.data(), line.data() + numberEnd, id).ec != std::errc{}) continue;
-        table.entries_[id] = std::string(line.substr(firstQuote + 1, lastQuote - firstQuote - 1));
+        const std::string_view name = line.substr(numberEnd, firstQuote - numberEnd);
+        if (name.find_first_not_of(' ') == std::string_view::npos) continue;
+        entries[id] = std::string(line.substr(firstQuote + 1, lastQuote - firstQuote - 1));
     }
-    return table;
-}
-
-std::optional<std::string> StringTable::find(int id) const {
-    const auto it = entries_.find(id);
-    if (it == entries_.end()) return std::nullopt;
-    return it->second;
-}
-
-std::string StringTable::text(int id) const { return find(id).value_or(std::string{}); }
-
-std::vector<int> StringTable::ids() const {
-    std::vector<int> result;
-    result.reserve(entries_.size());
-    for (const auto& [id, text] : entries_) result.push_back(id);
-    return result;
+    return entries;
 }
 
 std::string FillPlaceholders(std::string_view pattern, std::initializer_list<std::string_view> values) {

@@ -1,8 +1,11 @@
 #pragma once
-// Numbered user-visible texts. Each program embeds its own German table at build time
-// (resources/*.txt) and reaches it through ServiceStrings() or ConfigStrings().
+// Named user-visible texts. Each program embeds its own German table at build time
+// (resources/*_strings.txt) and reaches it through ServiceStrings() or ConfigStrings().
+// The build also names every entry (enum class ServiceText / ConfigText in the generated
+// headers "resources/service_text.h" and "resources/config_text.h"): the tables are looked
+// up by those names only, so asking for a text that is not in the table does not compile.
 //
-// Table format, one entry a line:   <number> "<text>"
+// Table format, one entry a line:   <number> <Name> "<text>"
 // The text is everything between the first and the last double quote of the line, taken
 // as it stands: leading and trailing blanks count, nothing is escaped (the two characters
 // \n stay two characters). Empty lines and lines starting with # are ignored.
@@ -12,24 +15,42 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QString>
 
 namespace plandrel {
 
+enum class ServiceText : int;  // resources/service_text.h
+enum class ConfigText : int;   // resources/config_text.h
+
+// Number -> text of every well-formed line of a table.
+std::map<int, std::string> ParseStringTable(std::string_view tableText);
+
+// One table, looked up by the names of its own entries (`Id`).
+template <typename Id>
 class StringTable {
 public:
-    static StringTable fromText(std::string_view tableText);
+    static StringTable fromText(std::string_view tableText) { return StringTable(ParseStringTable(tableText)); }
 
-    std::optional<std::string> find(int id) const;
-    // The text of `id`; an id that is not in the table gives "" (tests make sure that
-    // every id the code asks for exists).
-    std::string text(int id) const;
-    QString qtext(int id) const { return QString::fromStdString(text(id)); }
-    std::vector<int> ids() const;
+    std::optional<std::string> find(Id id) const {
+        const auto it = entries_.find(static_cast<int>(id));
+        if (it == entries_.end()) return std::nullopt;
+        return it->second;
+    }
+    std::string text(Id id) const { return find(id).value_or(std::string{}); }
+    QString qtext(Id id) const { return QString::fromStdString(text(id)); }
+    std::vector<int> ids() const {
+        std::vector<int> result;
+        result.reserve(entries_.size());
+        for (const auto& entry : entries_) result.push_back(entry.first);
+        return result;
+    }
 
 private:
+    explicit StringTable(std::map<int, std::string> entries) : entries_(std::move(entries)) {}
+
     std::map<int, std::string> entries_;
 };
 
@@ -37,7 +58,7 @@ private:
 // "%2" stays as it is). A placeholder without a value is left standing.
 std::string FillPlaceholders(std::string_view pattern, std::initializer_list<std::string_view> values);
 
-const StringTable& ServiceStrings();  // linked from service_strings
-const StringTable& ConfigStrings();   // linked from config_strings
+const StringTable<ServiceText>& ServiceStrings();  // linked from service_strings
+const StringTable<ConfigText>& ConfigStrings();    // linked from config_strings
 
 }  // namespace plandrel

@@ -5,6 +5,7 @@
 #include "common/string_table.h"
 #include "platform/journal/app_event_log.h"
 #include "platform/systemd/service_unit.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -35,17 +36,19 @@ int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup) {
     case CommandLineAction::Install: {
         const bool ok = InstallServiceUnit(setup.unitDirectory, setup.executable, *setup.manager);
         setup.eventLog->LogEvent(ok ? EventInformation : EventError, kHostEventId,
-                                 displayName + strings.text(ok ? 105 : 106));
+                                 displayName + strings.text(ok ? ServiceText::Installed : ServiceText::NotInstalled));
         return ok ? 0 : 1;
     }
     case CommandLineAction::Uninstall: {
         const bool ok = UninstallServiceUnit(setup.unitDirectory, *setup.manager);
-        setup.eventLog->LogEvent(ok ? EventInformation : EventError, kHostEventId,
-                                 displayName + strings.text(ok ? 107 : 108));
+        setup.eventLog->LogEvent(
+            ok ? EventInformation : EventError, kHostEventId,
+            displayName + strings.text(ok ? ServiceText::Uninstalled : ServiceText::NotUninstalled));
         return ok ? 0 : 1;
     }
     case CommandLineAction::Invalid:
-        setup.eventLog->LogEvent(EventWarning, kHostEventId, displayName + strings.text(109));
+        setup.eventLog->LogEvent(EventWarning, kHostEventId,
+                                 displayName + strings.text(ServiceText::InvalidCommandLineOption));
         return 2;
     case CommandLineAction::RunService: break;
     }

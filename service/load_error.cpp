@@ -1,6 +1,7 @@
 #include "service/load_error.h"
 
 #include "common/string_table.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -15,13 +16,13 @@ std::string InvalidValueText(std::string_view value, std::string_view element) {
 std::string GetErrorReport(const LoadError& error, const std::string& appTitle, const std::string& exeName) {
     const auto& strings = ServiceStrings();
     const std::string lineBreak = "\r\n";
-    return strings.text(125) + lineBreak + lineBreak +                                 //
-           strings.text(126) + appTitle + lineBreak +                                  //
-           strings.text(127) + exeName + lineBreak + lineBreak +                       //
-           strings.text(128) + std::to_string(error.number) + lineBreak +              //
-           strings.text(129) + error.source + lineBreak +                              //
-           strings.text(130) + std::to_string(error.systemError) + lineBreak +         //
-           strings.text(131) + error.description;
+    return strings.text(ServiceText::LoadErrorHeading) + lineBreak + lineBreak +                               //
+           strings.text(ServiceText::LoadErrorAppName) + appTitle + lineBreak +                                //
+           strings.text(ServiceText::LoadErrorExeName) + exeName + lineBreak + lineBreak +                     //
+           strings.text(ServiceText::LoadErrorNumber) + std::to_string(error.number) + lineBreak +             //
+           strings.text(ServiceText::LoadErrorSource) + error.source + lineBreak +                             //
+           strings.text(ServiceText::LoadErrorSystemNumber) + std::to_string(error.systemError) + lineBreak +  //
+           strings.text(ServiceText::LoadErrorDescription) + error.description;
 }
 
 }  // namespace plandrel

@@ -2,7 +2,7 @@
 
 namespace plandrel {
 
-RequestResult ExecuteShutdownFlags(unsigned flags, PowerControl& power) {
+Result ExecuteShutdownFlags(unsigned flags, PowerControl& power) {
     // Both force kinds become "ignore inhibitors", the nearest logind has; closing
     // applications without asking (or only hung ones) is no choice a Linux session offers.
     const bool force = (flags & (shutdown_flag::Force | shutdown_flag::ForceIfHung)) != 0;
@@ -13,7 +13,7 @@ RequestResult ExecuteShutdownFlags(unsigned flags, PowerControl& power) {
     return power.terminateActiveSession();
 }
 
-RequestResult LocalShutdown(int action, int force, PowerControl& power) {
+Result LocalShutdown(int action, int force, PowerControl& power) {
     // Linux is of the current generation: the modern flags apply and no shell has to be
     // ended before a log off.
     return ExecuteShutdownFlags(ComputeShutdownFlags(action, force, PlatformVersion{}).flags, power);

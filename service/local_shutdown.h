@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/power/power_control.h"
-#include "platform/request_result.h"
+#include "common/result.h"
 #include "service/shutdown_flags.h"
 
 namespace plandrel {
@@ -10,10 +10,9 @@ namespace plandrel {
 // Computes the flags for (action, force) and has `power` carry them out: the reboot bit
 // reboots, the power-off bit powers off, a plain shut down halts, no bit logs the active
 // user off. ok when the system accepted the request (it then acts on its own).
-RequestResult LocalShutdown(int action, int force, PowerControl& power);
+Result LocalShutdown(int action, int force, PowerControl& power);
 
 // Carries out already computed flags.
-RequestResult ExecuteShutdownFlags(unsigned flags, PowerControl& power);
-
+Result ExecuteShutdownFlags(unsigned flags, PowerControl& power);
 
 }  // namespace plandrel

@@ -5,11 +5,10 @@
 #include <optional>
 
 #include "common/string_table.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 namespace {
-
-constexpr int MsgLogFileNotSent = 140;
 
 // What a server entry decides: an authenticating server sends in its user's name.
 MailMessage MessageFor(const MailServerRecord& server, const MailSettings& settings) {
@@ -76,7 +75,7 @@ bool SendLogFile(const MailSettings& settings, Mailer& mailer, const LogMailRequ
         if (auto content = ReadWholeFile(request.logFile)) {
             message.attachment = MailAttachment{"log.xml", "application/xml", std::move(*content)};
         } else if (writeLog) {
-            writeLog(request.taskName, ServiceStrings().text(MsgLogFileNotSent));
+            writeLog(request.taskName, ServiceStrings().text(ServiceText::LogFileNotSent));
         }
         if (mailer.Send(message) == MailDelivered) return true;
     }

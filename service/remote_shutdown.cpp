@@ -36,14 +36,14 @@ bool IsLocalComputer(const std::string& computer, const std::vector<std::string>
                        [&wanted](const std::string& name) { return lowerAscii(name) == wanted; });
 }
 
-RequestResult RemoteShutdown(RemoteShutdownContext& context, std::string computer, bool reboot,
-                             bool allowLocal, int timeout, const std::string& message) {
+Result RemoteShutdown(RemoteShutdownContext& context, std::string computer, bool reboot, bool allowLocal, int timeout,
+                      const std::string& message) {
     if (computer.starts_with("\\\\")) computer.erase(0, 2);
 
     if (IsLocalComputer(computer, context.localNames ? *context.localNames : LocalNamesFor(computer))) {
-        if (!allowLocal || !context.localPower) return RequestResult::failure({});
+        if (!allowLocal || !context.localPower) return Result::failure(0);
         const auto when = context.now() + std::chrono::seconds(std::max(timeout, 0));
-        RequestResult result = context.localPower->scheduleShutdown(reboot, when, message);
+        Result result = context.localPower->scheduleShutdown(reboot, when, message);
         if (!result.ok && context.reportToApplicationLog) {
             context.reportToApplicationLog("logind refused the scheduled " + std::string(reboot ? "reboot" : "shutdown") +
                                            ": " + result.errorText);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/power/power_control.h"
-#include "platform/request_result.h"
+#include "common/result.h"
 #include "platform/ssh/ssh_settings.h"
 
 namespace plandrel {
@@ -31,8 +31,8 @@ struct RemoteShutdownContext {
 // allowLocal is set (nothing happens otherwise, result false); any other target is asked
 // over ssh. There is no force: neither POSIX shutdown nor logind's scheduled shutdown has
 // one.
-RequestResult RemoteShutdown(RemoteShutdownContext& context, std::string computer, bool reboot = true, bool allowLocal = false, int timeout = 0,
-                             const std::string& message = {});
+Result RemoteShutdown(RemoteShutdownContext& context, std::string computer, bool reboot = true, bool allowLocal = false,
+                      int timeout = 0, const std::string& message = {});
 
 // The computer's name, short form (up to the first dot).
 std::string GetLocalComputerName();

@@ -3,6 +3,7 @@
 #include "common/string_table.h"
 #include "service/load_error.h"
 #include "service/mail_settings_reader.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -16,7 +17,8 @@ bool SchedulerMail::LoadMailSettings() {
     case MailSettingsStatus::NoReceiver: return false;
     case MailSettingsStatus::FileUnreadable:
         if (setup_.ListLoadErr)
-            setup_.ListLoadErr(ServiceStrings().text(132) + (setup_.programDirectory / "config.xml").string());
+            setup_.ListLoadErr(ServiceStrings().text(ServiceText::FileNotLoaded) +
+                               (setup_.programDirectory / "config.xml").string());
         return false;
     case MailSettingsStatus::BadSettings:
         if (setup_.ListLoadErr) setup_.ListLoadErr(GetErrorReport(read.error, setup_.appTitle, setup_.exeName));
@@ -29,8 +31,8 @@ void SchedulerMail::SendAlertMail(const std::string& sAppAlias) {
     if (setup_.mailer) plandrel::SendAlertMail(settings_, *setup_.mailer, sAppAlias);
 }
 
-ActionResult SchedulerMail::SendLogFile(const std::string& sTaskName, const TaskTable& tasks) {
-    if (!setup_.mailer) return ActionResult::Failure(0);
+Result SchedulerMail::SendLogFile(const std::string& sTaskName, const TaskTable& tasks) {
+    if (!setup_.mailer) return Result::failure(0);
     LogMailRequest request{sTaskName, {}, setup_.programDirectory / "log.xml"};
     for (const TaskRecord& record : tasks) {
         if (record.Name == sTaskName) {
@@ -38,8 +40,8 @@ ActionResult SchedulerMail::SendLogFile(const std::string& sTaskName, const Task
             break;
         }
     }
-    if (plandrel::SendLogFile(settings_, *setup_.mailer, request, setup_.writeLog)) return ActionResult::Success();
-    return ActionResult::Failure(settings_.SmtpServers.empty() ? 0 : setup_.mailer->lastSystemError());
+    if (plandrel::SendLogFile(settings_, *setup_.mailer, request, setup_.writeLog)) return Result::success();
+    return Result::failure(settings_.SmtpServers.empty() ? 0 : setup_.mailer->lastSystemError());
 }
 
 }  // namespace plandrel

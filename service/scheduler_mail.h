@@ -33,7 +33,7 @@ public:
     void SendAlertMail(const std::string& sAppAlias);
     // Mails log.xml to the exe field of the first task named `sTaskName`. A failure
     // carries the system error of the last attempt (0 when the server refused).
-    ActionResult SendLogFile(const std::string& sTaskName, const TaskTable& tasks);
+    Result SendLogFile(const std::string& sTaskName, const TaskTable& tasks);
 
     const MailSettings& settings() const { return settings_; }
 

@@ -14,9 +14,9 @@ class SchedulerMailActions final : public MailActions {
 public:
     explicit SchedulerMailActions(std::function<TaskScheduler*()> scheduler) : scheduler_(std::move(scheduler)) {}
 
-    ActionResult SendLogFile(const std::string& taskName) override {
+    Result SendLogFile(const std::string& taskName) override {
         TaskScheduler* s = scheduler_();
-        return s ? s->SendLogFile(taskName) : ActionResult::Failure(0);
+        return s ? s->SendLogFile(taskName) : Result::failure(0);
     }
     void SendAlertMail(const std::string& taskName) override {
         if (TaskScheduler* s = scheduler_()) s->SendAlertMail(taskName);

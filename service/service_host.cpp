@@ -2,6 +2,7 @@
 
 #include "common/string_table.h"
 #include "platform/journal/app_event_log.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -54,7 +55,7 @@ bool ServiceHost::Start() {
     Scheduler->LoadMailSettings();
     Scheduler->InitTaskTimers();
     Scheduler->CheckTaskTimers();
-    setup_.writeLog(kLogSource, ServiceStrings().text(141));
+    setup_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStarted));
     return true;
 }
 
@@ -62,7 +63,7 @@ void ServiceHost::Stop() {
     CheckTimer.stop();
     if (!Scheduler) return;
     Scheduler.reset();  // the task timers go with it
-    setup_.writeLog(kLogSource, ServiceStrings().text(142));
+    setup_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStopped));
 }
 
 void ServiceHost::TaskTimer_Timer(int index) {

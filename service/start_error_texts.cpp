@@ -6,25 +6,25 @@
 
 namespace plandrel {
 
-std::string ShellExecuteErrorText(int code) {
-    int message = 124;
+ServiceText StartErrorText(int code) {
     switch (code) {
-    case 2: message = 110; break;
-    case 3: message = 111; break;
-    case 5: message = 113; break;
-    case 8: message = 121; break;
-    case 11: message = 112; break;
-    case 26: message = 123; break;
-    case 27: message = 114; break;
-    case 28: message = 117; break;
-    case 29: message = 116; break;
-    case 30: message = 115; break;
-    case 31: message = 120; break;
-    case 32: message = 118; break;
-    default: break;
+        case 2: return ServiceText::StartFileNotFound;
+        case 3: return ServiceText::StartPathNotFound;
+        case 5: return ServiceText::StartAccessDenied;
+        case 8: return ServiceText::StartOutOfMemory;
+        case 11: return ServiceText::StartBadExecutable;
+        case 26: return ServiceText::StartSharingViolation;
+        case 27: return ServiceText::StartBadExtension;
+        case 28: return ServiceText::StartDdeTimeout;
+        case 29: return ServiceText::StartDdeFailed;
+        case 30: return ServiceText::StartDdeBusy;
+        case 31: return ServiceText::StartNoAssociation;
+        case 32: return ServiceText::StartDllNotFound;
+        default: return ServiceText::StartUnknownError;
     }
-    return ServiceStrings().text(message);
 }
+
+std::string ShellExecuteErrorText(int code) { return ServiceStrings().text(StartErrorText(code)); }
 
 std::string LastErrorText(int errorCode) {
     char buffer[200] = {};

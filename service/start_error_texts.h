@@ -3,10 +3,13 @@
 
 #include <string>
 
+#include "resources/service_text.h"
+
 namespace plandrel {
 
-// The service message for a document-start code (110-124; 124 for every code without
-// its own text).
+// The service message for a document-start code (StartUnknownError for every code
+// without its own text), and its text.
+ServiceText StartErrorText(int code);
 std::string ShellExecuteErrorText(int code);
 
 // The system's message for an errno value, at most 199 characters.

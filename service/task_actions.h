@@ -4,24 +4,15 @@
 // mail modules provide the real implementations, and UnavailableTaskActions stands in
 // for any of them that this build does not have yet.
 //
-// Every action reports its outcome as an ActionResult. A refused request carries the
-// code of the failing system call in `errorCode` (an errno value, 0 when there is none)
-// and, when the system gave one, its own message in `errorText` (a D-Bus error message,
-// for example). The dispatcher writes `errorText`, or LastErrorText(errorCode) when the
-// text is empty, into log.xml — but only when `errorCode` is not 0.
+// Every action reports its outcome as a Result. For a refused request the dispatcher
+// writes the system's own words (`errorText`) into log.xml, or when there are none the
+// system's text for `code`; a refusal with neither adds no entry of its own.
 
 #include <string>
 
+#include "common/result.h"
+
 namespace plandrel {
-
-struct ActionResult {
-    bool ok = false;
-    int errorCode = 0;
-    std::string errorText;
-
-    static ActionResult Success() { return {true, 0, {}}; }
-    static ActionResult Failure(int code, std::string text = {}) { return {false, code, std::move(text)}; }
-};
 
 // Action codes and force modes of LocalShutdown, as the dispatcher passes them.
 enum LocalShutdownCode : int { ShutdownHalt = 1, ShutdownReboot = 2, ShutdownLogoff = 4, ShutdownPowerOff = 8 };
@@ -32,7 +23,7 @@ enum LocalShutdownForce : int { ForceNone = 0, ForceAlways = 1, ForceIfHung = 2 
 class LocalShutdownAction {
 public:
     virtual ~LocalShutdownAction() = default;
-    virtual ActionResult LocalShutdown(int actionCode, int forceMode) = 0;
+    virtual Result LocalShutdown(int actionCode, int forceMode) = 0;
 };
 
 struct RemoteShutdownRequest {
@@ -48,7 +39,7 @@ struct RemoteShutdownRequest {
 class RemoteShutdownAction {
 public:
     virtual ~RemoteShutdownAction() = default;
-    virtual ActionResult RemoteShutdown(const RemoteShutdownRequest& request) = 0;
+    virtual Result RemoteShutdown(const RemoteShutdownRequest& request) = 0;
     // Called only after an accepted request: starts the reachability check of the task
     // named `taskName`; the check writes its own log.xml entries.
     virtual void StartVerification(const std::string& taskName) = 0;
@@ -60,7 +51,7 @@ public:
     virtual ~MailActions() = default;
     // Mails log.xml to the address in the exe field of the task `taskName`; ok when the
     // mail was delivered.
-    virtual ActionResult SendLogFile(const std::string& taskName) = 0;
+    virtual Result SendLogFile(const std::string& taskName) = 0;
     // Tells every receiver that the task `taskName` failed. Its own failure is not the
     // dispatcher's business, hence no result.
     virtual void SendAlertMail(const std::string& taskName) = 0;

@@ -3,6 +3,7 @@
 #include "common/string_table.h"
 #include "service/start_error_texts.h"
 #include "service/task_lookup.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -27,17 +28,17 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
         if (!OnlyBlanks(param)) start.parameters = param;
         start.workingDirectory = setup_.programDirectory;
         start.visible = visible;
-        const int code = setup_.launcher->StartProgram(start);
-        if (code > 32) {
-            setup_.writeLog(name, strings.text(104));
+        const Result started = setup_.launcher->StartProgram(start);
+        if (started.ok) {
+            setup_.writeLog(name, strings.text(ServiceText::Executed));
         } else {
-            setup_.writeLog(name, ShellExecuteErrorText(code));
+            setup_.writeLog(name, ShellExecuteErrorText(started.code));
             setup_.actions.mail->SendAlertMail(name);
         }
         return;
     }
 
-    ActionResult result;
+    Result result;
     switch (type) {
     case TaskLogoff: result = setup_.actions.local->LocalShutdown(ShutdownLogoff, ForceIfHung); break;
     case TaskReboot: result = setup_.actions.local->LocalShutdown(ShutdownReboot, ForceIfHung); break;
@@ -45,29 +46,34 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
     case TaskRemoteReboot:
     case TaskRemoteShutdown: {
         const bool reboot = type == TaskRemoteReboot;
-        RemoteShutdownRequest request{path, true, reboot, true, 60, strings.text(reboot ? 101 : 102)};
+        RemoteShutdownRequest request{
+            path, true, reboot,
+            true, 60,   strings.text(reboot ? ServiceText::ComputerRebooting : ServiceText::ComputerShuttingDown)};
         result = setup_.actions.remote->RemoteShutdown(request);
-        if (!result.ok) setup_.writeLog(name, strings.text(139));
+        if (!result.ok)
+            setup_.writeLog(name, strings.text(ServiceText::ShutdownFailed));
         else setup_.actions.remote->StartVerification(name);
         break;
     }
     case TaskSendLog: result = setup_.actions.mail->SendLogFile(name); break;
     default:
-        setup_.writeLog(name, strings.text(103));
-        if (type < 0) return;  // only the 103 entry stands
-        result = ActionResult::Failure(0);
+        setup_.writeLog(name, strings.text(ServiceText::InvalidTaskType));
+        if (type < 0) return;  // only the invalid-type entry stands
+        result = Result::failure(0);
         break;
     }
     Report(name, result);
 }
 
-void TaskDispatcher::Report(const std::string& name, const ActionResult& result) {
+void TaskDispatcher::Report(const std::string& name, const Result& result) {
     if (result.ok) {
-        setup_.writeLog(name, ServiceStrings().text(104));
+        setup_.writeLog(name, ServiceStrings().text(ServiceText::Executed));
         return;
     }
-    if (result.errorCode != 0)
-        setup_.writeLog(name, result.errorText.empty() ? LastErrorText(result.errorCode) : result.errorText);
+    if (!result.errorText.empty())
+        setup_.writeLog(name, result.errorText);
+    else if (result.code != 0)
+        setup_.writeLog(name, LastErrorText(result.code));
     setup_.actions.mail->SendAlertMail(name);
 }
 

@@ -29,7 +29,7 @@ public:
     void Dispatch(const TaskTable& tasks, const std::string& name);
 
 private:
-    void Report(const std::string& name, const ActionResult& result);
+    void Report(const std::string& name, const Result& result);
 
     DispatcherSetup setup_;
 };

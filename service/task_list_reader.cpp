@@ -8,6 +8,7 @@
 #include "common/day_list.h"
 #include "common/string_table.h"
 #include "common/xml_document.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -125,10 +126,11 @@ TaskListRead ReadTaskList(const std::filesystem::path& configFile, TaskTable& ta
 std::string TaskListFailureMessage(const TaskListRead& read, const std::filesystem::path& configFile,
                                    const std::string& appTitle, const std::string& exeName) {
     switch (read.status) {
-    case TaskListStatus::FileUnreadable: return ServiceStrings().text(132) + configFile.string() + "\"";
-    case TaskListStatus::NoTasks: return ServiceStrings().text(138);
-    case TaskListStatus::BadTask: return GetErrorReport(read.error, appTitle, exeName);
-    case TaskListStatus::Loaded: break;
+        case TaskListStatus::FileUnreadable:
+            return ServiceStrings().text(ServiceText::FileNotLoaded) + configFile.string() + "\"";
+        case TaskListStatus::NoTasks: return ServiceStrings().text(ServiceText::TaskListEmpty);
+        case TaskListStatus::BadTask: return GetErrorReport(read.error, appTitle, exeName);
+        case TaskListStatus::Loaded: break;
     }
     return {};
 }

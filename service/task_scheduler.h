@@ -52,7 +52,7 @@ public:
     // Mail settings from config.xml; a bad entry raises ListLoadErr.
     bool LoadMailSettings() { return mail_.LoadMailSettings(); }
     void SendAlertMail(const std::string& sAppAlias) { mail_.SendAlertMail(sAppAlias); }
-    ActionResult SendLogFile(const std::string& sTaskName) { return mail_.SendLogFile(sTaskName, table_); }
+    Result SendLogFile(const std::string& sTaskName) { return mail_.SendLogFile(sTaskName, table_); }
 
     const TaskTable& Tasks() const { return table_; }
     // Takes a table read elsewhere instead of config.xml (benchmarks and tests).

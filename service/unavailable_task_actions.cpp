@@ -7,16 +7,16 @@ namespace plandrel {
 UnavailableTaskActions::UnavailableTaskActions(std::function<void(const std::string&)> report)
     : report_(std::move(report)) {}
 
-ActionResult UnavailableTaskActions::refuse(const std::string& what) {
+Result UnavailableTaskActions::refuse(const std::string& what) {
     if (report_) report_(what + ": not available in this build, request refused");
-    return ActionResult::Failure(ENOSYS);
+    return Result::failure(ENOSYS);
 }
 
-ActionResult UnavailableTaskActions::LocalShutdown(int actionCode, int) {
+Result UnavailableTaskActions::LocalShutdown(int actionCode, int) {
     return refuse("local shutdown (action " + std::to_string(actionCode) + ")");
 }
 
-ActionResult UnavailableTaskActions::RemoteShutdown(const RemoteShutdownRequest& request) {
+Result UnavailableTaskActions::RemoteShutdown(const RemoteShutdownRequest& request) {
     return refuse("remote shutdown of " + request.computer);
 }
 
@@ -24,7 +24,7 @@ void UnavailableTaskActions::StartVerification(const std::string& taskName) {
     refuse("verification of " + taskName);
 }
 
-ActionResult UnavailableTaskActions::SendLogFile(const std::string& taskName) {
+Result UnavailableTaskActions::SendLogFile(const std::string& taskName) {
     return refuse("log mail of task " + taskName);
 }
 

@@ -16,16 +16,16 @@ public:
     // `report` receives one line per refused request (main passes a writer to stderr).
     explicit UnavailableTaskActions(std::function<void(const std::string&)> report);
 
-    ActionResult LocalShutdown(int actionCode, int forceMode) override;
-    ActionResult RemoteShutdown(const RemoteShutdownRequest& request) override;
+    Result LocalShutdown(int actionCode, int forceMode) override;
+    Result RemoteShutdown(const RemoteShutdownRequest& request) override;
     void StartVerification(const std::string& taskName) override;
-    ActionResult SendLogFile(const std::string& taskName) override;
+    Result SendLogFile(const std::string& taskName) override;
     void SendAlertMail(const std::string& taskName) override;
 
     TaskActions all() { return {this, this, this}; }
 
 private:
-    ActionResult refuse(const std::string& what);
+    Result refuse(const std::string& what);
     std::function<void(const std::string&)> report_;
 };
 

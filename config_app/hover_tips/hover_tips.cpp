@@ -16,6 +16,7 @@
 #include "config_app/service_panel/panel_background.h"
 #include "config_app/service_panel/service_panel_view.h"
 #include "config_app/hover_tips/tip_text.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -47,8 +48,9 @@ void HoverTips::enableMouseTracking() {
 
     // The service buttons and the save button describe themselves in lblBtnDesc.
     ServicePanelView& panel = window_.panel();
-    const std::pair<QWidget*, int> described[] = {
-        {panel.ImgBtnStartService, 103}, {panel.ImgBtnStopService, 104}, {panel.ImgBtnSave, 102}};
+    const std::pair<QWidget*, ConfigText> described[] = {{panel.ImgBtnStartService, ConfigText::StartService},
+                                                         {panel.ImgBtnStopService, ConfigText::StopService},
+                                                         {panel.ImgBtnSave, ConfigText::SaveChanges}};
     for (const auto& [button, id] : described) {
         track(
             button, [this, id = id] { window_.panel().lblBtnDesc->setText(ConfigStrings().qtext(id)); }, [] {});
@@ -102,7 +104,7 @@ void HoverTips::onMouseOut(QWidget* control) {
     if (control->window()->isActiveWindow()) HideBalloonTip();
 }
 
-void HoverTips::ShowBalloonTip(int titleId, int textId, QWidget* anchor) {
+void HoverTips::ShowBalloonTip(ConfigText titleId, ConfigText textId, QWidget* anchor) {
     if (balloonShown_) return;
     const QString title = TrimBlanks(ConfigStrings().qtext(titleId));
     const QString text = TrimBlanks(LoadTipText(textId));

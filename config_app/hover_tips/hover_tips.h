@@ -36,7 +36,7 @@ public:
     std::unique_ptr<HoverTracker> trackControl(QWidget* control, std::function<std::optional<TipIds>()> tip);
 
     // Does nothing while a balloon is shown.
-    void ShowBalloonTip(int titleId, int textId, QWidget* anchor);
+    void ShowBalloonTip(ConfigText title, ConfigText text, QWidget* anchor);
     void HideBalloonTip();
     bool BalloonShown() const { return balloonShown_; }
     void setBalloonShown(bool shown) { balloonShown_ = shown; }

@@ -12,26 +12,44 @@ struct FixedTip {
 };
 
 constexpr FixedTip kMainWindowTips[] = {
-    {"txtTaskName", {108, 309}},        {"txtStartParams", {122, 310}},
-    {"optIsVisible", {170, 321}},       {"optAdvancedSettings", {131, 308}},
-    {"optWorkDays", {140, 322}},        {"optWeekend", {141, 324}},
-    {"optDaily", {142, 325}},           {"optCustom", {119, 323}},
-    {"lstWatchTasks", {138, 326}},      {"txtMailServer", {177, 329}},
-    {"txtSender", {178, 330}},          {"chkSmtpAuth", {179, 331}},
-    {"txtUserName", {180, 332}},        {"txtPwd", {181, 333}},
-    {"lstServerList", {174, 327}},      {"txtNewReciever", {182, 336}},
-    {"lstListOfRecievers", {183, 328}}, {"txtMailSubject", {228, 334}},
-    {"txtMailText", {229, 335}},        {"picMagnifier", {195, 304}},
-    {"grdLog", {195, 301}},             {"grdMiniLog", {106, 302}},
+    {"txtTaskName", {ConfigText::TaskNameLabel, ConfigText::TaskNameTip}},
+    {"txtStartParams", {ConfigText::StartParametersLabel, ConfigText::StartParametersTip}},
+    {"optIsVisible", {ConfigText::ShowTaskWhileRunning, ConfigText::ShowTaskWhileRunningTip}},
+    {"optAdvancedSettings", {ConfigText::ChooseStartDays, ConfigText::CustomDaysTip}},
+    {"optWorkDays", {ConfigText::WorkDays, ConfigText::WorkDaysTip}},
+    {"optWeekend", {ConfigText::Weekend, ConfigText::WeekendTip}},
+    {"optDaily", {ConfigText::Daily, ConfigText::DailyTip}},
+    {"optCustom", {ConfigText::CustomDays, ConfigText::CustomDaysOptionTip}},
+    {"lstWatchTasks", {ConfigText::TaskListLabel, ConfigText::TaskListTip}},
+    {"txtMailServer", {ConfigText::MailServerLabel, ConfigText::MailServerTip}},
+    {"txtSender", {ConfigText::SenderLabel, ConfigText::SenderTip}},
+    {"chkSmtpAuth", {ConfigText::SmtpAuthentication, ConfigText::SmtpAuthenticationTip}},
+    {"txtUserName", {ConfigText::MailUserNameLabel, ConfigText::MailUserNameTip}},
+    {"txtPwd", {ConfigText::MailPasswordLabel, ConfigText::MailPasswordTip}},
+    {"lstServerList", {ConfigText::MailServerListLabel, ConfigText::MailServerListTip}},
+    {"txtNewReciever", {ConfigText::ReceiverLabel, ConfigText::ReceiverTip}},
+    {"lstListOfRecievers", {ConfigText::ReceiverListLabel, ConfigText::ReceiverListTip}},
+    {"txtMailSubject", {ConfigText::SubjectLabel, ConfigText::SubjectTip}},
+    {"txtMailText", {ConfigText::MailTextLabel, ConfigText::MailTextTip}},
+    {"picMagnifier", {ConfigText::LogViewerButton, ConfigText::SwitchToLogViewer}},
+    {"grdLog", {ConfigText::LogViewerButton, ConfigText::WholeLogFile}},
+    {"grdMiniLog", {ConfigText::LogEventsHeading, ConfigText::LastLogEntry}},
 };
 
 constexpr FixedTip kServiceAccountTips[] = {
-    {"txtUserName", {363, 364}}, {"txtUserPwd", {365, 366}},      {"txtUserRptPwd", {365, 367}},
-    {"imgBtnBrowse", {368, 369}}, {"optLocalSys", {370, 371}},     {"optSpecUsrAccount", {372, 373}},
+    {"txtUserName", {ConfigText::UserNameColumn, ConfigText::UserNameTip}},
+    {"txtUserPwd", {ConfigText::PasswordColumn, ConfigText::PasswordTip}},
+    {"txtUserRptPwd", {ConfigText::PasswordColumn, ConfigText::RepeatPasswordTip}},
+    {"imgBtnBrowse", {ConfigText::ChooseUserButton, ConfigText::ChooseUserTip}},
+    {"optLocalSys", {ConfigText::LocalAccount, ConfigText::LocalAccountTip}},
+    {"optSpecUsrAccount", {ConfigText::SpecificAccount, ConfigText::SpecificAccountTip}},
 };
 
 // Texts of cmbTaskType by task kind position 0-6.
-constexpr int kTaskTypeTexts[] = {315, 316, 317, 318, 319, 320, 348};
+constexpr ConfigText kTaskTypeTexts[] = {ConfigText::StandardTaskTip,     ConfigText::LogoffTaskTip,
+                                         ConfigText::RebootTaskTip,       ConfigText::PowerOffTaskTip,
+                                         ConfigText::RemoteRebootTaskTip, ConfigText::RemoteShutdownTaskTip,
+                                         ConfigText::SendLogFileTaskTip};
 
 std::optional<TipIds> Find(const auto& table, const QString& objectName) {
     for (const auto& tip : table) {
@@ -43,18 +61,18 @@ std::optional<TipIds> Find(const auto& table, const QString& objectName) {
 std::optional<TipIds> TaskTypeDependentTip(const QString& objectName, int position) {
     if (objectName == QLatin1String("cmbTaskType")) {
         if (position < 0 || position > 6) return std::nullopt;
-        return TipIds{154, kTaskTypeTexts[position]};
+        return TipIds{ConfigText::TaskTypeLabel, kTaskTypeTexts[position]};
     }
     const bool remote = position == 4 || position == 5;
     if (objectName == QLatin1String("txtPath")) {
-        if (position == 0) return TipIds{115, 311};
-        if (remote) return TipIds{191, 312};
-        if (position == 6) return TipIds{238, 349};
+        if (position == 0) return TipIds{ConfigText::PathLabel, ConfigText::PathTip};
+        if (remote) return TipIds{ConfigText::ChooseComputerLabel, ConfigText::ComputerTip};
+        if (position == 6) return TipIds{ConfigText::SendToLabel, ConfigText::SendToTip};
         return std::nullopt;
     }
     if (objectName == QLatin1String("imgBtnBrowse")) {
-        if (position == 0) return TipIds{115, 313};
-        if (remote) return TipIds{191, 314};
+        if (position == 0) return TipIds{ConfigText::PathLabel, ConfigText::BrowseExecutablesTip};
+        if (remote) return TipIds{ConfigText::ChooseComputerLabel, ConfigText::BrowseComputersTip};
         return std::nullopt;
     }
     return std::nullopt;

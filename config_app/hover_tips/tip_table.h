@@ -3,12 +3,14 @@
 
 #include <QString>
 
+#include "resources/config_text.h"
+
 namespace plandrel {
 
-// A balloon's title and text as string-table ids.
+// A balloon's title and text as string-table entries.
 struct TipIds {
-    int title;
-    int text;
+    ConfigText title;
+    ConfigText text;
     bool operator==(const TipIds&) const = default;
 };
 

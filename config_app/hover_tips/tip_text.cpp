@@ -26,7 +26,7 @@ QString LoadTipText(const QString& tableText) {
     return result;
 }
 
-QString LoadTipText(int id) { return LoadTipText(ConfigStrings().qtext(id)); }
+QString LoadTipText(ConfigText id) { return LoadTipText(ConfigStrings().qtext(id)); }
 
 QString TrimBlanks(const QString& text) {
     QString result = WithoutLeadingBlanks(text);

@@ -11,6 +11,7 @@
 #include "config_app/log_page/log_page.h"
 #include "config_app/log_page/log_viewer.h"
 #include "config_app/widgets/user_dialogs.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -24,12 +25,12 @@ void showModel(QTableView* grid, QAbstractItemModel* model) {
     grid->horizontalHeader()->setStretchLastSection(true);
 }
 
-// strings(config): 207 208 209
 QString DetailText(const LogRow& entry) {
-    const auto line = [](int title, const std::string& text) {
+    const auto line = [](ConfigText title, const std::string& text) {
         return ConfigStrings().qtext(title) + QStringLiteral(": ") + QString::fromStdString(text);
     };
-    return line(207, entry.time) + QLatin1Char('\n') + line(208, entry.source) + QLatin1Char('\n') + line(209, entry.msg);
+    return line(ConfigText::TimeColumn, entry.time) + QLatin1Char('\n') + line(ConfigText::SourceColumn, entry.source) +
+           QLatin1Char('\n') + line(ConfigText::MessageColumn, entry.msg);
 }
 
 // The detail pane follows the selected row; a reading that changes the rows empties it.
@@ -62,7 +63,7 @@ LogViewer& AttachLogViewer(MainWindow& window, std::unique_ptr<LogSource> source
 
 void DeleteLogCommand(MainWindow& window, LogViewer& viewer) {
     const MsgAnswer answer =
-        window.dialogs().message(&window, ConfigStrings().qtext(344), MsgIcon::Information, MsgButtons::YesNoDefaultNo);
+        window.dialogs().message(&window, ConfigStrings().qtext(ConfigText::DeleteLogFileQuestion), MsgIcon::Information, MsgButtons::YesNoDefaultNo);
     if (answer != MsgAnswer::Yes) return;
     if (const std::optional<std::string> error = viewer.ResetLogFile())
         window.dialogs().message(&window, QString::fromStdString(*error), MsgIcon::Error, MsgButtons::Ok);

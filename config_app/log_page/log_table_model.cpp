@@ -1,6 +1,7 @@
 #include "config_app/log_page/log_table_model.h"
 
 #include "common/string_table.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -72,8 +73,8 @@ LogRow LogTableModel::rowEntry(int row) const {
 
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
-// strings(config): 207 208 209
-    static constexpr int kTitles[ColumnCount] = {207, 208, 209};  // Zeit, Quelle, Nachricht
+    static constexpr ConfigText kTitles[ColumnCount] = {ConfigText::TimeColumn, ConfigText::SourceColumn,
+                                                        ConfigText::MessageColumn};  // Zeit, Quelle, Nachricht
     if (section < 0 || section >= ColumnCount) return {};
     return ConfigStrings().qtext(kTitles[section]);
 }

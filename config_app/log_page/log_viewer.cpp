@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "common/string_table.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -84,7 +85,7 @@ void LogViewer::startBackgroundRead(const std::optional<EventLogStamp>& now) {
 
 void LogViewer::applyWholeReading(LogReading reading, const std::optional<EventLogStamp>& now) {
     if (reading.outcome == LogReadOutcome::Invalid)
-        emit readingFailed(ConfigStrings().qtext(206) + QString::fromStdString(reading.error));
+        emit readingFailed(ConfigStrings().qtext(ConfigText::LogFileNotLoaded) + QString::fromStdString(reading.error));
     // The reader reports a file without entries as Invalid (206 above), so a Read reading
     // has entries; the guard only keeps another LogSource from breaking the page.
     if (reading.outcome == LogReadOutcome::Read) {

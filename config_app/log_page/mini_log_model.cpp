@@ -1,13 +1,14 @@
 #include "config_app/log_page/mini_log_model.h"
 
 #include "common/string_table.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
 namespace {
 constexpr int kRows = 3;
-// strings(config): 207 208 209
-constexpr int kLabels[kRows] = {207, 208, 209};  // Zeit, Quelle, Nachricht
+constexpr ConfigText kLabels[kRows] = {ConfigText::TimeColumn, ConfigText::SourceColumn,
+                                       ConfigText::MessageColumn};  // Zeit, Quelle, Nachricht
 }  // namespace
 
 MiniLogModel::MiniLogModel(QObject* parent) : QAbstractTableModel(parent) {}

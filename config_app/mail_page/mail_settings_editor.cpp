@@ -15,6 +15,7 @@
 #include "config_app/mail_page/repeat_password_dialog.h"
 #include "config_app/mail_page/mail_server_target.h"
 #include "config_app/widgets/user_dialogs.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -96,7 +97,8 @@ void MailSettingsEditor::connectControls() {
             return;
         }
         endTest(false);
-        dialogs_.message(page_->window(), ConfigStrings().qtext(375), MsgIcon::Error, MsgButtons::Ok);
+        dialogs_.message(page_->window(), ConfigStrings().qtext(ConfigText::MailServerTestFailed), MsgIcon::Error,
+                         MsgButtons::Ok);
     });
 }
 
@@ -109,9 +111,8 @@ void MailSettingsEditor::ChkSmtpAuthReaction() {
     setChangedStatus_();
 }
 
-// strings(config): 186 187 188 189 190 214 353
-void MailSettingsEditor::showInfo(int messageId) {
-    dialogs_.message(page_->window(), ConfigStrings().qtext(messageId), MsgIcon::Information, MsgButtons::Ok);
+void MailSettingsEditor::showInfo(ConfigText message) {
+    dialogs_.message(page_->window(), ConfigStrings().qtext(message), MsgIcon::Information, MsgButtons::Ok);
 }
 
 bool MailSettingsEditor::repeatedPasswordMatches() {
@@ -124,32 +125,32 @@ bool MailSettingsEditor::repeatedPasswordMatches() {
 void MailSettingsEditor::AddServer() {
     if (testRunning_) return;
     if (txtMailServer_->text().isEmpty()) {
-        showInfo(186);
+        showInfo(ConfigText::MailServerMissing);
         txtMailServer_->setFocus();
         return;
     }
     if (listHasLine(lstServerList_, txtMailServer_->text())) {
-        showInfo(187);
+        showInfo(ConfigText::MailServerTaken);
         return;
     }
     if (!IsValidEmailAddress(txtSender_->text().toStdString())) {
-        showInfo(188);
+        showInfo(ConfigText::SenderInvalid);
         txtSender_->setFocus();
         return;
     }
     if (chkSmtpAuth_->isChecked()) {
         if (txtUserName_->text().isEmpty()) {
-            showInfo(189);
+            showInfo(ConfigText::SmtpUserNameInvalid);
             txtUserName_->setFocus();
             return;
         }
         if (txtPwd_->text().isEmpty()) {
-            showInfo(190);
+            showInfo(ConfigText::SmtpPasswordInvalid);
             txtPwd_->setFocus();
             return;
         }
         if (!repeatedPasswordMatches()) {
-            showInfo(353);
+            showInfo(ConfigText::PasswordsNotEqual);
             return;
         }
     }
@@ -222,7 +223,7 @@ void MailSettingsEditor::AddReceiver() {
         return;
     }
     if (!IsValidEmailAddress(address.toStdString())) {
-        showInfo(214);
+        showInfo(ConfigText::ReceiverInvalid);
         return;
     }
     lstListOfRecievers_->addItem(address);

@@ -12,6 +12,7 @@
 
 #include "config_app/settings/config_state.h"
 #include "config_app/mail_page/mail_server_tester.h"
+#include "resources/config_text.h"
 
 class QCheckBox;
 class QLabel;
@@ -57,7 +58,7 @@ signals:
 
 private:
     void connectControls();
-    void showInfo(int messageId);
+    void showInfo(ConfigText message);
     void endTest(bool added);
     bool repeatedPasswordMatches();
 

@@ -6,17 +6,18 @@
 #include <QPushButton>
 
 #include "common/string_table.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
 RepeatPasswordDialog::RepeatPasswordDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmRepeatPwd"));
     setModal(true);
-    setWindowTitle(ConfigStrings().qtext(201).trimmed());
+    setWindowTitle(ConfigStrings().qtext(ConfigText::RepeatPassword).trimmed());
 
-    lblRepeatPwd = new QLabel(ConfigStrings().qtext(201), this);
+    lblRepeatPwd = new QLabel(ConfigStrings().qtext(ConfigText::RepeatPassword), this);
     lblRepeatPwd->setObjectName(QStringLiteral("lblRepeatPwd"));
-    lblPWD = new QLabel(QStringLiteral(" ") + ConfigStrings().qtext(202), this);
+    lblPWD = new QLabel(QStringLiteral(" ") + ConfigStrings().qtext(ConfigText::RepeatPasswordLabel), this);
     lblPWD->setObjectName(QStringLiteral("lblPWD"));
     txtRepeatPwd = new QLineEdit(this);
     txtRepeatPwd->setObjectName(QStringLiteral("txtRepeatPwd"));

@@ -7,6 +7,7 @@
 
 #include "common/string_table.h"
 #include "config_app/widgets/pictures.h"
+#include "resources/config_text.h"
 
 #ifndef PLANDREL_VERSION
 #error "PLANDREL_VERSION comes from the build"
@@ -18,7 +19,7 @@ QString ProgramVersion() { return QStringLiteral(PLANDREL_VERSION); }
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(ConfigStrings().qtext(196));
+    setWindowTitle(ConfigStrings().qtext(ConfigText::About));
 
     auto* picture = new QLabel(this);
     picture->setPixmap(Picture(QStringLiteral("quenrow")).pixmap(64, 64));

@@ -15,105 +15,118 @@
 #include "config_app/main_window/main_window.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/service_panel/service_panel_view.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
 namespace {
 
-QString S(int id) { return ConfigStrings().qtext(id); }
+QString S(ConfigText id) { return ConfigStrings().qtext(id); }
+
+constexpr ConfigText kDayNames[] = {ConfigText::Monday,   ConfigText::Tuesday, ConfigText::Wednesday,
+                                    ConfigText::Thursday, ConfigText::Friday,  ConfigText::Saturday,
+                                    ConfigText::Sunday};
+constexpr ConfigText kLogHeadings[] = {ConfigText::TimeColumn, ConfigText::SourceColumn, ConfigText::MessageColumn};
 
 // The task kinds in list order; the position is the stored task type.
-constexpr int kTaskTypeIds[] = {157, 158, 159, 160, 161, 171, 237};
+constexpr ConfigText kTaskTypeIds[] = {
+    ConfigText::StandardTask,     ConfigText::LogoffTask,         ConfigText::RebootTask,     ConfigText::PowerOffTask,
+    ConfigText::RemoteRebootTask, ConfigText::RemoteShutdownTask, ConfigText::SendLogFileTask};
 
 }  // namespace
 
 void MainWindow::setCaptions() {
-    setWindowTitle(S(105));
+    setWindowTitle(S(ConfigText::WindowTitle));
 
-    panel_->lblServiceOptions->setText(S(101));
+    panel_->lblServiceOptions->setText(S(ConfigText::ServiceOptionsHeading));
     panel_->lblBtnDesc->clear();
-    panel_->lblServiceStatus2->setText(S(106));
+    panel_->lblServiceStatus2->setText(S(ConfigText::LogEventsHeading));
 
     TaskPage& t = *taskPage_;
-    t.lblTaskSettings->setText(S(107));
-    t.lblTaskName->setText(S(108));
-    t.lblPath->setText(S(115));
-    t.lblStartParams->setText(S(122));
-    t.lblStartTime->setText(S(132));
-    t.lblStartTime2->setText(S(118));
-    t.lblStopTime->setText(S(133));
-    t.lblTaskList->setText(S(137));
-    t.lblTaskWatchList->setText(S(138));
-    t.lblTaskType->setText(S(154));
-    t.lblAdd->setText(S(162));
-    t.lblRemove->setText(S(163));
-    t.lblEdit->setText(S(218));
-    t.optCustom->setText(S(119));
+    t.lblTaskSettings->setText(S(ConfigText::TaskSettingsHeading));
+    t.lblTaskName->setText(S(ConfigText::TaskNameLabel));
+    t.lblPath->setText(S(ConfigText::PathLabel));
+    t.lblStartParams->setText(S(ConfigText::StartParametersLabel));
+    t.lblStartTime->setText(S(ConfigText::StartTimeLabel));
+    t.lblStartTime2->setText(S(ConfigText::IntervalLabel));
+    t.lblStopTime->setText(S(ConfigText::StopTimeLabel));
+    t.lblTaskList->setText(S(ConfigText::TaskListHeading));
+    t.lblTaskWatchList->setText(S(ConfigText::TaskListLabel));
+    t.lblTaskType->setText(S(ConfigText::TaskTypeLabel));
+    t.lblAdd->setText(S(ConfigText::AddTask));
+    t.lblRemove->setText(S(ConfigText::EditTask));
+    t.lblEdit->setText(S(ConfigText::RemoveTask));
+    t.optCustom->setText(S(ConfigText::CustomDays));
     const auto days = t.dayBoxes();
-    for (int i = 0; i < 7; ++i) days[i]->setText(S(124 + i));
-    t.optAdvancedSettings->setText(S(131));
-    t.optIntervall->setText(S(135));
-    t.optStartTime->setText(S(134));
-    t.optStopTime->setText(S(117));
-    t.optWorkDays->setText(S(140));
-    t.optWeekend->setText(S(141));
-    t.optDaily->setText(S(142));
-    t.optIsVisible->setText(S(170));
+    for (int i = 0; i < 7; ++i) days[i]->setText(S(kDayNames[i]));
+    t.optAdvancedSettings->setText(S(ConfigText::ChooseStartDays));
+    t.optIntervall->setText(S(ConfigText::IntervalHint));
+    t.optStartTime->setText(S(ConfigText::StartTimeHint));
+    t.optStopTime->setText(S(ConfigText::StopTimeHint));
+    t.optWorkDays->setText(S(ConfigText::WorkDays));
+    t.optWeekend->setText(S(ConfigText::Weekend));
+    t.optDaily->setText(S(ConfigText::Daily));
+    t.optIsVisible->setText(S(ConfigText::ShowTaskWhileRunning));
 
     MailSettingsPage& m = *mailPage_;
-    m.lblServerData->setText(S(175));
-    m.lblMailServer->setText(S(177));
-    m.lblSender->setText(S(178));
-    m.lblUserName->setText(S(180));
-    m.lblPWD->setText(S(181));
-    m.chkSmtpAuth->setText(S(179));
-    m.lblMailServerList->setText(S(174));
-    m.lblAddServer->setText(S(172));
-    m.lblRemoveServer->setText(S(173));
-    m.lblRecieverOpt->setText(S(176));
-    m.lblReciever->setText(S(182));
-    m.lblListOfRecievers->setText(S(183));
-    m.lblAddReciever->setText(S(184));
-    m.lblRemoveReciever->setText(S(185));
-    m.lblMessageText->setText(S(227));
-    m.lblMailSubject->setText(S(228));
-    m.lblMailText->setText(S(229));
-    m.lblAddTaskName->setText(S(342));
+    m.lblServerData->setText(S(ConfigText::ServerSettingsHeading));
+    m.lblMailServer->setText(S(ConfigText::MailServerLabel));
+    m.lblSender->setText(S(ConfigText::SenderLabel));
+    m.lblUserName->setText(S(ConfigText::MailUserNameLabel));
+    m.lblPWD->setText(S(ConfigText::MailPasswordLabel));
+    m.chkSmtpAuth->setText(S(ConfigText::SmtpAuthentication));
+    m.lblMailServerList->setText(S(ConfigText::MailServerListLabel));
+    m.lblAddServer->setText(S(ConfigText::AddServer));
+    m.lblRemoveServer->setText(S(ConfigText::RemoveServer));
+    m.lblRecieverOpt->setText(S(ConfigText::ReceiverSettingsHeading));
+    m.lblReciever->setText(S(ConfigText::ReceiverLabel));
+    m.lblListOfRecievers->setText(S(ConfigText::ReceiverListLabel));
+    m.lblAddReciever->setText(S(ConfigText::AddReceiver));
+    m.lblRemoveReciever->setText(S(ConfigText::RemoveReceiver));
+    m.lblMessageText->setText(S(ConfigText::MailSettingsHeading));
+    m.lblMailSubject->setText(S(ConfigText::SubjectLabel));
+    m.lblMailText->setText(S(ConfigText::MailTextLabel));
+    m.lblAddTaskName->setText(S(ConfigText::InsertTaskName));
 
-    logPage_->lblLog->setText(S(205));
-    logPage_->lblDelLog->setText(S(345));
-    logPage_->lblRefreshLog->setText(S(346));
+    logPage_->lblLog->setText(S(ConfigText::LogViewerHeading));
+    logPage_->lblDelLog->setText(S(ConfigText::DeleteLogFile));
+    logPage_->lblRefreshLog->setText(S(ConfigText::RefreshLog));
 
-    mnuFile_->setTitle(S(109));
-    mnuFileSave->setText(S(110));
-    mnuFileExit->setText(S(111));
-    mnuSettings_->setTitle(S(215));
-    mnuToolTipSettings->setText(S(233));
-    mnuAutoUpd->setText(S(244));
-    mnuServiceAccount->setText(S(243));
-    mnuTaskSettings->setText(S(193));
-    mnuMessageSettings->setText(S(194));
-    mnuLogSettings->setText(S(195));
-    mnuHelp_->setTitle(S(112));
-    mnuHelpAbout->setText(S(114));
-    mnuUpdate->setText(S(221));
+    mnuFile_->setTitle(S(ConfigText::FileMenu));
+    mnuFileSave->setText(S(ConfigText::SaveSettingsMenu));
+    mnuFileExit->setText(S(ConfigText::QuitMenu));
+    mnuSettings_->setTitle(S(ConfigText::SettingsMenu));
+    mnuToolTipSettings->setText(S(ConfigText::EnableTooltips));
+    mnuAutoUpd->setText(S(ConfigText::UpdateAtStart));
+    mnuServiceAccount->setText(S(ConfigText::ServiceSettingsButton));
+    mnuTaskSettings->setText(S(ConfigText::TaskSettingsButton));
+    mnuMessageSettings->setText(S(ConfigText::MessageSettingsButton));
+    mnuLogSettings->setText(S(ConfigText::LogViewerButton));
+    mnuHelp_->setTitle(S(ConfigText::HelpMenu));
+    mnuHelpAbout->setText(S(ConfigText::AboutMenu));
+    mnuUpdate->setText(S(ConfigText::Update));
 
     {
         // Filling the list is no choice of a kind: the kind reaction must not run here.
         const QSignalBlocker quiet(t.cmbTaskType);
         t.cmbTaskType->clear();
-        for (int id : kTaskTypeIds) t.cmbTaskType->addItem(S(id));
+        for (ConfigText id : kTaskTypeIds) t.cmbTaskType->addItem(S(id));
         t.cmbTaskType->setCurrentIndex(-1);  // no kind until one is chosen or loaded
     }
 
     // Column headings "Zeit|Quelle|Nachricht" (a log model with headings of its own keeps them).
     QAbstractItemModel* log = logPage_->grdLog->model();
-    for (int column = 0; column < 3; ++column) log->setHeaderData(column, Qt::Horizontal, S(207 + column));
+    for (int column = 0; column < 3; ++column) log->setHeaderData(column, Qt::Horizontal, S(kLogHeadings[column]));
 }
 
 void MainWindow::setToolbarTips() {
-    const std::pair<const char*, int> tips[] = {
-        {"AddTask", 193}, {"Message", 194}, {"Log", 195}, {"ChangeUsr", 243}, {"Info", 196}, {"Update", 221},
+    const std::pair<const char*, ConfigText> tips[] = {
+        {"AddTask", ConfigText::TaskSettingsButton},
+        {"Message", ConfigText::MessageSettingsButton},
+        {"Log", ConfigText::LogViewerButton},
+        {"ChangeUsr", ConfigText::ServiceSettingsButton},
+        {"Info", ConfigText::About},
+        {"Update", ConfigText::Update},
     };
     for (const auto& [key, id] : tips) {
         QAction* button = toolbarButton(QString::fromLatin1(key));

@@ -16,6 +16,7 @@
 #include "config_app/service_panel/service_panel_view.h"
 #include "config_app/widgets/first_field_focus.h"
 #include "config_app/widgets/user_dialogs.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -67,7 +68,7 @@ void MainWindow::showTaskPage() {
     logPage_->hide();
     taskPage_->show();
     FocusFirstField(taskPage_);
-    setWindowTitle(ConfigStrings().qtext(199));
+    setWindowTitle(ConfigStrings().qtext(ConfigText::TaskSettingsTitle));
     state_.LastWindow = QStringLiteral("frmTaskList");
 }
 
@@ -76,7 +77,7 @@ void MainWindow::showMessagePage() {
     logPage_->hide();
     mailPage_->show();
     FocusFirstField(mailPage_);
-    setWindowTitle(ConfigStrings().qtext(200));
+    setWindowTitle(ConfigStrings().qtext(ConfigText::MessageSettingsTitle));
     state_.LastWindow = QStringLiteral("frmMessage");
 }
 
@@ -86,7 +87,7 @@ void MainWindow::showLogPage() {
     mailPage_->hide();
     logPage_->show();
     FocusFirstField(logPage_);
-    setWindowTitle(ConfigStrings().qtext(204));
+    setWindowTitle(ConfigStrings().qtext(ConfigText::LogViewerTitle));
     state_.LastWindow = QStringLiteral("frmLog");
 }
 
@@ -120,7 +121,8 @@ void MainWindow::saveCommand() {
         const Page noted = pageShowing();
         showTaskPage();
         if (!taskPage_->txtTaskName->text().isEmpty() &&
-            dialogs_.message(this, ConfigStrings().qtext(341), MsgIcon::None, MsgButtons::YesNo) == MsgAnswer::Yes) {
+            dialogs_.message(this, ConfigStrings().qtext(ConfigText::SaveNewTaskQuestion), MsgIcon::None,
+                             MsgButtons::YesNo) == MsgAnswer::Yes) {
             PageCommands::run(commands_.addTask);
         }
         saveFailed = !SaveSettings(*this);
@@ -147,14 +149,15 @@ bool MainWindow::hasPendingTask() const {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (hasPendingTask() &&
-        dialogs_.message(this, ConfigStrings().qtext(341), MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::Yes) {
+    if (hasPendingTask() && dialogs_.message(this, ConfigStrings().qtext(ConfigText::SaveNewTaskQuestion),
+                                             MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::Yes) {
         PageCommands::run(commands_.addTask);
         event->ignore();  // the window stays open with the task now in the list
         return;
     }
     if (unsavedChanges_->hasChanged()) {
-        switch (dialogs_.message(this, ConfigStrings().qtext(165), MsgIcon::Information, MsgButtons::YesNoCancel)) {
+        switch (dialogs_.message(this, ConfigStrings().qtext(ConfigText::SaveChangesQuestion), MsgIcon::Information,
+                                 MsgButtons::YesNoCancel)) {
             case MsgAnswer::Yes:
                 if (!saveAndReturnToPage()) {
                     // Nothing was written: stay open rather than lose the changes.

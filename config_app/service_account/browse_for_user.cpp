@@ -9,6 +9,7 @@
 #include "config_app/widgets/user_dialogs.h"
 #include "platform/accounts/local_user_accounts.h"
 #include "platform/systemd/service_account_name.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -17,7 +18,7 @@ BrowseForUserDialog::BrowseForUserDialog(const QStringList& accountLines, const 
     : QDialog(owner),
       lstUsers(new QListWidget(this)),
       cmdOK(new QPushButton(QStringLiteral("OK"), this)),
-      cmdCancel(new QPushButton(ConfigStrings().qtext(906), this)) {
+      cmdCancel(new QPushButton(ConfigStrings().qtext(ConfigText::Cancel), this)) {
     setObjectName(QStringLiteral("BrowseForUser"));
     setWindowTitle(title);
     lstUsers->setObjectName(QStringLiteral("lstUsers"));

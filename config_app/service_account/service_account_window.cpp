@@ -21,29 +21,32 @@
 #include "config_app/hover_tips/tip_table.h"
 #include "config_app/widgets/ui_builders.h"
 #include "config_app/widgets/user_dialogs.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
 namespace {
 
-int MessageOfStep(AccountChangeStep step) {
+ConfigText MessageOfStep(AccountChangeStep step) {
     switch (step) {
-        case AccountChangeStep::ReachManager: return 354;
-        case AccountChangeStep::OpenService: return 355;
-        case AccountChangeStep::LockDatabase: return 356;
+        case AccountChangeStep::ReachManager: return ConfigText::ServiceManagerUnreachable;
+        case AccountChangeStep::OpenService: return ConfigText::ServiceUnreachable;
+        case AccountChangeStep::LockDatabase: return ConfigText::ServiceDatabaseNotLocked;
         case AccountChangeStep::ChangeConfig:
         case AccountChangeStep::Done: break;
     }
-    return 357;
+    return ConfigText::AccountNotChanged;
 }
 
 QString RefusalReason(const ServiceAccount& account) {
     const QString user = QString::fromStdString(account.user);
     switch (account.kind) {
         case ServiceAccount::Kind::UnknownUser:
-            return user.isEmpty() ? ConfigStrings().qtext(905) : ConfigStrings().qtext(902).arg(user);
-        case ServiceAccount::Kind::ForeignHost: return ConfigStrings().qtext(903).arg(user);
-        case ServiceAccount::Kind::UnusableName: return ConfigStrings().qtext(904).arg(user);
+            return user.isEmpty() ? ConfigStrings().qtext(ConfigText::AccountMissing)
+                                  : ConfigStrings().qtext(ConfigText::AccountUnknown).arg(user);
+        case ServiceAccount::Kind::ForeignHost: return ConfigStrings().qtext(ConfigText::AccountForeign).arg(user);
+        case ServiceAccount::Kind::UnusableName:
+            return ConfigStrings().qtext(ConfigText::AccountNameUnusable).arg(user);
         case ServiceAccount::Kind::LocalSystem:
         case ServiceAccount::Kind::LocalUser: break;
     }
@@ -127,14 +130,14 @@ void ServiceAccountWindow::startUp() {
         }
     }
 
-    const StringTable& strings = ConfigStrings();
-    setWindowTitle(strings.qtext(239));
+    const auto& strings = ConfigStrings();
+    setWindowTitle(strings.qtext(ConfigText::ChangeServiceAccount));
     NameAccountWindowButtons(*this);
-    optLocalSys->setText(strings.qtext(360));
-    optSpecUsrAccount->setText(strings.qtext(361));
-    lblUserName->setText(strings.qtext(240));
-    lblUserPwd->setText(strings.qtext(241));
-    lblUserRptPwd->setText(strings.qtext(201).trimmed() + QLatin1Char(':'));
+    optLocalSys->setText(strings.qtext(ConfigText::LocalSystem));
+    optSpecUsrAccount->setText(strings.qtext(ConfigText::SpecifyUser));
+    lblUserName->setText(strings.qtext(ConfigText::AccountUserNameLabel));
+    lblUserPwd->setText(strings.qtext(ConfigText::AccountPasswordLabel));
+    lblUserRptPwd->setText(strings.qtext(ConfigText::RepeatPassword).trimmed() + QLatin1Char(':'));
     txtUserPwd->clear();
     txtUserRptPwd->clear();
 
@@ -162,7 +165,8 @@ bool ServiceAccountWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ServiceAccountWindow::imgBtnBrowse_Click() {
     if (tips_) tips_->HideBalloonTip();
-    txtUserName->setText(BrowseForUser(functions_.dialogs(), this, QString(), ConfigStrings().qtext(359)).text);
+    txtUserName->setText(
+        BrowseForUser(functions_.dialogs(), this, QString(), ConfigStrings().qtext(ConfigText::ChooseUser)).text);
 }
 
 void ServiceAccountWindow::changeServiceAccount(const std::string& account) {
@@ -174,7 +178,8 @@ void ServiceAccountWindow::changeServiceAccount(const std::string& account) {
 
 void ServiceAccountWindow::cmdOK_Click() {
     if (txtUserPwd->text() != txtUserRptPwd->text()) {
-        functions_.dialogs().message(this, ConfigStrings().qtext(219), MsgIcon::Error, MsgButtons::Ok);
+        functions_.dialogs().message(this, ConfigStrings().qtext(ConfigText::PasswordsDiffer), MsgIcon::Error,
+                                     MsgButtons::Ok);
         return;
     }
     const bool wasRunning = functions_.GetServiceState(ServiceName) == "running";

@@ -4,6 +4,7 @@
 #include "config_app/widgets/user_dialogs.h"
 #include "platform/journal/app_event_log.h"
 #include "platform/systemd/systemd_service_manager.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -33,7 +34,7 @@ bool ServiceControlFunctions::StartServiceByName(const std::string& name) {
     if (result.ok()) return true;
     // A start that cannot happen is said, whatever the cause: a silent button looks broken.
     if (CannotReach(result)) eventLog_.LogEvent(EventError, kServiceManagerEventId, result.errorText);
-    dialogs_.message(owner_, WithReason(ConfigStrings().qtext(955), result.errorText), MsgIcon::Information,
+    dialogs_.message(owner_, WithReason(ConfigStrings().qtext(ConfigText::ServiceStartFailed), result.errorText), MsgIcon::Information,
                      MsgButtons::Ok);
     return false;
 }
@@ -42,7 +43,7 @@ bool ServiceControlFunctions::StopServiceByName(const std::string& name) {
     const ServiceRequestResult result = manager_.StopUnit(UnitName(name));
     if (result.ok()) return true;
     if (CannotReach(result)) eventLog_.LogEvent(EventError, kServiceManagerEventId, result.errorText);
-    dialogs_.message(owner_, WithReason(ConfigStrings().qtext(956), result.errorText), MsgIcon::Information,
+    dialogs_.message(owner_, WithReason(ConfigStrings().qtext(ConfigText::ServiceStopFailed), result.errorText), MsgIcon::Information,
                      MsgButtons::Ok);
     return false;
 }

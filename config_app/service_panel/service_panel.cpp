@@ -13,6 +13,7 @@
 #include "config_app/task_page/task_page.h"
 #include "config_app/service_panel/service_panel_view.h"
 #include "config_app/widgets/user_dialogs.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -50,12 +51,12 @@ void ServicePanel::showServiceStatus(bool withBackground) {
         view.showRunningLook(withBackground);
     } else if (runningOutsideSystemd()) {
         view.showRunningLook(withBackground);
-        view.setStateText(ConfigStrings().qtext(954));
+        view.setStateText(ConfigStrings().qtext(ConfigText::ServiceOutsideSystemd));
     } else {
         view.showStoppedLook(withBackground);
-        if (status.kind == ServiceStatus::Kind::NotInstalled) view.setStateText(ConfigStrings().qtext(952));
+        if (status.kind == ServiceStatus::Kind::NotInstalled) view.setStateText(ConfigStrings().qtext(ConfigText::ServiceNotInstalled));
         if (status.kind == ServiceStatus::Kind::Unreachable)
-            view.setStateText(ConfigStrings().qtext(953) + QStringLiteral(": ") + QString::fromStdString(status.reason));
+            view.setStateText(ConfigStrings().qtext(ConfigText::ServiceNotReachable) + QStringLiteral(": ") + QString::fromStdString(status.reason));
     }
 }
 
@@ -66,11 +67,13 @@ void ServicePanel::startServiceCommand() {
     window_.setSaveButtonArmed(true, true);
     UserDialogs& dialogs = window_.dialogs();
     if (!window_.taskPage().txtTaskName->text().isEmpty() &&
-        dialogs.message(&window_, ConfigStrings().qtext(341), MsgIcon::None, MsgButtons::YesNo) == MsgAnswer::Yes) {
+        dialogs.message(&window_, ConfigStrings().qtext(ConfigText::SaveNewTaskQuestion), MsgIcon::None,
+                        MsgButtons::YesNo) == MsgAnswer::Yes) {
         PageCommands::run(window_.commands().addTask);
     }
     if (window_.unsavedChanges().hasChanged() &&
-        dialogs.message(&window_, ConfigStrings().qtext(165), MsgIcon::None, MsgButtons::YesNo) == MsgAnswer::Yes) {
+        dialogs.message(&window_, ConfigStrings().qtext(ConfigText::SaveChangesQuestion), MsgIcon::None,
+                        MsgButtons::YesNo) == MsgAnswer::Yes) {
         window_.saveCommand();
     }
     // A zorbex already working on this directory without systemd must not get a twin.

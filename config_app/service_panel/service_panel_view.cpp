@@ -12,6 +12,7 @@
 #include "config_app/service_panel/panel_background.h"
 #include "config_app/widgets/pictures.h"
 #include "config_app/widgets/ui_builders.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -79,14 +80,14 @@ void ServicePanelView::showRunningLook(bool withBackground) {
     ImgBtnStartService->setPicture(QStringLiteral("play_green"));
     ImgBtnStopService->setPicture(QStringLiteral("stop_red"));
     imgServiceState->setPixmap(Picture(QStringLiteral("lamp_running")).pixmap(28, 28));
-    setStateText(ConfigStrings().qtext(167));
+    setStateText(ConfigStrings().qtext(ConfigText::ServiceActive));
     if (withBackground) ImgServiceStateBack->setBackgroundPicture(Picture(QStringLiteral("panel_back_stop")));
 }
 
 void ServicePanelView::showStoppedLook(bool withBackground) {
     showStoppedButtons();
     imgServiceState->setPixmap(Picture(QStringLiteral("lamp_stopped")).pixmap(28, 28));
-    setStateText(ConfigStrings().qtext(168));
+    setStateText(ConfigStrings().qtext(ConfigText::ServiceInactive));
     if (withBackground) ImgServiceStateBack->setBackgroundPicture(Picture(QStringLiteral("panel_back_play")));
 }
 

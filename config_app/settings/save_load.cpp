@@ -22,6 +22,7 @@
 #include "config_app/task_page/task_page.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "config_app/settings/window_settings_model.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -32,7 +33,8 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 void ShowLoadFailure(MainWindow& window, const std::string& reason) {
-    window.dialogs().message(&window, ConfigStrings().qtext(139) + Q(reason), MsgIcon::Information, MsgButtons::Ok);
+    window.dialogs().message(&window, ConfigStrings().qtext(ConfigText::ConfigFileNotLoaded) + Q(reason),
+                             MsgIcon::Information, MsgButtons::Ok);
 }
 
 std::string InvalidValue(std::string_view element, const std::string& value) {

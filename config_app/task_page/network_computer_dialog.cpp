@@ -8,18 +8,20 @@
 #include <QVBoxLayout>
 
 #include "common/string_table.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
 QString DiscoveryNote(const ComputerListing& listing) {
     using Discovery = ComputerListing::Discovery;
     switch (listing.discovery) {
-        case Discovery::NotInstalled: return ConfigStrings().qtext(909).arg(listing.discoveryDetail);
-        case Discovery::NoAnswer: return ConfigStrings().qtext(910);
-        case Discovery::Failed: return ConfigStrings().qtext(911).arg(listing.discoveryDetail);
+        case Discovery::NotInstalled:
+            return ConfigStrings().qtext(ConfigText::DiscoveryNotInstalled).arg(listing.discoveryDetail);
+        case Discovery::NoAnswer: return ConfigStrings().qtext(ConfigText::DiscoveryNoAnswer);
+        case Discovery::Failed: return ConfigStrings().qtext(ConfigText::DiscoveryFailed).arg(listing.discoveryDetail);
         case Discovery::Answered: break;
     }
-    return listing.names.isEmpty() ? ConfigStrings().qtext(908) : QString();
+    return listing.names.isEmpty() ? ConfigStrings().qtext(ConfigText::NoComputerFound) : QString();
 }
 
 NetworkComputerDialog::NetworkComputerDialog(NetworkComputerSource& source, QWidget* parent)
@@ -38,8 +40,8 @@ NetworkComputerDialog::NetworkComputerDialog(NetworkComputerSource& source, QWid
     ok_ = buttons->button(QDialogButtonBox::Ok);
     ok_->setObjectName(QStringLiteral("cmdOk"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancel"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(ConfigStrings().qtext(906));
-    auto* refreshButton = buttons->addButton(ConfigStrings().qtext(907), QDialogButtonBox::ActionRole);
+    buttons->button(QDialogButtonBox::Cancel)->setText(ConfigStrings().qtext(ConfigText::Cancel));
+    auto* refreshButton = buttons->addButton(ConfigStrings().qtext(ConfigText::Refresh), QDialogButtonBox::ActionRole);
     refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
 
     auto* layout = new QVBoxLayout(this);

@@ -8,11 +8,12 @@
 #include "common/string_table.h"
 #include "config_app/main_window/main_window.h"
 #include "config_app/task_page/task_page.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
 RemovedTaskRecovery::RemovedTaskRecovery(MainWindow& window) : QObject(&window), window_(window) {
-    undoAction_ = new QAction(ConfigStrings().qtext(951), &window);
+    undoAction_ = new QAction(ConfigStrings().qtext(ConfigText::Undo), &window);
     undoAction_->setObjectName(QStringLiteral("mnuUndoRemove"));
     undoAction_->setShortcut(QKeySequence::Undo);
     // Ctrl+Z in a text field stays that field's own undo.

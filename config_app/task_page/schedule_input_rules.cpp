@@ -10,6 +10,7 @@
 
 #include "common/string_table.h"
 #include "config_app/widgets/field_look.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 namespace {
@@ -161,7 +162,7 @@ bool ScheduleInputRules::CheckGroup(const std::array<FieldRule, 3>& rules, QStri
         if (rule.field->text().isEmpty()) rule.field->setText(QStringLiteral("00"));
         const QString text = rule.field->text();
         if (IsDigitsOnly(text) && text.toInt() < rule.limit) continue;
-        messages += ConfigStrings().qtext(rule.messageId) + QLatin1Char('\n');
+        messages += ConfigStrings().qtext(rule.message) + QLatin1Char('\n');
         rule.field->setFocus(Qt::OtherFocusReason);
         valid = false;
     }
@@ -169,7 +170,9 @@ bool ScheduleInputRules::CheckGroup(const std::array<FieldRule, 3>& rules, QStri
 }
 
 bool ScheduleInputRules::CheckIntervalFields(QString& messages) {
-    bool valid = CheckGroup({{{interval_.hour, 24, 143}, {interval_.minute, 60, 144}, {interval_.second, 60, 145}}},
+    bool valid = CheckGroup({{{interval_.hour, 24, ConfigText::IntervalHoursInvalid},
+                              {interval_.minute, 60, ConfigText::IntervalMinutesInvalid},
+                              {interval_.second, 60, ConfigText::IntervalSecondsInvalid}}},
                             messages);
     // A fully zero interval would never fire. Fields that are not numbers at all were
     // reported above and leave the sum undefined, so the rule only looks at numbers.
@@ -179,7 +182,7 @@ bool ScheduleInputRules::CheckIntervalFields(QString& messages) {
     int total = 0;
     for (QLineEdit* field : fields) total += allNumbers ? field->text().toInt() : 0;
     if (allNumbers && total == 0) {
-        messages += ConfigStrings().qtext(234) + QLatin1Char('\n');
+        messages += ConfigStrings().qtext(ConfigText::IntervalTooShort) + QLatin1Char('\n');
         interval_.hour->setFocus(Qt::OtherFocusReason);
         valid = false;
     }
@@ -187,11 +190,17 @@ bool ScheduleInputRules::CheckIntervalFields(QString& messages) {
 }
 
 bool ScheduleInputRules::CheckStartTimeFields(QString& messages) {
-    return CheckGroup({{{start_.hour, 24, 147}, {start_.minute, 60, 148}, {start_.second, 60, 149}}}, messages);
+    return CheckGroup({{{start_.hour, 24, ConfigText::StartHoursInvalid},
+                        {start_.minute, 60, ConfigText::StartMinutesInvalid},
+                        {start_.second, 60, ConfigText::StartSecondsInvalid}}},
+                      messages);
 }
 
 bool ScheduleInputRules::CheckStopTimeFields(QString& messages) {
-    return CheckGroup({{{stop_.hour, 24, 150}, {stop_.minute, 60, 151}, {stop_.second, 60, 152}}}, messages);
+    return CheckGroup({{{stop_.hour, 24, ConfigText::StopHoursInvalid},
+                        {stop_.minute, 60, ConfigText::StopMinutesInvalid},
+                        {stop_.second, 60, ConfigText::StopSecondsInvalid}}},
+                      messages);
 }
 
 }  // namespace plandrel

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+#include "resources/config_text.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -61,7 +63,7 @@ private:
     struct FieldRule {
         QLineEdit* field;
         int limit;
-        int messageId;
+        ConfigText message;
     };
     bool CheckGroup(const std::array<FieldRule, 3>& rules, QString& messages);
     void ApplyGroupEnabled(const TimeGroupControls& group, bool enabled);

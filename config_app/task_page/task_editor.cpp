@@ -23,11 +23,12 @@
 #include "config_app/service_panel/service_panel_operations.h"
 #include "config_app/task_page/task_list_delegate.h"
 #include "config_app/widgets/user_dialogs.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 namespace {
 
-QString S(int id) { return ConfigStrings().qtext(id); }
+QString S(ConfigText id) { return ConfigStrings().qtext(id); }
 
 enum Kind { KindStandard = 0, KindRemoteReboot = 4, KindRemoteShutdown = 5, KindSendLog = 6 };
 
@@ -38,16 +39,16 @@ struct KindLook {
     bool browse;
     bool path;
     bool params;
-    int pathCaption;
+    ConfigText pathCaption;
 };
 
 KindLook LookOf(int kind) {
     switch (kind) {
-    case KindStandard: return {true, true, true, 115};
-    case KindRemoteReboot:
-    case KindRemoteShutdown: return {true, true, false, 191};
-    case KindSendLog: return {false, true, false, 238};
-    default: return {false, false, false, 115};  // logoff, reboot, power off
+        case KindStandard: return {true, true, true, ConfigText::PathLabel};
+        case KindRemoteReboot:
+        case KindRemoteShutdown: return {true, true, false, ConfigText::ChooseComputerLabel};
+        case KindSendLog: return {false, true, false, ConfigText::SendToLabel};
+        default: return {false, false, false, ConfigText::PathLabel};  // logoff, reboot, power off
     }
 }
 
@@ -101,8 +102,9 @@ void TaskEditor::useComputerSource(std::unique_ptr<NetworkComputerSource> comput
 
 bool TaskEditor::AskToChangeServiceAccount(bool withIcon) {
     if (!window_.servicePanel().isServiceOnLocalSystem()) return false;
-    const MsgAnswer answer = window_.dialogs().message(&window_, S(358), withIcon ? MsgIcon::Information : MsgIcon::None,
-                                                       MsgButtons::YesNo);
+    const MsgAnswer answer =
+        window_.dialogs().message(&window_, S(ConfigText::DomainAdminQuestion),
+                                  withIcon ? MsgIcon::Information : MsgIcon::None, MsgButtons::YesNo);
     if (answer == MsgAnswer::Yes) {
         PageCommands::run(window_.commands().showServiceAccount);
     } else {
@@ -128,18 +130,20 @@ void TaskEditor::AddCommand() {
     const int kind = page_.cmbTaskType->currentIndex();
     const QString path = page_.txtPath->text();
 
-    if (page_.optStopTime->isChecked() && !page_.optIntervall->isChecked()) return refuse(S(226));
-    if (kind == KindStandard && !FileExists(path)) return refuse(S(164));
-    if (IsRemoteKind(kind) && path.isEmpty()) return refuse(S(203));
+    if (page_.optStopTime->isChecked() && !page_.optIntervall->isChecked())
+        return refuse(S(ConfigText::StopTimeNeedsInterval));
+    if (kind == KindStandard && !FileExists(path)) return refuse(S(ConfigText::TaskFileNotFound));
+    if (IsRemoteKind(kind) && path.isEmpty()) return refuse(S(ConfigText::ComputerMissing));
     if (kind == KindSendLog) {
-        if (path.isEmpty()) return refuse(S(350));
-        if (window_.mailPage().lstServerList->count() == 0) return refuse(S(351) + QLatin1Char('\n') + S(352));
+        if (path.isEmpty()) return refuse(S(ConfigText::SendToMissing));
+        if (window_.mailPage().lstServerList->count() == 0)
+            return refuse(S(ConfigText::NoMailServerYet) + QLatin1Char('\n') + S(ConfigText::AddMailServerHint));
     }
 
     bool duplicate = false;
     for (int row = 0; row < page_.lstWatchTasks->count(); ++row) {
         if (page_.lstWatchTasks->item(row)->text() == page_.txtTaskName->text()) {
-            refuse(S(156));
+            refuse(S(ConfigText::TaskNameTaken));
             duplicate = true;
         }
     }
@@ -178,12 +182,13 @@ void TaskEditor::AddCommand() {
 bool TaskEditor::ValidateTaskInput() {
     bool valid = true;
     QString messages;
-    const auto add = [&](int id) {
+    const auto add = [&](ConfigText id) {
         messages += S(id) + QLatin1Char('\n');
         valid = false;
     };
-    if (page_.txtTaskName->text().isEmpty()) add(120);
-    if (page_.cmbTaskType->currentIndex() == KindStandard && page_.txtPath->text().isEmpty()) add(146);
+    if (page_.txtTaskName->text().isEmpty()) add(ConfigText::TaskNameMissing);
+    if (page_.cmbTaskType->currentIndex() == KindStandard && page_.txtPath->text().isEmpty())
+        add(ConfigText::TaskPathInvalid);
     if (page_.optIntervall->isChecked() && !schedule_->CheckIntervalFields(messages)) valid = false;
     if (page_.optStartTime->isChecked() && !schedule_->CheckStartTimeFields(messages)) valid = false;
     if (page_.optStopTime->isChecked()) {
@@ -191,21 +196,22 @@ bool TaskEditor::ValidateTaskInput() {
         if (page_.optStartTime->isChecked()) {
             if (!stopValid) valid = false;
         } else {
-            add(155);
+            add(ConfigText::StopTimeNeedsStartTime);
         }
     }
     if (!page_.optIntervall->isChecked() && !page_.optStartTime->isChecked() && !page_.optStopTime->isChecked()) {
-        add(166);
+        add(ConfigText::IntervalOrStartTimeMissing);
     }
     if (page_.optAdvancedSettings->isChecked()) {
         const auto days = page_.dayBoxes();
-        if (std::none_of(days.begin(), days.end(), [](QCheckBox* day) { return day->isChecked(); })) add(153);
+        if (std::none_of(days.begin(), days.end(), [](QCheckBox* day) { return day->isChecked(); }))
+            add(ConfigText::NoStartDay);
     }
     if (page_.optStartTime->isChecked() && page_.optStopTime->isChecked()) {
         const QString start = page_.txtStartHour->text() + page_.txtStartMinute->text() + page_.txtStartSecond->text();
         const QString stop = page_.txtStopHour->text() + page_.txtStopMinute->text() + page_.txtStopSecond->text();
         if (start == stop) {
-            messages += S(347);
+            messages += S(ConfigText::StartEqualsStop);
             valid = false;
         }
     }
@@ -248,7 +254,7 @@ void TaskEditor::EditCommand() {
     if (row < 0 || !page_.lstWatchTasks->item(row)->isSelected() || row >= static_cast<int>(tasks.size())) return;
     // The listed task would overwrite what the user typed and has not added yet.
     if (window_.hasPendingTask() &&
-        window_.dialogs().message(&window_, S(950), MsgIcon::Information, MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes)
+        window_.dialogs().message(&window_, S(ConfigText::DiscardEditorInputQuestion), MsgIcon::Information, MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes)
         return;
     const TaskEntry entry = tasks[static_cast<std::size_t>(row)];
 
@@ -285,7 +291,7 @@ void TaskEditor::RemoveCommand() {
     const int row = page_.lstWatchTasks->currentRow();
     auto& tasks = window_.state().Tasks;
     if (row < 0 || !page_.lstWatchTasks->item(row)->isSelected() || row >= static_cast<int>(tasks.size())) return;
-    if (window_.dialogs().message(&window_, S(169), MsgIcon::None, MsgButtons::YesNo) != MsgAnswer::Yes) return;
+    if (window_.dialogs().message(&window_, S(ConfigText::DeleteTaskQuestion), MsgIcon::None, MsgButtons::YesNo) != MsgAnswer::Yes) return;
     recovery_->remember(row, tasks[static_cast<std::size_t>(row)]);
     tasks.erase(tasks.begin() + row);
     delete page_.lstWatchTasks->takeItem(row);
@@ -312,7 +318,7 @@ void TaskEditor::BrowseCommand() {
     if (kind == KindSendLog) return;
     // "*.*" would hide the many Linux programs without a dot in their name.
     const QStringList filters{ExecutableFilesFilter(), QStringLiteral("Batch Files (*.bat)"), QStringLiteral("All Files (*)")};
-    if (const auto chosen = window_.dialogs().openFile(&window_, S(121), filters)) page_.txtPath->setText(*chosen);
+    if (const auto chosen = window_.dialogs().openFile(&window_, S(ConfigText::ChooseExecutable), filters)) page_.txtPath->setText(*chosen);
 }
 
 }  // namespace plandrel

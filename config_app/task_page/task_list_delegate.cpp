@@ -8,6 +8,7 @@
 
 #include "common/schedule_preview.h"
 #include "common/task_record.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -34,15 +35,15 @@ TaskRecord RecordOfEntry(const TaskEntry& entry) {
 
 QString ScheduleLine(const TaskEntry& entry, const LocalMoment& now) {
     const TaskRecord record = RecordOfEntry(entry);
-    const StringTable& texts = ConfigStrings();
+    const auto& texts = ConfigStrings();
     QString line = QString::fromStdString(ScheduleSummary(record, texts));
     const auto next = NextRun(record, now);
-    if (!next) return line + texts.qtext(928);
+    if (!next) return line + texts.qtext(ConfigText::NotRunning);
     const QDate date = QDate(1970, 1, 1).addDays(next->day);
     const QTime time = QTime(0, 0).addSecs(next->secondOfDay);
-    const QString weekday = texts.qtext(921 + next->weekday);  // strings(config): 921 922 923 924 925 926 927
-    return line + texts.qtext(929).arg(weekday, date.toString(QStringLiteral("dd.MM.")),
-                                       time.toString(QStringLiteral("HH:mm:ss")));
+    const QString weekday = texts.qtext(WeekdayAbbreviation(static_cast<std::size_t>(next->weekday)));
+    return line + texts.qtext(ConfigText::NextRun)
+                      .arg(weekday, date.toString(QStringLiteral("dd.MM.")), time.toString(QStringLiteral("HH:mm:ss")));
 }
 
 TaskListDelegate::TaskListDelegate(EntryOfRow entryOfRow, Now now, QObject* parent)

@@ -11,6 +11,7 @@
 #include "config_app/update_check/update_request.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "platform/process/browser_launcher.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -27,7 +28,7 @@ UpdateWindow::UpdateWindow(const UpdateCheckSetup& setup, UserDialogs& dialogs, 
     lblDesign2->setObjectName(QStringLiteral("lblDesign2"));
     lblProgress->setObjectName(QStringLiteral("lblProgress"));
     imgAnimation->setObjectName(QStringLiteral("imgAnimation"));
-    lblProgress->setText(ConfigStrings().qtext(901));
+    lblProgress->setText(ConfigStrings().qtext(ConfigText::UpdateRunning));
     imgAnimation->setAlignment(Qt::AlignCenter);
     imgAnimation->setMovie(animation_);
 
@@ -55,8 +56,8 @@ void UpdateWindow::showEvent(QShowEvent* event) {
 }
 
 void UpdateWindow::startCheck() {
-    lblDesign2->setText(QLatin1Char(' ') + ConfigStrings().qtext(221));
-    setWindowTitle(ConfigStrings().qtext(221));
+    lblDesign2->setText(QLatin1Char(' ') + ConfigStrings().qtext(ConfigText::Update));
+    setWindowTitle(ConfigStrings().qtext(ConfigText::Update));
     animation_->setFileName(QString::fromStdString((setup_.programDirectory / "update.gif").string()));
     animation_->start();
     reply_ = RequestUpdateDescription(network_, setup_.endpoints.descriptionAddress(), setup_.timeoutMs);
@@ -68,10 +69,12 @@ void UpdateWindow::finishCheck() {
     reply_ = nullptr;
     reply->deleteLater();
     const FetchedText fetched = ReadUpdateReply(*reply);
-    const StringTable& strings = ConfigStrings();
+    const auto& strings = ConfigStrings();
     if (!fetched.errorText.isEmpty()) {
         const QString lineBreak = QStringLiteral("\r\n");
-        dialogs_.message(this, strings.qtext(235) + lineBreak + strings.qtext(236) + lineBreak + fetched.errorText,
+        dialogs_.message(this,
+                         strings.qtext(ConfigText::UpdateServerUnreachable) + lineBreak +
+                             strings.qtext(ConfigText::FailureCause) + lineBreak + fetched.errorText,
                          MsgIcon::Information, MsgButtons::Ok);
     }
 
@@ -79,20 +82,24 @@ void UpdateWindow::finishCheck() {
         CompareUpdateDescriptions(fetched.bytes, setup_.programDirectory / "plandrel_update.xml");
     switch (comparison.verdict) {
         case UpdateComparison::Verdict::LocalFileBroken:
-            dialogs_.message(this, strings.qtext(222) + QLatin1Char(' ') + QString::fromStdString(comparison.localError),
+            dialogs_.message(this,
+                             strings.qtext(ConfigText::UpdateFileNotLoaded) + QLatin1Char(' ') +
+                                 QString::fromStdString(comparison.localError),
                              MsgIcon::Information, MsgButtons::Ok);
             break;
         case UpdateComparison::Verdict::RemoteNotXml:
             break;
         case UpdateComparison::Verdict::Newer:
-            if (dialogs_.message(this, strings.qtext(223), MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::Yes &&
+            if (dialogs_.message(this, strings.qtext(ConfigText::NewVersionQuestion), MsgIcon::Information,
+                                 MsgButtons::YesNo) == MsgAnswer::Yes &&
                 setup_.browser) {
                 setup_.browser->OpenPage(setup_.endpoints.downloadPage().toString().toStdString());
             }
             break;
         case UpdateComparison::Verdict::NotNewer:
             animation_->stop();
-            if (!quiet_) dialogs_.message(this, strings.qtext(224), MsgIcon::Information, MsgButtons::Ok);
+            if (!quiet_)
+                dialogs_.message(this, strings.qtext(ConfigText::NoUpdate), MsgIcon::Information, MsgButtons::Ok);
             quiet_ = false;
             break;
     }
@@ -106,7 +113,7 @@ void UpdateWindow::closeWindow() {
 
 void CheckForUpdate(const UpdateCheckSetup& setup, UserDialogs& dialogs, bool& quiet, QWidget* owner) {
     if (!setup.isConnected || !setup.isConnected()) {
-        dialogs.message(owner, ConfigStrings().qtext(225), MsgIcon::Information, MsgButtons::Ok);
+        dialogs.message(owner, ConfigStrings().qtext(ConfigText::NotOnline), MsgIcon::Information, MsgButtons::Ok);
         return;
     }
     UpdateWindow window(setup, dialogs, quiet, owner);

@@ -61,22 +61,22 @@ QDBusMessage LogindPowerControl::callManager(const QString& method, const QVaria
     return bus().call(call, QDBus::Block, kCallTimeoutMs);
 }
 
-RequestResult LogindPowerControl::requestPowerAction(PowerAction action, bool skipInhibitors) {
+Result LogindPowerControl::requestPowerAction(PowerAction action, bool skipInhibitors) {
     const QString method = methodFor(action);
     if (skipInhibitors) {
         const QDBusMessage reply =
             callManager(method + QStringLiteral("WithFlags"), {QVariant::fromValue(kSkipInhibitorsFlag)});
-        if (!failed(reply)) return RequestResult::success();
-        if (!flagsUnsupported(reply)) return RequestResult::failure(describeError(reply));
+        if (!failed(reply)) return Result::success();
+        if (!flagsUnsupported(reply)) return Result::failure(describeError(reply));
     }
     // interactive = false
     const QDBusMessage reply = callManager(method, {false});
-    return failed(reply) ? RequestResult::failure(describeError(reply)) : RequestResult::success();
+    return failed(reply) ? Result::failure(describeError(reply)) : Result::success();
 }
 
-RequestResult LogindPowerControl::terminateActiveSession() {
+Result LogindPowerControl::terminateActiveSession() {
     const QDBusMessage seatReply = callManager(QStringLiteral("GetSeat"), {kSeat});
-    if (failed(seatReply) || seatReply.arguments().isEmpty()) return RequestResult::failure(describeError(seatReply));
+    if (failed(seatReply) || seatReply.arguments().isEmpty()) return Result::failure(describeError(seatReply));
     const QString seatPath = seatReply.arguments().at(0).value<QDBusObjectPath>().path();
 
     QDBusMessage get = QDBusMessage::createMethodCall(kService, seatPath,
@@ -84,7 +84,7 @@ RequestResult LogindPowerControl::terminateActiveSession() {
                                                       QStringLiteral("Get"));
     get.setArguments({QStringLiteral("org.freedesktop.login1.Seat"), QStringLiteral("ActiveSession")});
     const QDBusMessage propReply = bus().call(get, QDBus::Block, kCallTimeoutMs);
-    if (failed(propReply) || propReply.arguments().isEmpty()) return RequestResult::failure(describeError(propReply));
+    if (failed(propReply) || propReply.arguments().isEmpty()) return Result::failure(describeError(propReply));
 
     // ActiveSession is a (so) pair: session id and object path; an empty id means nobody
     // is logged in on the seat.
@@ -97,24 +97,24 @@ RequestResult LogindPowerControl::terminateActiveSession() {
         arg >> sessionId >> sessionPath;
         arg.endStructure();
     }
-    if (sessionId.isEmpty()) return RequestResult::failure("no active session on " + kSeat.toStdString());
+    if (sessionId.isEmpty()) return Result::failure("no active session on " + kSeat.toStdString());
 
     const QDBusMessage reply = callManager(QStringLiteral("TerminateSession"), {sessionId});
-    return failed(reply) ? RequestResult::failure(describeError(reply)) : RequestResult::success();
+    return failed(reply) ? Result::failure(describeError(reply)) : Result::success();
 }
 
-RequestResult LogindPowerControl::scheduleShutdown(bool reboot, std::chrono::system_clock::time_point when,
-                                                   const std::string& wallMessage) {
+Result LogindPowerControl::scheduleShutdown(bool reboot, std::chrono::system_clock::time_point when,
+                                            const std::string& wallMessage) {
     // logind shows the wall message to every logged-in user before the shutdown.
     const QDBusMessage wall = callManager(QStringLiteral("SetWallMessage"),
                                           {QString::fromStdString(wallMessage), !wallMessage.empty()});
-    if (failed(wall)) return RequestResult::failure(describeError(wall));
+    if (failed(wall)) return Result::failure(describeError(wall));
 
     const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count();
     const QString type = reboot ? QStringLiteral("reboot") : QStringLiteral("poweroff");
     const QDBusMessage reply =
         callManager(QStringLiteral("ScheduleShutdown"), {type, QVariant::fromValue(quint64(usec < 0 ? 0 : usec))});
-    return failed(reply) ? RequestResult::failure(describeError(reply)) : RequestResult::success();
+    return failed(reply) ? Result::failure(describeError(reply)) : Result::success();
 }
 
 }  // namespace plandrel

@@ -18,10 +18,10 @@ public:
     LogindPowerControl();  // the system bus, connected on the first request
     explicit LogindPowerControl(QDBusConnection bus);
 
-    RequestResult requestPowerAction(PowerAction action, bool skipInhibitors) override;
-    RequestResult terminateActiveSession() override;
-    RequestResult scheduleShutdown(bool reboot, std::chrono::system_clock::time_point when,
-                                   const std::string& wallMessage) override;
+    Result requestPowerAction(PowerAction action, bool skipInhibitors) override;
+    Result terminateActiveSession() override;
+    Result scheduleShutdown(bool reboot, std::chrono::system_clock::time_point when,
+                            const std::string& wallMessage) override;
 
 private:
     QDBusMessage callManager(const QString& method, const QVariantList& args);

@@ -2,7 +2,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/request_result.h"
+#include "common/result.h"
 
 namespace plandrel {
 
@@ -16,10 +16,10 @@ public:
 
     // skipInhibitors: close down even when a program holds a shutdown inhibitor (the
     // "force" of a task).
-    virtual RequestResult requestPowerAction(PowerAction action, bool skipInhibitors) = 0;
-    virtual RequestResult terminateActiveSession() = 0;
-    virtual RequestResult scheduleShutdown(bool reboot, std::chrono::system_clock::time_point when,
-                                           const std::string& wallMessage) = 0;
+    virtual Result requestPowerAction(PowerAction action, bool skipInhibitors) = 0;
+    virtual Result terminateActiveSession() = 0;
+    virtual Result scheduleShutdown(bool reboot, std::chrono::system_clock::time_point when,
+                                    const std::string& wallMessage) = 0;
 };
 
 }  // namespace plandrel

@@ -103,7 +103,11 @@ std::string PosixProgramLauncher::findInPath(const std::string& name) const {
     return {};
 }
 
-int PosixProgramLauncher::StartProgram(const ProgramStart& start) {
+Result PosixProgramLauncher::StartProgram(const ProgramStart& start) {
+    return DocumentStartResult(documentStartCode(start));
+}
+
+int PosixProgramLauncher::documentStartCode(const ProgramStart& start) {
     ReapExited();
     std::vector<std::string> arguments;
     if (start.parameters) {

@@ -25,13 +25,14 @@ public:
     explicit PosixProgramLauncher(std::string searchPath);
     ~PosixProgramLauncher() override;
 
-    int StartProgram(const ProgramStart& start) override;
+    Result StartProgram(const ProgramStart& start) override;
 
     // Collects every started program that has exited; returns how many are still running.
     std::size_t ReapExited();
     const std::vector<pid_t>& running() const { return children_; }
 
 private:
+    int documentStartCode(const ProgramStart& start);
     std::string findInPath(const std::string& name) const;
     int spawn(const std::string& executable, const std::vector<std::string>& argv, const ProgramStart& start);
 

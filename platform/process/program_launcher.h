@@ -1,12 +1,14 @@
 #pragma once
 // Starting a task's program or document, the way the scheduler's dispatcher needs it:
-// one call that returns at once with a document-start code. A code above 32 means the
-// program was started; the failure codes below are the ones the service's messages
-// 110-124 are written for (see ShellExecuteErrorText).
+// one call that returns at once with a document-start code in its Result. A code above
+// 32 means the program was started; the failure codes below are the ones the service's
+// start error texts are written for (see ShellExecuteErrorText).
 
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "common/result.h"
 
 namespace plandrel {
 
@@ -22,6 +24,9 @@ enum DocumentStartCode : int {
     StartSucceeded = 33,
 };
 
+// A document-start code as a Result: ok when the code says the program was started.
+inline Result DocumentStartResult(int code) { return {code > 32, code, {}}; }
+
 struct ProgramStart {
     std::string file;                       // program or document, as stored in the task
     std::optional<std::string> parameters;  // none: the program gets no arguments at all
@@ -32,7 +37,7 @@ struct ProgramStart {
 class ProgramLauncher {
 public:
     virtual ~ProgramLauncher() = default;
-    virtual int StartProgram(const ProgramStart& start) = 0;
+    virtual Result StartProgram(const ProgramStart& start) = 0;
 };
 
 }  // namespace plandrel

@@ -35,8 +35,8 @@ std::string firstLine(const QByteArray& text) {
 
 }  // namespace
 
-RequestResult RunRemoteCommand(const SshSettings& settings, const std::string& host,
-                               const std::string& remoteCommand, const std::function<bool()>& abandon) {
+Result RunRemoteCommand(const SshSettings& settings, const std::string& host, const std::string& remoteCommand,
+                        const std::function<bool()>& abandon) {
     const std::vector<std::string> args = SshArguments(settings, host, remoteCommand);
     QStringList qtArgs;
     for (std::size_t i = 1; i < args.size(); ++i) qtArgs << QString::fromStdString(args[i]);
@@ -46,7 +46,7 @@ RequestResult RunRemoteCommand(const SshSettings& settings, const std::string& h
     ssh.setStandardInputFile(QProcess::nullDevice());
     ssh.start(QString::fromStdString(settings.program), qtArgs);  // execvp, no shell
     if (!ssh.waitForStarted(5000)) {
-        return RequestResult::failure(settings.program + " could not be started: " + ssh.errorString().toStdString());
+        return Result::failure(settings.program + " could not be started: " + ssh.errorString().toStdString());
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.overallTimeoutSeconds);
     while (!ssh.waitForFinished(int(kAbandonCheckInterval.count()))) {
@@ -54,16 +54,16 @@ RequestResult RunRemoteCommand(const SshSettings& settings, const std::string& h
         if (!abandoned && std::chrono::steady_clock::now() < deadline) continue;
         ssh.kill();
         ssh.waitForFinished(2000);
-        if (abandoned) return RequestResult::failure(settings.program + " was stopped: the service is stopping");
-        return RequestResult::failure(settings.program + " did not finish within " +
-                                      std::to_string(settings.overallTimeoutSeconds) + " seconds");
+        if (abandoned) return Result::failure(settings.program + " was stopped: the service is stopping");
+        return Result::failure(settings.program + " did not finish within " +
+                               std::to_string(settings.overallTimeoutSeconds) + " seconds");
     }
-    if (ssh.exitStatus() == QProcess::NormalExit && ssh.exitCode() == 0) return RequestResult::success();
+    if (ssh.exitStatus() == QProcess::NormalExit && ssh.exitCode() == 0) return Result::success();
 
     const std::string reason = firstLine(ssh.readAllStandardError());
-    if (!reason.empty()) return RequestResult::failure(reason);
-    if (ssh.exitStatus() != QProcess::NormalExit) return RequestResult::failure(settings.program + " was killed");
-    return RequestResult::failure(settings.program + " exited with status " + std::to_string(ssh.exitCode()));
+    if (!reason.empty()) return Result::failure(reason);
+    if (ssh.exitStatus() != QProcess::NormalExit) return Result::failure(settings.program + " was killed");
+    return Result::failure(settings.program + " exited with status " + std::to_string(ssh.exitCode()));
 }
 
 }  // namespace plandrel

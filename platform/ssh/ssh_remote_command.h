@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/request_result.h"
+#include "common/result.h"
 #include "platform/ssh/ssh_settings.h"
 
 namespace plandrel {
@@ -18,7 +18,7 @@ std::vector<std::string> SshArguments(const SshSettings& settings, const std::st
 // with 0; otherwise the first line ssh wrote to stderr, or its exit status. `abandon` is
 // asked while waiting (a few times a second): once it says yes, ssh is killed and the
 // request fails, so that a stopping service does not wait out the overall timeout.
-RequestResult RunRemoteCommand(const SshSettings& settings, const std::string& host,
-                               const std::string& remoteCommand, const std::function<bool()>& abandon = {});
+Result RunRemoteCommand(const SshSettings& settings, const std::string& host, const std::string& remoteCommand,
+                        const std::function<bool()>& abandon = {});
 
 }  // namespace plandrel

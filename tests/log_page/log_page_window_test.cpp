@@ -13,6 +13,7 @@
 #include "common/event_log.h"
 #include "config_app/log_page/log_viewer.h"
 #include "window_fixture.h"
+#include "resources/config_text.h"
 
 namespace plandrel::testing {
 namespace {
@@ -59,9 +60,10 @@ TEST_F(LogPage, ListsEveryEntryNewestFirstAndTheNewestInTheMiniGrid) {
     window->showLogPage();
     EXPECT_EQ(column(grid(), 2), (QStringList{"m-C", "m-B", "m-A"})) << "the first entry of the file is listed too";
     EXPECT_EQ(cell(grid(), 0, 0), "t-C     ");
-    EXPECT_EQ(grid()->model()->headerData(0, Qt::Horizontal).toString(), S(207));
-    EXPECT_EQ(grid()->model()->headerData(2, Qt::Horizontal).toString(), S(209));
-    EXPECT_EQ(column(mini(), 0), (QStringList{S(207), S(208), S(209)}));
+    EXPECT_EQ(grid()->model()->headerData(0, Qt::Horizontal).toString(), S(ConfigText::TimeColumn));
+    EXPECT_EQ(grid()->model()->headerData(2, Qt::Horizontal).toString(), S(ConfigText::MessageColumn));
+    EXPECT_EQ(column(mini(), 0),
+              (QStringList{S(ConfigText::TimeColumn), S(ConfigText::SourceColumn), S(ConfigText::MessageColumn)}));
     EXPECT_EQ(column(mini(), 1), (QStringList{"t-C", "s-C", "m-C"}));
     EXPECT_TRUE(dialogs.asked.empty());
 }
@@ -100,8 +102,8 @@ TEST_F(LogPage, RootWithoutEntriesGives206AtEveryReading) {
     tick();
     ASSERT_GE(dialogs.asked.size(), 3u) << "start-up, page switch and tick each report it";
     for (const auto& asked : dialogs.asked) {
-        EXPECT_TRUE(asked.text.startsWith(S(206))) << asked.text.toStdString();
-        EXPECT_GT(asked.text.size(), S(206).size()) << "the failure's description follows";
+        EXPECT_TRUE(asked.text.startsWith(S(ConfigText::LogFileNotLoaded))) << asked.text.toStdString();
+        EXPECT_GT(asked.text.size(), S(ConfigText::LogFileNotLoaded).size()) << "the failure's description follows";
         EXPECT_EQ(asked.icon, MsgIcon::Information);
     }
     EXPECT_EQ(grid()->model()->rowCount(), 0);
@@ -114,11 +116,11 @@ TEST_F(LogPage, NoLogFileIsSilentAndBothActionsStillWork) {
     QTest::mouseClick(control<QToolButton>("imgbtnRefreshLog"), Qt::LeftButton);
     EXPECT_EQ(grid()->model()->rowCount(), 0);
     EXPECT_TRUE(dialogs.asked.empty());
-    EXPECT_EQ(window->windowTitle(), S(204));
+    EXPECT_EQ(window->windowTitle(), S(ConfigText::LogViewerTitle));
 
     dialogs.answers.push_back(MsgAnswer::Yes);
     QTest::mouseClick(control<QToolButton>("imgbtnDelLog"), Qt::LeftButton);
-    EXPECT_EQ(askedTexts(), QStringList{S(344)});
+    EXPECT_EQ(askedTexts(), QStringList{S(ConfigText::DeleteLogFileQuestion)});
     EXPECT_TRUE(std::filesystem::exists(logFile()));
 }
 
@@ -131,7 +133,7 @@ TEST_F(LogPage, DeleteAnsweredNoKeepsTheFileAndYesLeavesOneEmptyEntry) {
     dialogs.answers.push_back(MsgAnswer::No);
     QTest::mouseClick(control<QToolButton>("imgbtnDelLog"), Qt::LeftButton);
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].text, S(344));
+    EXPECT_EQ(dialogs.asked[0].text, S(ConfigText::DeleteLogFileQuestion));
     // Return must not wipe the log: the question defaults to Nein.
     EXPECT_EQ(dialogs.asked[0].buttons, MsgButtons::YesNoDefaultNo);
     EXPECT_EQ(readLogText(), before);
@@ -143,7 +145,7 @@ TEST_F(LogPage, DeleteAnsweredNoKeepsTheFileAndYesLeavesOneEmptyEntry) {
     EXPECT_EQ(after.entries, (std::vector<EventLogEntry>{{}}));
     EXPECT_EQ(grid()->model()->rowCount(), 0);
     EXPECT_EQ(column(mini(), 1), (QStringList{"", "", ""}));
-    EXPECT_EQ(window->windowTitle(), S(204)) << "the log page shows after a reset";
+    EXPECT_EQ(window->windowTitle(), S(ConfigText::LogViewerTitle)) << "the log page shows after a reset";
 }
 
 TEST_F(LogPage, ALongEntryCanBeReadInFullAsTooltipAndInTheDetailPane) {
@@ -159,7 +161,7 @@ TEST_F(LogPage, ALongEntryCanBeReadInFullAsTooltipAndInTheDetailPane) {
     auto* detail = control<QPlainTextEdit>("txtLogDetail");
     EXPECT_TRUE(detail->toPlainText().isEmpty());
     grid()->setCurrentIndex(message);
-    EXPECT_EQ(detail->toPlainText(), S(207) + ": 15.12.2026 08:00:00\n" + S(208) + ": Sicherung\n" + S(209) +
+    EXPECT_EQ(detail->toPlainText(), S(ConfigText::TimeColumn) + ": 15.12.2026 08:00:00\n" + S(ConfigText::SourceColumn) + ": Sicherung\n" + S(ConfigText::MessageColumn) +
                                          ": Fehler: " + QString::fromStdString(longText));
     grid()->setCurrentIndex(grid()->model()->index(1, 0));
     EXPECT_TRUE(detail->toPlainText().endsWith(": m-A"));

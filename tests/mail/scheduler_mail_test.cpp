@@ -13,6 +13,7 @@
 #include "service/scheduler_mail.h"
 #include "smtp_sink_process.h"
 #include "tests/common/temp_dir.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 namespace {
@@ -126,8 +127,10 @@ TEST_F(SchedulerMailTest, BadEntriesRaiseListLoadErrWithTheErrorReport) {
         EXPECT_FALSE(mail.LoadMailSettings()) << c.what;
         ASSERT_EQ(loadErrors.size(), 1u) << c.what;
         const std::string& report = loadErrors[0];
-        EXPECT_TRUE(report.starts_with(ServiceStrings().text(125))) << c.what;
-        EXPECT_NE(report.find(ServiceStrings().text(128) + c.number + "\r\n"), std::string::npos) << report;
+        EXPECT_TRUE(report.starts_with(ServiceStrings().text(ServiceText::LoadErrorHeading))) << c.what;
+        EXPECT_NE(report.find(ServiceStrings().text(ServiceText::LoadErrorNumber) + c.number + "\r\n"),
+                  std::string::npos)
+            << report;
         EXPECT_NE(report.find(c.mentions), std::string::npos) << report;
         EXPECT_EQ(report.find("Geheim#1"), std::string::npos) << report;
         EXPECT_EQ(mail.settings().SmtpServers.size(), c.serversKept) << c.what;
@@ -140,8 +143,9 @@ TEST_F(SchedulerMailTest, MissingConfigNamesTheFile) {
     auto mail = makeMail();
     EXPECT_FALSE(mail.LoadMailSettings());
     ASSERT_EQ(loadErrors.size(), 1u);
-    EXPECT_EQ(loadErrors[0], ServiceStrings().text(132) + (folder.path() / "config.xml").string());
-    EXPECT_EQ(ServiceStrings().text(132), "Die folgende Datei konnte nicht geladen werden: ");
+    EXPECT_EQ(loadErrors[0],
+              ServiceStrings().text(ServiceText::FileNotLoaded) + (folder.path() / "config.xml").string());
+    EXPECT_EQ(ServiceStrings().text(ServiceText::FileNotLoaded), "Die folgende Datei konnte nicht geladen werden: ");
 }
 
 TEST_F(SchedulerMailTest, LogMailGoesToTheFirstTaskOfThatName) {
@@ -180,7 +184,7 @@ TEST_F(SchedulerMailTest, LogMailFailureCarriesTheSystemErrorOfTheLastAttempt) {
     tasks[0].Exe = "chef@firma.example";
     auto result = mail.SendLogFile("Log senden", tasks);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.errorCode, ECONNREFUSED);
+    EXPECT_EQ(result.code, ECONNREFUSED);
 }
 
 }  // namespace

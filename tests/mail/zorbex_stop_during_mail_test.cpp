@@ -11,6 +11,7 @@
 #include "common/string_table.h"
 #include "smtp_sink_process.h"
 #include "tests/common/service_run.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 namespace {
@@ -51,7 +52,7 @@ TEST(ZorbexStopDuringMail, AStopEndsTheServiceWhileTheMailServerHangs) {
     EXPECT_EQ(run.wait(5s), 0);
     const auto entries = LogEntries(log);
     ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries.back(), "zorbex|" + ServiceStrings().text(142));
+    EXPECT_EQ(entries.back(), "zorbex|" + ServiceStrings().text(ServiceText::ServiceStopped));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "config_app/mail_page/mail_settings_editor.h"
 #include "loopback_ports.h"
 #include "window_fixture.h"
+#include "resources/config_text.h"
 
 using namespace std::chrono_literals;
 
@@ -88,7 +89,7 @@ struct AddCheckCase {
     const char* user;
     const char* pwd;
     const char* repeated;
-    int message;
+    ConfigText message;
     const char* focus;  // nullptr: no focus rule
 };
 
@@ -122,13 +123,19 @@ TEST_P(AddServerChecks, FirstFailingCheckShowsItsMessageAndAddsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     InOrder, AddServerChecks,
     ::testing::Values(
-        AddCheckCase{"no server", "", "bad", true, "", "", "", 186, "txtMailServer"},
-        AddCheckCase{"listed server", "listed.example.de", "bad", true, "", "", "", 187, nullptr},
-        AddCheckCase{"bad sender", "new.example.de", "a@bc.d", true, "", "", "", 188, "txtSender"},
-        AddCheckCase{"no user", "new.example.de", "a@b.cd", true, "", "", "", 189, "txtUserName"},
-        AddCheckCase{"no password", "new.example.de", "a@b.cd", true, "u", "", "", 190, "txtPwd"},
-        AddCheckCase{"repeat window closed empty", "new.example.de", "a@b.cd", true, "u", "geheim", "", 353, nullptr},
-        AddCheckCase{"repeat differs", "new.example.de", "a@b.cd", true, "u", "geheim", "Geheim", 353, nullptr}),
+        AddCheckCase{"no server", "", "bad", true, "", "", "", ConfigText::MailServerMissing, "txtMailServer"},
+        AddCheckCase{"listed server", "listed.example.de", "bad", true, "", "", "", ConfigText::MailServerTaken,
+                     nullptr},
+        AddCheckCase{"bad sender", "new.example.de", "a@bc.d", true, "", "", "", ConfigText::SenderInvalid,
+                     "txtSender"},
+        AddCheckCase{"no user", "new.example.de", "a@b.cd", true, "", "", "", ConfigText::SmtpUserNameInvalid,
+                     "txtUserName"},
+        AddCheckCase{"no password", "new.example.de", "a@b.cd", true, "u", "", "", ConfigText::SmtpPasswordInvalid,
+                     "txtPwd"},
+        AddCheckCase{"repeat window closed empty", "new.example.de", "a@b.cd", true, "u", "geheim", "",
+                     ConfigText::PasswordsNotEqual, nullptr},
+        AddCheckCase{"repeat differs", "new.example.de", "a@b.cd", true, "u", "geheim", "Geheim",
+                     ConfigText::PasswordsNotEqual, nullptr}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name)
@@ -143,7 +150,7 @@ TEST_F(MailPage, RepeatWindowIsShownEmptyForAnAuthenticatedServer) {
     setText("txtPwd", "geheim");
     click("ImgBtnAddServer");
     EXPECT_EQ(repeatDialogs.dialogs, std::vector<QString>{"frmRepeatPwd"});
-    EXPECT_EQ(askedTexts(), QStringList{S(353)});
+    EXPECT_EQ(askedTexts(), QStringList{S(ConfigText::PasswordsNotEqual)});
 }
 
 TEST_F(MailPage, ServerAcceptingTheFirstPortIsAddedWithItsLogin) {
@@ -197,7 +204,7 @@ TEST_F(MailPage, BothPortsClosedGives375AndKeepsTheFields) {
     fillValidServer("127.0.0.1");
     EXPECT_FALSE(addServerAndWait());
     ASSERT_EQ(repeatDialogs.asked.size(), 1u);
-    EXPECT_EQ(repeatDialogs.asked[0].text, S(375));
+    EXPECT_EQ(repeatDialogs.asked[0].text, S(ConfigText::MailServerTestFailed));
     EXPECT_EQ(repeatDialogs.asked[0].icon, MsgIcon::Error);
     EXPECT_TRUE(servers().empty());
     EXPECT_TRUE(lines("lstServerList").isEmpty());
@@ -216,7 +223,7 @@ TEST_F(MailPage, HostThatNeverAnswersEndsWith375AfterTheTimeOut) {
     clock.start();
     EXPECT_FALSE(addServerAndWait());
     EXPECT_GE(clock.elapsed(), 550) << "both ports were tried";
-    EXPECT_EQ(askedTexts(), QStringList{S(375)});
+    EXPECT_EQ(askedTexts(), QStringList{S(ConfigText::MailServerTestFailed)});
     EXPECT_TRUE(window->isEnabled());
 }
 
@@ -225,7 +232,7 @@ TEST_F(MailPage, SamePortTwiceIsTriedTwiceOnly) {
     editor->setTestPorts({closed, closed});
     fillValidServer("127.0.0.1");
     EXPECT_FALSE(addServerAndWait());
-    EXPECT_EQ(askedTexts(), QStringList{S(375)});
+    EXPECT_EQ(askedTexts(), QStringList{S(ConfigText::MailServerTestFailed)});
 }
 
 TEST_F(MailPage, HostWithPortIsTestedOnThatPortOnly) {
@@ -240,7 +247,7 @@ TEST_F(MailPage, HostWithPortIsTestedOnThatPortOnly) {
     editor->setTestPorts({usual.port(), usual.port()});
     fillValidServer(QStringLiteral("127.0.0.1:%1").arg(test::ClosedPort()));
     EXPECT_FALSE(addServerAndWait()) << "an explicit port is not replaced by the usual pair";
-    EXPECT_EQ(askedTexts(), QStringList{S(375)});
+    EXPECT_EQ(askedTexts(), QStringList{S(ConfigText::MailServerTestFailed)});
 }
 
 TEST_F(MailPage, RemovingTheOnlyServerEmptiesListAndArrayAndFillsTheFields) {
@@ -294,7 +301,7 @@ TEST_F(MailPage, ReceiversAreAddedOnceAndCheckedAndComeBackForEditing) {
 
     setText("txtNewReciever", "m\u00fcller@example.de");
     click("ImgBtnAdd");
-    EXPECT_EQ(askedTexts(), QStringList{S(214)});
+    EXPECT_EQ(askedTexts(), QStringList{S(ConfigText::ReceiverInvalid)});
     EXPECT_EQ(text("txtNewReciever"), "m\u00fcller@example.de");
 
     setText("txtNewReciever", "");

@@ -38,20 +38,20 @@ TEST_F(AccessibilityTest, EveryPictureButtonHasAName) {
 TEST_F(AccessibilityTest, NamesAndDescriptionsComeFromTheWordsTheWindowShows) {
     open();
     const ServicePanelView& panel = window->panel();
-    EXPECT_EQ(panel.ImgBtnStartService->accessibleName(), S(103));
-    EXPECT_EQ(panel.ImgBtnStopService->accessibleName(), S(104));
-    EXPECT_EQ(panel.ImgBtnSave->accessibleName(), S(102));
-    EXPECT_EQ(panel.picMagnifier->accessibleName(), S(195));
-    EXPECT_EQ(panel.picMagnifier->accessibleDescription(), S(304));
-    EXPECT_EQ(window->taskPage().btnRemoveTask->accessibleName(), S(162));
-    EXPECT_EQ(window->logPage().imgbtnDelLog->accessibleName(), S(345));
+    EXPECT_EQ(panel.ImgBtnStartService->accessibleName(), S(ConfigText::StartService));
+    EXPECT_EQ(panel.ImgBtnStopService->accessibleName(), S(ConfigText::StopService));
+    EXPECT_EQ(panel.ImgBtnSave->accessibleName(), S(ConfigText::SaveChanges));
+    EXPECT_EQ(panel.picMagnifier->accessibleName(), S(ConfigText::LogViewerButton));
+    EXPECT_EQ(panel.picMagnifier->accessibleDescription(), S(ConfigText::SwitchToLogViewer));
+    EXPECT_EQ(window->taskPage().btnRemoveTask->accessibleName(), S(ConfigText::AddTask));
+    EXPECT_EQ(window->logPage().imgbtnDelLog->accessibleName(), S(ConfigText::DeleteLogFile));
 
     TaskPage& page = window->taskPage();
     page.cmbTaskType->setCurrentIndex(0);
-    EXPECT_EQ(page.imgBtnBrowse->accessibleName(), S(313));
+    EXPECT_EQ(page.imgBtnBrowse->accessibleName(), S(ConfigText::BrowseExecutablesTip));
     page.cmbTaskType->setCurrentIndex(5);
     dialogs.asked.clear();
-    EXPECT_EQ(page.imgBtnBrowse->accessibleName(), S(314)) << "the browse button follows the task kind";
+    EXPECT_EQ(page.imgBtnBrowse->accessibleName(), S(ConfigText::BrowseComputersTip)) << "the browse button follows the task kind";
 }
 
 TEST_F(AccessibilityTest, APageChangePutsTheFocusIntoThePagesFirstField) {

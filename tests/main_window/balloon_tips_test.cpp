@@ -16,6 +16,7 @@
 #include "config_app/hover_tips/tip_table.h"
 #include "config_app/hover_tips/tip_text.h"
 #include "window_fixture.h"
+#include "resources/config_text.h"
 
 namespace plandrel::testing {
 namespace {
@@ -40,8 +41,9 @@ TEST(LoadTipText, MarkersBecomeLineBreaksAfterEveryPiece) {
         {"neu\\n(Dienst)", "neu\r\n(Dienst)\r\n"},
     };
     for (const auto& [table, tip] : cases) EXPECT_EQ(LoadTipText(QString::fromUtf8(table)), QString::fromUtf8(tip)) << table;
-    EXPECT_EQ(LoadTipText(321), QString::fromUtf8("Diese Option aktivieren,\r\nfalls der Task auf dem Bildschirm zu sehen "
-                                                  "sein soll,\r\nwährend er ausgeführt wird\r\n"));
+    EXPECT_EQ(LoadTipText(ConfigText::ShowTaskWhileRunningTip),
+              QString::fromUtf8("Diese Option aktivieren,\r\nfalls der Task auf dem Bildschirm zu sehen "
+                                "sein soll,\r\nwährend er ausgeführt wird\r\n"));
 }
 
 TEST(TipTable, TextsOfTheTaskTypeDependentControlsFollowTheKind) {
@@ -51,22 +53,31 @@ TEST(TipTable, TextsOfTheTaskTypeDependentControlsFollowTheKind) {
         std::optional<TipIds> tip;
     };
     const Case cases[] = {
-        {"cmbTaskType", -1, std::nullopt},   {"cmbTaskType", 0, TipIds{154, 315}}, {"cmbTaskType", 4, TipIds{154, 319}},
-        {"cmbTaskType", 6, TipIds{154, 348}}, {"txtPath", 0, TipIds{115, 311}},     {"txtPath", 1, std::nullopt},
-        {"txtPath", 3, std::nullopt},        {"txtPath", 5, TipIds{191, 312}},     {"txtPath", 6, TipIds{238, 349}},
-        {"imgBtnBrowse", 0, TipIds{115, 313}}, {"imgBtnBrowse", 4, TipIds{191, 314}},
-        {"imgBtnBrowse", 6, std::nullopt},   {"grdMiniLog", 3, TipIds{106, 302}},  {"lblTaskName", 0, std::nullopt},
+        {"cmbTaskType", -1, std::nullopt},
+        {"cmbTaskType", 0, TipIds{ConfigText::TaskTypeLabel, ConfigText::StandardTaskTip}},
+        {"cmbTaskType", 4, TipIds{ConfigText::TaskTypeLabel, ConfigText::RemoteRebootTaskTip}},
+        {"cmbTaskType", 6, TipIds{ConfigText::TaskTypeLabel, ConfigText::SendLogFileTaskTip}},
+        {"txtPath", 0, TipIds{ConfigText::PathLabel, ConfigText::PathTip}},
+        {"txtPath", 1, std::nullopt},
+        {"txtPath", 3, std::nullopt},
+        {"txtPath", 5, TipIds{ConfigText::ChooseComputerLabel, ConfigText::ComputerTip}},
+        {"txtPath", 6, TipIds{ConfigText::SendToLabel, ConfigText::SendToTip}},
+        {"imgBtnBrowse", 0, TipIds{ConfigText::PathLabel, ConfigText::BrowseExecutablesTip}},
+        {"imgBtnBrowse", 4, TipIds{ConfigText::ChooseComputerLabel, ConfigText::BrowseComputersTip}},
+        {"imgBtnBrowse", 6, std::nullopt},
+        {"grdMiniLog", 3, TipIds{ConfigText::LogEventsHeading, ConfigText::LastLogEntry}},
+        {"lblTaskName", 0, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(MainWindowTip(c.control, c.position), c.tip) << c.control << " " << c.position;
-    EXPECT_EQ(ServiceAccountTip("optLocalSys"), (TipIds{370, 371}));
+    EXPECT_EQ(ServiceAccountTip("optLocalSys"), (TipIds{ConfigText::LocalAccount, ConfigText::LocalAccountTip}));
 }
 
 TEST(TipTable, EveryTipTextExistsInTheStringTable) {
     for (const QString& name : MainWindowTipControls()) {
         for (int position = -1; position <= 6; ++position) {
             if (auto tip = MainWindowTip(name, position)) {
-                EXPECT_TRUE(ConfigStrings().find(tip->title).has_value()) << tip->title;
-                EXPECT_TRUE(ConfigStrings().find(tip->text).has_value()) << tip->text;
+                EXPECT_TRUE(ConfigStrings().find(tip->title).has_value()) << static_cast<int>(tip->title);
+                EXPECT_TRUE(ConfigStrings().find(tip->text).has_value()) << static_cast<int>(tip->text);
             }
         }
     }
@@ -175,7 +186,8 @@ TEST_F(BalloonTest, MovingDirectlyToAnotherControlSwapsTheBalloon) {
 TEST_F(BalloonTest, OnlyOneBalloonWhileOneIsShown) {
     PointerEnters(control<QLineEdit>("txtTaskName"));
     const int shown = tips().BalloonId();
-    tips().ShowBalloonTip(122, 310, control<QLineEdit>("txtStartParams"));
+    tips().ShowBalloonTip(ConfigText::StartParametersLabel, ConfigText::StartParametersTip,
+                          control<QLineEdit>("txtStartParams"));
     EXPECT_EQ(tips().BalloonId(), shown);
     EXPECT_EQ(balloon().title(), QStringLiteral("Task Name:"));
 }
@@ -210,8 +222,9 @@ TEST_F(BalloonTest, NoBalloonForAWindowThatIsNotActive) {
 
 TEST_F(BalloonTest, ButtonsDescribeThemselvesAndPassiveAreasClearTheDescription) {
     ServicePanelView& panel = window->panel();
-    const std::pair<QWidget*, int> buttons[] = {
-        {panel.ImgBtnStartService, 103}, {panel.ImgBtnStopService, 104}, {panel.ImgBtnSave, 102}};
+    const std::pair<QWidget*, ConfigText> buttons[] = {{panel.ImgBtnStartService, ConfigText::StartService},
+                                                       {panel.ImgBtnStopService, ConfigText::StopService},
+                                                       {panel.ImgBtnSave, ConfigText::SaveChanges}};
     for (const auto& [button, id] : buttons) {
         PointerEnters(button);
         EXPECT_EQ(panel.lblBtnDesc->text(), S(id));
@@ -222,7 +235,7 @@ TEST_F(BalloonTest, ButtonsDescribeThemselvesAndPassiveAreasClearTheDescription)
     QMouseEvent overButton(QEvent::MouseMove, panel.ImgBtnSave->geometry().center(),
                            panel.ImgBtnSave->mapToGlobal(QPoint(4, 4)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(panel.ImgServiceStateBack, &overButton);
-    EXPECT_EQ(panel.lblBtnDesc->text(), S(102));
+    EXPECT_EQ(panel.lblBtnDesc->text(), S(ConfigText::SaveChanges));
     QMouseEvent overText(QEvent::MouseMove, panel.lblServiceState->geometry().center(),
                          panel.lblServiceState->mapToGlobal(QPoint(4, 4)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(panel.ImgServiceStateBack, &overText);
@@ -232,7 +245,7 @@ TEST_F(BalloonTest, ButtonsDescribeThemselvesAndPassiveAreasClearTheDescription)
     for (const char* passive : {"lblTaskName", "optMonday"}) {
         PointerLeaves(panel.ImgBtnSave);
         PointerEnters(panel.ImgBtnSave);
-        ASSERT_EQ(panel.lblBtnDesc->text(), S(102));
+        ASSERT_EQ(panel.lblBtnDesc->text(), S(ConfigText::SaveChanges));
         PointerEnters(control<QWidget>(passive));
         EXPECT_TRUE(panel.lblBtnDesc->text().isEmpty()) << passive;
     }

@@ -81,7 +81,7 @@ TEST_F(GermanQtTextsTest, NoDialogOfTheProgramShowsQtsEnglishTexts) {
         {"YesNo", [&] { dialogs.message(nullptr, QStringLiteral("Text"), MsgIcon::None, MsgButtons::YesNo); }},
         {"YesNoCancel", [&] { dialogs.message(nullptr, QStringLiteral("Text"), MsgIcon::Information, MsgButtons::YesNoCancel); }},
         {"YesNoDefaultNo", [&] { dialogs.message(nullptr, QStringLiteral("Text"), MsgIcon::Error, MsgButtons::YesNoDefaultNo); }},
-        {"program chooser", [&] { dialogs.openFile(nullptr, S(121), filters); }},
+        {"program chooser", [&] { dialogs.openFile(nullptr, S(ConfigText::ChooseExecutable), filters); }},
     };
     for (const auto& [name, show] : walks) {
         SCOPED_TRACE(name);
@@ -101,7 +101,7 @@ TEST_F(GermanQtTextsTest, QuestionsThatLoseSomethingDefaultToNein) {
         if (box->defaultButton()) defaultText = box->defaultButton()->text();
         box->defaultButton()->click();  // what Return does
     });
-    EXPECT_EQ(dialogs.message(nullptr, S(344), MsgIcon::Information, MsgButtons::YesNoDefaultNo), MsgAnswer::No);
+    EXPECT_EQ(dialogs.message(nullptr, S(ConfigText::DeleteLogFileQuestion), MsgIcon::Information, MsgButtons::YesNoDefaultNo), MsgAnswer::No);
     EXPECT_EQ(defaultText, QStringLiteral("&Nein"));
 }
 

@@ -18,6 +18,7 @@
 #include "config_app/service_panel/service_panel_operations.h"
 #include "config_app/service_panel/service_panel_view.h"
 #include "window_fixture.h"
+#include "resources/config_text.h"
 
 namespace plandrel::testing {
 namespace {
@@ -59,28 +60,68 @@ TEST_F(WindowTest, EveryControlCarriesItsDesignNameAndKind) {
 
 TEST_F(WindowTest, CaptionsComeFromTheStringTable) {
     open();
-    const std::pair<const char*, int> captions[] = {
-        {"lblServiceOptions", 101}, {"lblServiceStatus2", 106}, {"lblTaskSettings", 107}, {"lblTaskName", 108},
-        {"lblPath", 115}, {"lblStartParams", 122}, {"lblStartTime", 132}, {"lblStartTime2", 118},
-        {"lblStopTime", 133}, {"lblTaskList", 137}, {"lblTaskWatchList", 138}, {"lblTaskType", 154},
-        {"lblAdd", 162}, {"lblRemove", 163}, {"lblEdit", 218}, {"optCustom", 119}, {"optMonday", 124},
-        {"optTuesday", 125}, {"optWednesday", 126}, {"optThursday", 127}, {"optFriday", 128},
-        {"optSaturday", 129}, {"optSunday", 130}, {"optAdvancedSettings", 131}, {"optIntervall", 135},
-        {"optStartTime", 134}, {"optStopTime", 117}, {"optWorkDays", 140}, {"optWeekend", 141},
-        {"optDaily", 142}, {"optIsVisible", 170}, {"lblServerData", 175}, {"lblMailServer", 177},
-        {"lblSender", 178}, {"lblUserName", 180}, {"lblPWD", 181}, {"chkSmtpAuth", 179},
-        {"lblMailServerList", 174}, {"lblAddServer", 172}, {"lblRemoveServer", 173}, {"lblRecieverOpt", 176},
-        {"lblReciever", 182}, {"lblListOfRecievers", 183}, {"lblAddReciever", 184}, {"lblRemoveReciever", 185},
-        {"lblMessageText", 227}, {"lblMailSubject", 228}, {"lblMailText", 229}, {"lblAddTaskName", 342},
-        {"lblLog", 205}, {"lblDelLog", 345}, {"lblRefreshLog", 346},
+    const std::pair<const char*, ConfigText> captions[] = {
+        {"lblServiceOptions", ConfigText::ServiceOptionsHeading},
+        {"lblServiceStatus2", ConfigText::LogEventsHeading},
+        {"lblTaskSettings", ConfigText::TaskSettingsHeading},
+        {"lblTaskName", ConfigText::TaskNameLabel},
+        {"lblPath", ConfigText::PathLabel},
+        {"lblStartParams", ConfigText::StartParametersLabel},
+        {"lblStartTime", ConfigText::StartTimeLabel},
+        {"lblStartTime2", ConfigText::IntervalLabel},
+        {"lblStopTime", ConfigText::StopTimeLabel},
+        {"lblTaskList", ConfigText::TaskListHeading},
+        {"lblTaskWatchList", ConfigText::TaskListLabel},
+        {"lblTaskType", ConfigText::TaskTypeLabel},
+        {"lblAdd", ConfigText::AddTask},
+        {"lblRemove", ConfigText::EditTask},
+        {"lblEdit", ConfigText::RemoveTask},
+        {"optCustom", ConfigText::CustomDays},
+        {"optMonday", ConfigText::Monday},
+        {"optTuesday", ConfigText::Tuesday},
+        {"optWednesday", ConfigText::Wednesday},
+        {"optThursday", ConfigText::Thursday},
+        {"optFriday", ConfigText::Friday},
+        {"optSaturday", ConfigText::Saturday},
+        {"optSunday", ConfigText::Sunday},
+        {"optAdvancedSettings", ConfigText::ChooseStartDays},
+        {"optIntervall", ConfigText::IntervalHint},
+        {"optStartTime", ConfigText::StartTimeHint},
+        {"optStopTime", ConfigText::StopTimeHint},
+        {"optWorkDays", ConfigText::WorkDays},
+        {"optWeekend", ConfigText::Weekend},
+        {"optDaily", ConfigText::Daily},
+        {"optIsVisible", ConfigText::ShowTaskWhileRunning},
+        {"lblServerData", ConfigText::ServerSettingsHeading},
+        {"lblMailServer", ConfigText::MailServerLabel},
+        {"lblSender", ConfigText::SenderLabel},
+        {"lblUserName", ConfigText::MailUserNameLabel},
+        {"lblPWD", ConfigText::MailPasswordLabel},
+        {"chkSmtpAuth", ConfigText::SmtpAuthentication},
+        {"lblMailServerList", ConfigText::MailServerListLabel},
+        {"lblAddServer", ConfigText::AddServer},
+        {"lblRemoveServer", ConfigText::RemoveServer},
+        {"lblRecieverOpt", ConfigText::ReceiverSettingsHeading},
+        {"lblReciever", ConfigText::ReceiverLabel},
+        {"lblListOfRecievers", ConfigText::ReceiverListLabel},
+        {"lblAddReciever", ConfigText::AddReceiver},
+        {"lblRemoveReciever", ConfigText::RemoveReceiver},
+        {"lblMessageText", ConfigText::MailSettingsHeading},
+        {"lblMailSubject", ConfigText::SubjectLabel},
+        {"lblMailText", ConfigText::MailTextLabel},
+        {"lblAddTaskName", ConfigText::InsertTaskName},
+        {"lblLog", ConfigText::LogViewerHeading},
+        {"lblDelLog", ConfigText::DeleteLogFile},
+        {"lblRefreshLog", ConfigText::RefreshLog},
     };
     for (const auto& [name, id] : captions) {
         const QObject* found = window->findChild<QObject*>(QString::fromLatin1(name));
         ASSERT_NE(found, nullptr) << name;
-        ASSERT_FALSE(S(id).isEmpty()) << id;
+        ASSERT_FALSE(S(id).isEmpty()) << static_cast<int>(id);
         EXPECT_EQ(found->property("text").toString(), S(id)) << name;
     }
-    EXPECT_EQ(S(101), QStringLiteral(" Dienst Optionen"));  // leading blanks are part of the text
+    EXPECT_EQ(S(ConfigText::ServiceOptionsHeading),
+              QStringLiteral(" Dienst Optionen"));  // leading blanks are part of the text
     EXPECT_TRUE(control<QLabel>("lblBtnDesc")->text().isEmpty());
 
     auto* taskType = control<QComboBox>("cmbTaskType");
@@ -124,17 +165,21 @@ TEST_F(WindowTest, PagesShowOneAtATimeWithTheirCaption) {
     struct Case {
         std::function<void()> command;
         const char* page;
-        int caption;
+        ConfigText caption;
         const char* lastWindow;
     };
     const Case cases[] = {
-        {[&] { window->mnuMessageSettings->trigger(); }, "frmMailSettings", 200, "frmMessage"},
-        {[&] { window->mnuLogSettings->trigger(); }, "frmLog", 204, "frmLog"},
-        {[&] { window->mnuTaskSettings->trigger(); }, "frmTaskList", 199, "frmTaskList"},
-        {[&] { window->toolbarButton("Message")->trigger(); }, "frmMailSettings", 200, "frmMessage"},
-        {[&] { window->toolbarButton("AddTask")->trigger(); }, "frmTaskList", 199, "frmTaskList"},
-        {[&] { window->toolbarButton("Log")->trigger(); }, "frmLog", 204, "frmLog"},
-        {[&] { QTest::mouseClick(window->panel().picMagnifier, Qt::LeftButton); }, "frmLog", 204, "frmLog"},
+        {[&] { window->mnuMessageSettings->trigger(); }, "frmMailSettings", ConfigText::MessageSettingsTitle,
+         "frmMessage"},
+        {[&] { window->mnuLogSettings->trigger(); }, "frmLog", ConfigText::LogViewerTitle, "frmLog"},
+        {[&] { window->mnuTaskSettings->trigger(); }, "frmTaskList", ConfigText::TaskSettingsTitle, "frmTaskList"},
+        {[&] { window->toolbarButton("Message")->trigger(); }, "frmMailSettings", ConfigText::MessageSettingsTitle,
+         "frmMessage"},
+        {[&] { window->toolbarButton("AddTask")->trigger(); }, "frmTaskList", ConfigText::TaskSettingsTitle,
+         "frmTaskList"},
+        {[&] { window->toolbarButton("Log")->trigger(); }, "frmLog", ConfigText::LogViewerTitle, "frmLog"},
+        {[&] { QTest::mouseClick(window->panel().picMagnifier, Qt::LeftButton); }, "frmLog", ConfigText::LogViewerTitle,
+         "frmLog"},
     };
     for (const Case& c : cases) {
         const int loadsBefore = logLoads;

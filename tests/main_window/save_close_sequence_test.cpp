@@ -9,6 +9,7 @@
 #include "config_app/service_panel/service_panel_operations.h"
 #include "config_app/service_panel/service_panel_view.h"
 #include "window_fixture.h"
+#include "resources/config_text.h"
 
 namespace plandrel::testing {
 namespace {
@@ -74,7 +75,7 @@ TEST_F(SequenceTest, SaveOffersThePendingTaskWithoutIconAndClearsTheFlag) {
     dialogs.answers = {MsgAnswer::Yes};
     clickSave();
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].text, S(341));
+    EXPECT_EQ(dialogs.asked[0].text, S(ConfigText::SaveNewTaskQuestion));
     EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::None);
     EXPECT_EQ(dialogs.asked[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(tasksAdded, 1);
@@ -91,7 +92,7 @@ TEST_F(SequenceTest, SavingFromTheMessagePageWritesTaskListAndReturnsToTheMessag
     clickSave();
     EXPECT_NE(readConfig().find("<last_win>frmTaskList</last_win>"), std::string::npos);
     EXPECT_EQ(window->pageShowing(), MainWindow::Page::Message);
-    EXPECT_EQ(window->windowTitle(), S(200));
+    EXPECT_EQ(window->windowTitle(), S(ConfigText::MessageSettingsTitle));
     EXPECT_EQ(window->state().LastWindow, QStringLiteral("frmMessage"));
 }
 
@@ -101,11 +102,11 @@ TEST_F(SequenceTest, ClosingWithOnlyTheIntervalBoxCheckedStillOffersThePendingTa
     dialogs.answers = {MsgAnswer::No, MsgAnswer::No};
     EXPECT_TRUE(window->close());
     ASSERT_EQ(dialogs.asked.size(), 2u);
-    EXPECT_EQ(dialogs.asked[0].text, S(341));
+    EXPECT_EQ(dialogs.asked[0].text, S(ConfigText::SaveNewTaskQuestion));
     EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Information);
     EXPECT_EQ(dialogs.asked[0].buttons, MsgButtons::YesNo);
     // The checked box is an unsaved change of its own: it is offered for saving too.
-    EXPECT_EQ(dialogs.asked[1].text, S(165));
+    EXPECT_EQ(dialogs.asked[1].text, S(ConfigText::SaveChangesQuestion));
     EXPECT_EQ(dialogs.asked[1].buttons, MsgButtons::YesNoCancel);
     EXPECT_FALSE(std::filesystem::exists(configFile()));
     EXPECT_EQ(tasksAdded, 0);
@@ -126,7 +127,7 @@ TEST_F(SequenceTest, CancelKeepsTheWindowAndEveryEdit) {
     control<QLineEdit>("txtMailSubject")->setText("Fehler in <TASKNAME>");
     dialogs.answers = {MsgAnswer::Cancel};
     EXPECT_FALSE(window->close());
-    EXPECT_EQ(dialogs.asked.back().text, S(165));
+    EXPECT_EQ(dialogs.asked.back().text, S(ConfigText::SaveChangesQuestion));
     EXPECT_EQ(control<QLineEdit>("txtMailSubject")->text(), QStringLiteral("Fehler in <TASKNAME>"));
     EXPECT_TRUE(hasChanged());
     EXPECT_FALSE(std::filesystem::exists(configFile()));

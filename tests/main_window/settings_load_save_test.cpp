@@ -17,6 +17,7 @@
 #include "config_app/widgets/image_button.h"
 #include "config_app/service_panel/service_panel_view.h"
 #include "window_fixture.h"
+#include "resources/config_text.h"
 
 namespace plandrel::testing {
 namespace {
@@ -88,8 +89,8 @@ protected:
     }
     void expectOneLoadFailure(const std::string& mentioning) {
         ASSERT_EQ(dialogs.asked.size(), 1u);
-        EXPECT_TRUE(dialogs.asked[0].text.startsWith(S(139)));
-        EXPECT_GT(dialogs.asked[0].text.size(), S(139).size());
+        EXPECT_TRUE(dialogs.asked[0].text.startsWith(S(ConfigText::ConfigFileNotLoaded)));
+        EXPECT_GT(dialogs.asked[0].text.size(), S(ConfigText::ConfigFileNotLoaded).size());
         EXPECT_NE(dialogs.asked[0].text.toStdString().find(mentioning), std::string::npos) << dialogs.asked[0].text.toStdString();
         EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Information);
     }
@@ -99,7 +100,7 @@ TEST_F(SettingsTest, MissingFileShowsTheParserReasonAndStartsEmptyOnTheTaskPage)
     open();
     expectOneLoadFailure("");
     EXPECT_EQ(window->pageShowing(), MainWindow::Page::Task);
-    EXPECT_EQ(window->windowTitle(), S(105));  // no page switch yet after the captions
+    EXPECT_EQ(window->windowTitle(), S(ConfigText::WindowTitle));  // no page switch yet after the captions
     EXPECT_FALSE(hasChanged());
     EXPECT_EQ(window->panel().ImgBtnSave->pictureName(), QStringLiteral("save_clean"));
     EXPECT_EQ(control<QComboBox>("cmbTaskType")->currentIndex(), -1);
@@ -119,7 +120,7 @@ TEST_F(SettingsTest, LastWindowLogOpensTheFreshlyLoadedLogPage) {
     window->startUp();
     EXPECT_TRUE(dialogs.asked.empty());
     EXPECT_EQ(window->pageShowing(), MainWindow::Page::Log);
-    EXPECT_EQ(window->windowTitle(), S(204));
+    EXPECT_EQ(window->windowTitle(), S(ConfigText::LogViewerTitle));
     EXPECT_TRUE(loadedBeforeShown);
 }
 

@@ -12,6 +12,7 @@
 #include "config_app/main_window/unsaved_changes.h"
 #include "config_app/main_window/main_window.h"
 #include "recording_dialogs.h"
+#include "resources/config_text.h"
 
 // Readable QStrings in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -43,7 +44,7 @@ protected:
     }
 
     bool hasChanged() const { return window->unsavedChanges().hasChanged(); }
-    static QString S(int id) { return ConfigStrings().qtext(id); }
+    static QString S(ConfigText id) { return ConfigStrings().qtext(id); }
 
     QTemporaryDir tempDir;
     RecordingDialogs dialogs;

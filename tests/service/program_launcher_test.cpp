@@ -26,7 +26,7 @@ protected:
         return file;
     }
     int start(const std::string& file, std::optional<std::string> parameters = std::nullopt, bool visible = false) {
-        return launcher_.StartProgram({file, std::move(parameters), work_.path(), visible});
+        return launcher_.StartProgram({file, std::move(parameters), work_.path(), visible}).code;
     }
 
     TempDir dir_;
@@ -113,13 +113,14 @@ TEST_F(LauncherTest, DocumentsGoToTheOpenerOrFailWithoutOne) {
     std::filesystem::permissions(opener, std::filesystem::perms(0755));
 
     PosixProgramLauncher withOpener(openerDir.path().string() + ":/usr/bin:/bin");
-    EXPECT_EQ(withOpener.StartProgram({document.string(), "ignored", work_.path(), false}), StartSucceeded);
+    EXPECT_EQ(withOpener.StartProgram({document.string(), "ignored", work_.path(), false}).code, StartSucceeded);
     ASSERT_TRUE(WaitForFile(opened));
     EXPECT_EQ(ReadFile(opened), document.string() + "\n");
 
     TempDir emptyDir;
     PosixProgramLauncher withoutOpener(emptyDir.path().string());
-    EXPECT_EQ(withoutOpener.StartProgram({document.string(), std::nullopt, work_.path(), false}), StartNoAssociation);
+    EXPECT_EQ(withoutOpener.StartProgram({document.string(), std::nullopt, work_.path(), false}).code,
+              StartNoAssociation);
 }
 
 TEST(DocumentStartCodeForErrno, MapsTheSystemErrorsOfAFailedStart) {

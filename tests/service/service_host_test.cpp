@@ -21,9 +21,9 @@ using namespace testing;
 
 class CountingLauncher final : public ProgramLauncher {
 public:
-    int StartProgram(const ProgramStart& start) override {
+    Result StartProgram(const ProgramStart& start) override {
         started.push_back(start.file);
-        return StartSucceeded;
+        return DocumentStartResult(StartSucceeded);
     }
     std::vector<std::string> started;
 };

@@ -6,6 +6,7 @@
 #include "common/string_table.h"
 #include "service/start_error_texts.h"
 #include "service/task_dispatcher.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 namespace {
@@ -13,30 +14,30 @@ namespace {
 // Records every call the dispatcher makes, in order, as one line each.
 class Recorder final : public ProgramLauncher, public LocalShutdownAction, public RemoteShutdownAction, public MailActions {
 public:
-    int StartProgram(const ProgramStart& start) override {
+    Result StartProgram(const ProgramStart& start) override {
         lastStart = start;
         events.push_back("start " + start.file);
-        return startCode;
+        return DocumentStartResult(startCode);
     }
-    ActionResult LocalShutdown(int actionCode, int forceMode) override {
+    Result LocalShutdown(int actionCode, int forceMode) override {
         events.push_back("local " + std::to_string(actionCode) + "," + std::to_string(forceMode));
         return result;
     }
-    ActionResult RemoteShutdown(const RemoteShutdownRequest& r) override {
+    Result RemoteShutdown(const RemoteShutdownRequest& r) override {
         events.push_back("remote " + r.computer + " force=" + std::to_string(r.force) + " reboot=" +
                          std::to_string(r.reboot) + " local=" + std::to_string(r.allowLocal) + " timeout=" +
                          std::to_string(r.timeoutSeconds) + " " + r.message);
         return result;
     }
     void StartVerification(const std::string& taskName) override { events.push_back("verify " + taskName); }
-    ActionResult SendLogFile(const std::string& taskName) override {
+    Result SendLogFile(const std::string& taskName) override {
         events.push_back("sendlog " + taskName);
         return result;
     }
     void SendAlertMail(const std::string& taskName) override { events.push_back("alert " + taskName); }
 
     int startCode = StartSucceeded;
-    ActionResult result = ActionResult::Success();
+    Result result = Result::success();
     ProgramStart lastStart;
     std::vector<std::string> events;
 };
@@ -106,23 +107,25 @@ TEST_F(DispatcherTest, ActionTasksLogAcceptedRequestsAndReportRefusals) {
     const std::string remoteFailed = "log Job: Der PC konnte nicht heruntergefahren / neu gestartet werden.";
     struct Case {
         int type;
-        ActionResult result;
+        Result result;
         Events expected;
     };
     const Case cases[] = {
-        {TaskLogoff, ActionResult::Success(), {"local 4,2", kDone}},
-        {TaskReboot, ActionResult::Success(), {"local 2,2", kDone}},
-        {TaskPowerOff, ActionResult::Success(), {"local 8,2", kDone}},
-        {TaskPowerOff, ActionResult::Failure(EPERM), {"local 8,2", refusedText, "alert Job"}},
-        {TaskLogoff, ActionResult::Failure(0), {"local 4,2", "alert Job"}},
-        {TaskReboot, ActionResult::Failure(EIO, "Access denied by policy"),
+        {TaskLogoff, Result::success(), {"local 4,2", kDone}},
+        {TaskReboot, Result::success(), {"local 2,2", kDone}},
+        {TaskPowerOff, Result::success(), {"local 8,2", kDone}},
+        {TaskPowerOff, Result::failure(EPERM), {"local 8,2", refusedText, "alert Job"}},
+        {TaskLogoff, Result::failure(0), {"local 4,2", "alert Job"}},
+        {TaskReboot, Result::failure(EIO, "Access denied by policy"),
          {"local 2,2", "log Job: Access denied by policy", "alert Job"}},
-        {TaskRemoteReboot, ActionResult::Success(), {reboot, "verify Job", kDone}},
-        {TaskRemoteShutdown, ActionResult::Success(), {shutdown, "verify Job", kDone}},
-        {TaskRemoteReboot, ActionResult::Failure(EPERM), {reboot, remoteFailed, refusedText, "alert Job"}},
-        {TaskRemoteShutdown, ActionResult::Failure(0), {shutdown, remoteFailed, "alert Job"}},
-        {TaskSendLog, ActionResult::Success(), {"sendlog Job", kDone}},
-        {TaskSendLog, ActionResult::Failure(ECONNREFUSED), {"sendlog Job", "log Job: " + LastErrorText(ECONNREFUSED), "alert Job"}},
+        {TaskReboot, Result::failure("Access denied by policy"),  // the host's words without a number
+         {"local 2,2", "log Job: Access denied by policy", "alert Job"}},
+        {TaskRemoteReboot, Result::success(), {reboot, "verify Job", kDone}},
+        {TaskRemoteShutdown, Result::success(), {shutdown, "verify Job", kDone}},
+        {TaskRemoteReboot, Result::failure(EPERM), {reboot, remoteFailed, refusedText, "alert Job"}},
+        {TaskRemoteShutdown, Result::failure(0), {shutdown, remoteFailed, "alert Job"}},
+        {TaskSendLog, Result::success(), {"sendlog Job", kDone}},
+        {TaskSendLog, Result::failure(ECONNREFUSED), {"sendlog Job", "log Job: " + LastErrorText(ECONNREFUSED), "alert Job"}},
     };
     for (const auto& c : cases) {
         recorder_.result = c.result;
@@ -138,8 +141,13 @@ TEST_F(DispatcherTest, UnknownTypesAreRejectedAndOnlyPositiveOnesAlert) {
 }
 
 TEST(ShellExecuteErrorText, MapsEveryCodeOfTheTable) {
-    const std::pair<int, int> cases[] = {{2, 110},  {3, 111},  {5, 113},  {8, 121},  {11, 112}, {26, 123},
-                                         {27, 114}, {28, 117}, {29, 116}, {30, 115}, {31, 120}, {32, 118}};
+    const std::pair<int, ServiceText> cases[] = {
+        {2, ServiceText::StartFileNotFound},   {3, ServiceText::StartPathNotFound},
+        {5, ServiceText::StartAccessDenied},   {8, ServiceText::StartOutOfMemory},
+        {11, ServiceText::StartBadExecutable}, {26, ServiceText::StartSharingViolation},
+        {27, ServiceText::StartBadExtension},  {28, ServiceText::StartDdeTimeout},
+        {29, ServiceText::StartDdeFailed},     {30, ServiceText::StartDdeBusy},
+        {31, ServiceText::StartNoAssociation}, {32, ServiceText::StartDllNotFound}};
     for (const auto& [code, message] : cases) {
         EXPECT_EQ(ShellExecuteErrorText(code), ServiceStrings().text(message)) << code;
         EXPECT_FALSE(ShellExecuteErrorText(code).empty()) << code;

@@ -16,6 +16,7 @@
 #include "config_app/service_account/service_account_window.h"
 #include "platform/systemd/account_dropin.h"
 #include "service_feature_fixture.h"
+#include "resources/config_text.h"
 
 namespace plandrel::testing {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(ServiceAccountWindowTest, PreselectionFollowsTheUnitsAccount) {
             EXPECT_EQ(w.txtUserName->isEnabled(), !c.localSystem);
             EXPECT_EQ(w.imgBtnBrowse->isEnabled(), !c.localSystem);
             EXPECT_EQ(w.txtUserPwd->echoMode(), QLineEdit::Password);
-            EXPECT_EQ(w.windowTitle(), ConfigStrings().qtext(239));
+            EXPECT_EQ(w.windowTitle(), ConfigStrings().qtext(ConfigText::ChangeServiceAccount));
         });
     }
 }
@@ -84,7 +85,7 @@ TEST_F(ServiceAccountWindowTest, DifferentPasswordsGive219AndKeepTheWindowOpen) 
         EXPECT_EQ(w.result(), 0);
     });
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].text, ConfigStrings().qtext(219));
+    EXPECT_EQ(dialogs.asked[0].text, ConfigStrings().qtext(ConfigText::PasswordsDiffer));
     EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Error);
     EXPECT_TRUE(SystemBusEnvironment::callLog().isEmpty());
     EXPECT_FALSE(window->unsavedChanges().hasChanged());
@@ -138,7 +139,8 @@ TEST_F(ServiceAccountWindowTest, UnknownAccountIsRefusedWith357AndTheServiceRuns
     });
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].text,
-              ConfigStrings().qtext(357) + ConfigStrings().qtext(902).arg(QStringLiteral("no-such-account-here")));
+              ConfigStrings().qtext(ConfigText::AccountNotChanged) +
+                  ConfigStrings().qtext(ConfigText::AccountUnknown).arg(QStringLiteral("no-such-account-here")));
     EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::None);
     EXPECT_FALSE(std::filesystem::exists(AccountDropInPath(setup.accountSetting.unitDirectory, "zorbex.service")));
     EXPECT_EQ(serviceState(), "running");
@@ -151,7 +153,8 @@ TEST_F(ServiceAccountWindowTest, ServiceNotInstalledGives355WithTheReason) {
         w.cmdOK->click();
     });
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].text, ConfigStrings().qtext(355) + QStringLiteral("Unit zorbex.service not found."));
+    EXPECT_EQ(dialogs.asked[0].text,
+              ConfigStrings().qtext(ConfigText::ServiceUnreachable) + QStringLiteral("Unit zorbex.service not found."));
 }
 
 TEST_F(ServiceAccountWindowTest, PickerChoiceOrCancelReplacesTheName) {
@@ -159,7 +162,7 @@ TEST_F(ServiceAccountWindowTest, PickerChoiceOrCancelReplacesTheName) {
     open();
     openAccountWindow([&](ServiceAccountWindow& w) {
         answerPicker = [](BrowseForUserDialog& picker) {
-            EXPECT_EQ(picker.windowTitle(), ConfigStrings().qtext(359));
+            EXPECT_EQ(picker.windowTitle(), ConfigStrings().qtext(ConfigText::ChooseUser));
             EXPECT_FALSE(picker.cmdOK->isEnabled());
             const auto root = picker.lstUsers->findItems(QStringLiteral("\\root"), Qt::MatchEndsWith);
             ASSERT_EQ(root.size(), 1);

@@ -17,6 +17,7 @@
 #include "private_system_bus.h"
 #include "recording_event_log.h"
 #include "scripted_dialogs.h"
+#include "resources/config_text.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -35,10 +36,11 @@ struct Look {
 };
 
 inline Look RunningLook() {
-    return {ConfigStrings().qtext(167), QStringLiteral("play_green"), QStringLiteral("stop_red")};
+    return {ConfigStrings().qtext(ConfigText::ServiceActive), QStringLiteral("play_green"), QStringLiteral("stop_red")};
 }
 inline Look StoppedLook() {
-    return {ConfigStrings().qtext(168), QStringLiteral("play_red"), QStringLiteral("stop_green")};
+    return {ConfigStrings().qtext(ConfigText::ServiceInactive), QStringLiteral("play_red"),
+            QStringLiteral("stop_green")};
 }
 
 class ServiceFeatureTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 
 #include "platform/process/service_outside_systemd.h"
 #include "service_feature_fixture.h"
+#include "resources/config_text.h"
 
 namespace plandrel::testing {
 namespace {
@@ -71,17 +72,17 @@ TEST_F(ServiceFeatureTest, StartPendingLooksRunningUntilTheRecheckSaysOtherwise)
 
 TEST_F(ServiceFeatureTest, ServiceNotInstalledIsSaidAndItsStartExplained) {
     open();
-    EXPECT_EQ(look(), (Look{ConfigStrings().qtext(952), QStringLiteral("play_red"), QStringLiteral("stop_green")}));
+    EXPECT_EQ(look(), (Look{ConfigStrings().qtext(ConfigText::ServiceNotInstalled), QStringLiteral("play_red"), QStringLiteral("stop_green")}));
     window->panel().ImgBtnStartService->click();
     // A button that does nothing and says nothing looks broken: the start says why.
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].text, ConfigStrings().qtext(955) + QStringLiteral(": Unit zorbex.service not found."));
+    EXPECT_EQ(dialogs.asked[0].text, ConfigStrings().qtext(ConfigText::ServiceStartFailed) + QStringLiteral(": Unit zorbex.service not found."));
     ASSERT_EQ(eventLog.entries.size(), 1u);
     EXPECT_EQ(eventLog.entries[0].type, EventError);
     EXPECT_EQ(eventLog.entries[0].text, "Unit zorbex.service not found.");
     EXPECT_TRUE(panel().tmrCheck->isActive());
     panel().tmrCheck_Timer();
-    EXPECT_EQ(look().text, ConfigStrings().qtext(952));
+    EXPECT_EQ(look().text, ConfigStrings().qtext(ConfigText::ServiceNotInstalled));
 }
 
 TEST_F(ServiceFeatureTest, RefusedStartShowsItsMessageWithTheReason) {
@@ -91,7 +92,7 @@ TEST_F(ServiceFeatureTest, RefusedStartShowsItsMessageWithTheReason) {
     open();
     window->panel().ImgBtnStartService->click();
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].text, ConfigStrings().qtext(955) + QStringLiteral(": Access denied"));
+    EXPECT_EQ(dialogs.asked[0].text, ConfigStrings().qtext(ConfigText::ServiceStartFailed) + QStringLiteral(": Access denied"));
     EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Information);
     EXPECT_EQ(look(), StoppedLook());
     EXPECT_TRUE(eventLog.entries.empty());
@@ -121,7 +122,8 @@ TEST_F(ServiceFeatureTest, SaveWhileRunningRestartsTheServiceThreeSecondsLater) 
     window->saveCommand();
     EXPECT_EQ(serviceState(), "stopped");
     // Buttons in their stopped pictures at once; lamp and text stay until the re-check.
-    EXPECT_EQ(look(), (Look{ConfigStrings().qtext(167), QStringLiteral("play_red"), QStringLiteral("stop_green")}));
+    EXPECT_EQ(look(), (Look{ConfigStrings().qtext(ConfigText::ServiceActive), QStringLiteral("play_red"),
+                            QStringLiteral("stop_green")}));
     EXPECT_TRUE(panel().tmrRestart->isActive());
     EXPECT_FALSE(panel().tmrCheck->isActive());
 
@@ -161,7 +163,7 @@ TEST_F(ServiceFeatureTest, RefusedStopShowsItsMessageWithTheReason) {
     window->panel().ImgBtnStopService->click();
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].text,
-              ConfigStrings().qtext(956) + QStringLiteral(": Interactive authentication required."));
+              ConfigStrings().qtext(ConfigText::ServiceStopFailed) + QStringLiteral(": Interactive authentication required."));
     EXPECT_EQ(look(), RunningLook());
 }
 
@@ -217,7 +219,7 @@ TEST_F(OutsideSystemdTest, ShownAsRunningOutsideSystemdAndNotStartedTwice) {
     installService("inactive");
     startHandMadeService();
     open();
-    EXPECT_EQ(look(), (Look{ConfigStrings().qtext(954), QStringLiteral("play_green"), QStringLiteral("stop_red")}));
+    EXPECT_EQ(look(), (Look{ConfigStrings().qtext(ConfigText::ServiceOutsideSystemd), QStringLiteral("play_green"), QStringLiteral("stop_red")}));
     window->panel().ImgBtnStartService->click();
     EXPECT_TRUE(SystemBusEnvironment::callLog().isEmpty());
     EXPECT_TRUE(dialogs.asked.empty());
@@ -256,13 +258,13 @@ TEST(ServicePanelWithoutBus, SaysSystemdCannotBeReachedAndWhy) {
     dialogs.asked.clear();
 
     const QString text = window.panel().lblServiceState->text();
-    EXPECT_TRUE(text.startsWith(ConfigStrings().qtext(953) + QStringLiteral(": "))) << text.toStdString();
-    EXPECT_GT(text.size(), ConfigStrings().qtext(953).size() + 2) << "the reason follows";
-    EXPECT_NE(text, ConfigStrings().qtext(168)) << "never 'inaktiv' for a service it cannot see";
+    EXPECT_TRUE(text.startsWith(ConfigStrings().qtext(ConfigText::ServiceNotReachable) + QStringLiteral(": "))) << text.toStdString();
+    EXPECT_GT(text.size(), ConfigStrings().qtext(ConfigText::ServiceNotReachable).size() + 2) << "the reason follows";
+    EXPECT_NE(text, ConfigStrings().qtext(ConfigText::ServiceInactive)) << "never 'inaktiv' for a service it cannot see";
 
     window.panel().ImgBtnStartService->click();
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_TRUE(dialogs.asked[0].text.startsWith(ConfigStrings().qtext(955) + QStringLiteral(": ")));
+    EXPECT_TRUE(dialogs.asked[0].text.startsWith(ConfigStrings().qtext(ConfigText::ServiceStartFailed) + QStringLiteral(": ")));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(LocalShutdownOverLogind, TaskTypesReachTheMatchingLogindCall) {
         SCOPED_TRACE(c.task);
         ASSERT_TRUE(bus().resetLogind());
         ASSERT_TRUE(bus().addSession(QStringLiteral("c7"), QStringLiteral("seat0"), 1000, QStringLiteral("anna")));
-        const RequestResult result = LocalShutdown(c.action, c.force, logind);
+        const Result result = LocalShutdown(c.action, c.force, logind);
         EXPECT_TRUE(result.ok) << result.errorText;
         const auto calls = bus().calls();
         std::vector<QString> names;
@@ -100,7 +100,7 @@ TEST_F(LocalShutdownOverLogind, RefusalCarriesLogindsErrorNameAndMessage) {
         QStringLiteral("raise dbus.exceptions.DBusException('Interactive authentication required.', "
                        "name='org.freedesktop.DBus.Error.InteractiveAuthorizationRequired')")));
     LogindPowerControl logind(bus().bus());
-    const RequestResult result = LocalShutdown(shutdown_action::PowerOff, force_mode::ForceIfHung, logind);
+    const Result result = LocalShutdown(shutdown_action::PowerOff, force_mode::ForceIfHung, logind);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.errorText,
               "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired: Interactive authentication required.");
@@ -109,7 +109,7 @@ TEST_F(LocalShutdownOverLogind, RefusalCarriesLogindsErrorNameAndMessage) {
 TEST_F(LocalShutdownOverLogind, LogoffWithoutActiveSessionIsRefused) {
     ASSERT_TRUE(bus().addSession(QStringLiteral("c1"), QStringLiteral("seat1"), 1000, QStringLiteral("anna")));
     LogindPowerControl logind(bus().bus());
-    const RequestResult result = LocalShutdown(shutdown_action::LogOff, force_mode::ForceIfHung, logind);
+    const Result result = LocalShutdown(shutdown_action::LogOff, force_mode::ForceIfHung, logind);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.errorText.empty());
     for (const auto& call : bus().calls()) EXPECT_NE(call.method, QStringLiteral("TerminateSession"));
@@ -117,7 +117,7 @@ TEST_F(LocalShutdownOverLogind, LogoffWithoutActiveSessionIsRefused) {
 
 TEST(LocalShutdownWithoutBus, UnreachableBusIsARefusalWithAText) {
     LogindPowerControl logind(QDBusConnection(QStringLiteral("never-connected")));
-    const RequestResult result = LocalShutdown(shutdown_action::Reboot, force_mode::ForceIfHung, logind);
+    const Result result = LocalShutdown(shutdown_action::Reboot, force_mode::ForceIfHung, logind);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.errorText.empty());
 }

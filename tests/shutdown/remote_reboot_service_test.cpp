@@ -10,6 +10,7 @@
 #include "hanging_ssh_client.h"
 #include "loopback_sshd.h"
 #include "tests/common/service_run.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 namespace {
@@ -52,15 +53,17 @@ TEST(RemoteRebootService, RequestIsRecordedByTheTargetAndTheFirstCheckFindsItUp)
 
     ASSERT_TRUE(WaitFor([&] { return firstFrom("Neustart").has_value(); }, 15s)) << ReadFile(install / "stderr.txt");
     const auto requested = std::chrono::steady_clock::now();
-    EXPECT_EQ(firstFrom("Neustart"), "Neustart|" + ServiceStrings().text(104)) << ReadFile(install / "stderr.txt");
+    EXPECT_EQ(firstFrom("Neustart"), "Neustart|" + ServiceStrings().text(ServiceText::Executed))
+        << ReadFile(install / "stderr.txt");
     const auto commands = sshd.recordedCommands();
     ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.front(), "shutdown -r +1 '" + ServiceStrings().text(101) + "'");
-    EXPECT_EQ(sshd.recordedArguments().front(), "[-r][+1][" + ServiceStrings().text(101) + "]");
+    EXPECT_EQ(commands.front(), "shutdown -r +1 '" + ServiceStrings().text(ServiceText::ComputerRebooting) + "'");
+    EXPECT_EQ(sshd.recordedArguments().front(),
+              "[-r][+1][" + ServiceStrings().text(ServiceText::ComputerRebooting) + "]");
 
     ASSERT_TRUE(WaitFor([&] { return firstFrom("127.0.0.1").has_value(); }, 30s)) << ReadFile(install / "stderr.txt");
     const auto checked = std::chrono::steady_clock::now() - requested;
-    EXPECT_EQ(firstFrom("127.0.0.1"), "127.0.0.1|ip success" + ServiceStrings().text(133));
+    EXPECT_EQ(firstFrom("127.0.0.1"), "127.0.0.1|ip success" + ServiceStrings().text(ServiceText::ComputerIsOn));
     // The check waits its 20 seconds; the log is polled, so allow for the polling and a tick.
     EXPECT_GE(checked, 18s);
     EXPECT_LE(checked, 24s);
@@ -85,7 +88,7 @@ TEST(RemoteRebootService, StopDuringARequestThatHangsEndsTheServicePromptly) {
 
     const auto entries = LogEntries(install / "log.xml");
     ASSERT_GE(entries.size(), 2u);
-    EXPECT_EQ(entries.back(), "zorbex|" + ServiceStrings().text(142));
+    EXPECT_EQ(entries.back(), "zorbex|" + ServiceStrings().text(ServiceText::ServiceStopped));
     // The request that was cut off is logged as failed, with the reason.
     const std::string& request = entries[entries.size() - 2];
     EXPECT_EQ(request.rfind("Neustart|", 0), 0u) << request;

@@ -36,9 +36,9 @@ protected:
 
 TEST_F(RemoteShutdownOfThisComputer, SchedulesThroughLogindWithNoticeAndMessage) {
     const std::string name = "\\\\" + upper(GetLocalComputerName());
-    const RequestResult reboot = RemoteShutdown(context, name, true, true, 60, "Der Computer wird neu gestartet");
+    const Result reboot = RemoteShutdown(context, name, true, true, 60, "Der Computer wird neu gestartet");
     EXPECT_TRUE(reboot.ok) << reboot.errorText;
-    const RequestResult off = RemoteShutdown(context, GetLocalComputerName(), false, true, 60, "aus");
+    const Result off = RemoteShutdown(context, GetLocalComputerName(), false, true, 60, "aus");
     EXPECT_TRUE(off.ok) << off.errorText;
 
     const auto calls = bus().calls();
@@ -53,7 +53,7 @@ TEST_F(RemoteShutdownOfThisComputer, SchedulesThroughLogindWithNoticeAndMessage)
 }
 
 TEST_F(RemoteShutdownOfThisComputer, WithoutAllowLocalNothingHappens) {
-    const RequestResult result = RemoteShutdown(context, GetLocalComputerName(), true, false, 60, "x");
+    const Result result = RemoteShutdown(context, GetLocalComputerName(), true, false, 60, "x");
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.errorText.empty());  // no system error to log
     EXPECT_TRUE(bus().calls().empty());
@@ -63,7 +63,7 @@ TEST_F(RemoteShutdownOfThisComputer, RefusalIsReportedToTheApplicationLog) {
     ASSERT_TRUE(bus().defineManagerMethod(
         QStringLiteral("ScheduleShutdown"), QStringLiteral("st"),
         QStringLiteral("raise dbus.exceptions.DBusException('Access denied', name='org.freedesktop.DBus.Error.AccessDenied')")));
-    const RequestResult result = RemoteShutdown(context, GetLocalComputerName(), true, true, 60, "x");
+    const Result result = RemoteShutdown(context, GetLocalComputerName(), true, true, 60, "x");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.errorText, "org.freedesktop.DBus.Error.AccessDenied: Access denied");
     ASSERT_EQ(applicationLog.size(), 1u);

@@ -10,6 +10,7 @@
 #include "hanging_ssh_client.h"
 #include "loopback_sshd.h"
 #include "service/remote_shutdown.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 namespace {
@@ -26,8 +27,8 @@ protected:
 };
 
 TEST_F(RemoteShutdownOverSsh, RebootAndShutdownRunPosixShutdownWithTheNotice) {
-    const std::string reboot = ServiceStrings().text(101);
-    const std::string shutdown = ServiceStrings().text(102);
+    const std::string reboot = ServiceStrings().text(ServiceText::ComputerRebooting);
+    const std::string shutdown = ServiceStrings().text(ServiceText::ComputerShuttingDown);
     ASSERT_FALSE(reboot.empty());
     EXPECT_TRUE(RemoteShutdown(context, "\\\\127.0.0.1", true, true, 60, reboot).ok);
     EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", false, true, 60, shutdown).ok);
@@ -59,8 +60,7 @@ TEST_F(RemoteShutdownOverSsh, HostileMessageIsOneArgumentAndRunsNothing) {
 
 TEST_F(RemoteShutdownOverSsh, HostNameCannotPassForAnOption) {
     const std::string marker = sshd.path(QStringLiteral("ran")).toStdString();
-    const RequestResult result =
-        RemoteShutdown(context, "-oProxyCommand=/usr/bin/touch " + marker, true, true, 60, "x");
+    const Result result = RemoteShutdown(context, "-oProxyCommand=/usr/bin/touch " + marker, true, true, 60, "x");
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
     EXPECT_TRUE(sshd.recordedCommands().empty());
@@ -68,7 +68,7 @@ TEST_F(RemoteShutdownOverSsh, HostNameCannotPassForAnOption) {
 
 TEST_F(RemoteShutdownOverSsh, RefusedConnectionReportsSshsReason) {
     context.ssh = sshd.refusedSettings();
-    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
+    const Result result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.errorText.find("Connection refused"), std::string::npos) << result.errorText;
     EXPECT_EQ(result.errorText.find('\n'), std::string::npos);
@@ -77,7 +77,7 @@ TEST_F(RemoteShutdownOverSsh, RefusedConnectionReportsSshsReason) {
 TEST(RemoteShutdownTransport, MissingSshProgramIsAFailureWithAText) {
     RemoteShutdownContext context;
     context.ssh.program = "/nonexistent/ssh";
-    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
+    const Result result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.errorText.find("/nonexistent/ssh"), std::string::npos) << result.errorText;
 }
@@ -90,7 +90,7 @@ TEST(RemoteShutdownTransport, AStoppingServiceAbandonsARequestThatHangs) {
     context.stopping = [&] { return ++asked >= 3; };
 
     const auto began = std::chrono::steady_clock::now();
-    const RequestResult result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
+    const Result result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
     const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.errorText.find("the service is stopping"), std::string::npos) << result.errorText;

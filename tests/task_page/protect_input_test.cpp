@@ -75,7 +75,7 @@ TEST_F(ProtectInputTest, EditAsksBeforeItOverwritesPendingInput) {
         page.btnAddTask->click();  // answered No by default
         if (c.asks) {
             ASSERT_EQ(dialogs.asked.size(), 1u);
-            EXPECT_EQ(dialogs.asked[0].text, S(950));
+            EXPECT_EQ(dialogs.asked[0].text, S(ConfigText::DiscardEditorInputQuestion));
             EXPECT_EQ(dialogs.asked[0].buttons, MsgButtons::YesNoDefaultNo);
             EXPECT_EQ(listed(), QStringList{QStringLiteral("Alpha")}) << "No keeps the task in the list";
             EXPECT_NE(page.txtTaskName->text(), QStringLiteral("Alpha")) << "and the input in the editor";
@@ -105,7 +105,7 @@ TEST_F(ProtectInputTest, UndoBringsRemovedTasksBackWhereTheyWereLastFirst) {
     EXPECT_EQ(listed(), QStringList{QStringLiteral("Gamma")});
     EXPECT_TRUE(undo()->isEnabled());
     EXPECT_EQ(undo()->shortcut(), QKeySequence(QKeySequence::Undo));
-    EXPECT_EQ(undo()->text(), S(951));
+    EXPECT_EQ(undo()->text(), S(ConfigText::Undo));
     EXPECT_TRUE(window->taskPage().lstWatchTasks->actions().contains(undo())) << "in the list's context menu";
 
     window->unsavedChanges().setHasChanged(false);

@@ -9,6 +9,7 @@
 
 #include "common/string_table.h"
 #include "config_app/task_page/schedule_input_rules.h"
+#include "resources/config_text.h"
 
 using namespace plandrel;
 
@@ -53,7 +54,7 @@ public:
     int changes = 0;
 };
 
-QString Line(int id) { return ConfigStrings().qtext(id) + QLatin1Char('\n'); }
+QString Line(ConfigText id) { return ConfigStrings().qtext(id) + QLatin1Char('\n'); }
 
 }  // namespace
 
@@ -77,12 +78,16 @@ TEST(ScheduleChecks, IntervalFieldRulesAndMessages) {
         QString hourAfter;
     };
     const Case cases[] = {
-        {"all empty become 00 and only the zero rule fires", "", "", "", false, Line(234), "00"},
+        {"all empty become 00 and only the zero rule fires", "", "", "", false, Line(ConfigText::IntervalTooShort),
+         "00"},
         {"single digit is valid and kept", "7", "", "", true, "", "7"},
         {"one second is enough", "00", "00", "01", true, "", "00"},
-        {"24 hours is out of range", "24", "00", "01", false, Line(143), "24"},
-        {"letters are refused", "5a", "00", "00", false, Line(143), "5a"},
-        {"every bad field is reported", "24", "60", "99", false, Line(143) + Line(144) + Line(145), "24"},
+        {"24 hours is out of range", "24", "00", "01", false, Line(ConfigText::IntervalHoursInvalid), "24"},
+        {"letters are refused", "5a", "00", "00", false, Line(ConfigText::IntervalHoursInvalid), "5a"},
+        {"every bad field is reported", "24", "60", "99", false,
+         Line(ConfigText::IntervalHoursInvalid) + Line(ConfigText::IntervalMinutesInvalid) +
+             Line(ConfigText::IntervalSecondsInvalid),
+         "24"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -102,7 +107,7 @@ TEST(ScheduleChecks, StartAndStopUseTheirOwnMessagesAndAppend) {
     QString messages = QStringLiteral("vorher\n");
     EXPECT_FALSE(page.rules->CheckStartTimeFields(messages));
     EXPECT_TRUE(page.rules->CheckStopTimeFields(messages));  // an empty stop time is 00:00:00
-    EXPECT_EQ(messages, QStringLiteral("vorher\n") + Line(149));
+    EXPECT_EQ(messages, QStringLiteral("vorher\n") + Line(ConfigText::StartSecondsInvalid));
     EXPECT_EQ(page.field("txtStopSecond")->text(), QStringLiteral("00"));
 }
 

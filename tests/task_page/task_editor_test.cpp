@@ -12,6 +12,7 @@
 #include "config_app/service_panel/service_panel_operations.h"
 #include "config_app/task_page/task_editor.h"
 #include "window_fixture.h"
+#include "resources/config_text.h"
 
 namespace plandrel::testing {
 namespace {
@@ -59,7 +60,7 @@ protected:
         for (const auto& asked : dialogs.asked) texts.push_back(asked.text);
         return texts;
     }
-    static QString L(int id) { return S(id) + QLatin1Char('\n'); }
+    static QString L(ConfigText id) { return S(id) + QLatin1Char('\n'); }
 };
 
 struct AddCase {
@@ -71,64 +72,89 @@ struct AddCase {
 };
 
 TEST_F(TaskEditorTest, AddCommandChecksInOrder) {
-    const auto text = [](int id) { return [id] { return S(id); }; };
-    const auto line = [](int id) { return [id] { return S(id) + QLatin1Char('\n'); }; };
+    const auto text = [](ConfigText id) { return [id] { return S(id); }; };
+    const auto line = [](ConfigText id) { return [id] { return S(id) + QLatin1Char('\n'); }; };
     const AddCase cases[] = {
         {"standard task without path says the file is missing, not that the path is empty",
-         [](TaskPage& p) { p.txtPath->clear(); }, {text(164)}, false, false},
+         [](TaskPage& p) { p.txtPath->clear(); },
+         {text(ConfigText::TaskFileNotFound)},
+         false,
+         false},
         {"stop time without interval is refused first",
          [](TaskPage& p) {
              p.txtPath->clear();
              p.optStopTime->setChecked(true);
              p.optIntervall->setChecked(false);
          },
-         {text(226)}, false, false},
+         {text(ConfigText::StopTimeNeedsInterval)},
+         false,
+         false},
         {"stop time with interval but no start time",
-         [](TaskPage& p) { p.optStopTime->setChecked(true); }, {line(155)}, false, true},
+         [](TaskPage& p) { p.optStopTime->setChecked(true); },
+         {line(ConfigText::StopTimeNeedsStartTime)},
+         false,
+         true},
         {"all-empty interval becomes 00 and fails only on the zero rule",
          [](TaskPage& p) {
              for (QLineEdit* f : {p.txtIntHour, p.txtIntMinute, p.txtIntSecond}) f->clear();
          },
-         {line(234)}, false, true},
+         {line(ConfigText::IntervalTooShort)},
+         false,
+         true},
         {"equal start and stop texts",
          [](TaskPage& p) {
              p.optStartTime->setChecked(true);
              p.optStopTime->setChecked(true);
              for (QLineEdit* f : {p.txtStartHour, p.txtStopHour}) f->setText(QStringLiteral("07"));
          },
-         {[] { return S(347); }}, false, true},
-        {"7 and 07 are different times", 
+         {[] { return S(ConfigText::StartEqualsStop); }},
+         false,
+         true},
+        {"7 and 07 are different times",
          [](TaskPage& p) {
              p.optStartTime->setChecked(true);
              p.optStopTime->setChecked(true);
              p.txtStartHour->setText(QStringLiteral("7"));
              p.txtStopHour->setText(QStringLiteral("07"));
          },
-         {}, true, true},
+         {},
+         true,
+         true},
         {"no schedule at all",
-         [](TaskPage& p) { p.optIntervall->setChecked(false); }, {line(166)}, false, true},
+         [](TaskPage& p) { p.optIntervall->setChecked(false); },
+         {line(ConfigText::IntervalOrStartTimeMissing)},
+         false,
+         true},
         {"day choice without a day",
-         [](TaskPage& p) { p.optAdvancedSettings->setChecked(true); }, {line(153)}, false, true},
-        {"no name",
-         [](TaskPage& p) { p.txtTaskName->clear(); }, {line(120)}, false, true},
+         [](TaskPage& p) { p.optAdvancedSettings->setChecked(true); },
+         {line(ConfigText::NoStartDay)},
+         false,
+         true},
+        {"no name", [](TaskPage& p) { p.txtTaskName->clear(); }, {line(ConfigText::TaskNameMissing)}, false, true},
         {"log mail without any mail server gives both lines in one box",
          [](TaskPage& p) {
              p.cmbTaskType->setCurrentIndex(6);
              p.txtPath->setText(QStringLiteral("admin@beispiel.de"));
          },
-         {[] { return S(351) + QLatin1Char('\n') + S(352); }}, false, false},
+         {[] { return S(ConfigText::NoMailServerYet) + QLatin1Char('\n') + S(ConfigText::AddMailServerHint); }},
+         false,
+         false},
         {"log mail without receiver",
          [](TaskPage& p) {
              p.cmbTaskType->setCurrentIndex(6);
              p.txtPath->clear();
          },
-         {text(350)}, false, false},
+         {text(ConfigText::SendToMissing)},
+         false,
+         false},
         {"remote task without computer",
          [](TaskPage& p) {
              p.cmbTaskType->setCurrentIndex(4);
              p.txtPath->clear();
          },
-         {text(203)}, false, false},
+         {text(ConfigText::ComputerMissing)},
+         false,
+         false},
     };
     for (const AddCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -161,7 +187,8 @@ TEST_F(TaskEditorTest, DuplicateNameIsReportedThenTheCollectedMessagesAndNothing
     dialogs.asked.clear();
     page.btnRemoveTask->click();
 
-    EXPECT_EQ(askedTexts(), (std::vector<QString>{S(156), L(166)}));
+    EXPECT_EQ(askedTexts(),
+              (std::vector<QString>{S(ConfigText::TaskNameTaken), L(ConfigText::IntervalOrStartTimeMissing)}));
     EXPECT_EQ(window->state().Tasks.size(), 1u);
     EXPECT_TRUE(hasChanged());
 }
@@ -199,11 +226,13 @@ TEST_F(TaskEditorTest, KindReactionSetsFieldsAndCaptions) {
     struct Case {
         int kind;
         bool browse, path, params;
-        int caption;
+        ConfigText caption;
     };
-    for (const Case& c : {Case{0, true, true, true, 115}, Case{1, false, false, false, 115},
-                          Case{3, false, false, false, 115}, Case{5, true, true, false, 191},
-                          Case{6, false, true, false, 238}}) {
+    for (const Case& c :
+         {Case{0, true, true, true, ConfigText::PathLabel}, Case{1, false, false, false, ConfigText::PathLabel},
+          Case{3, false, false, false, ConfigText::PathLabel},
+          Case{5, true, true, false, ConfigText::ChooseComputerLabel},
+          Case{6, false, true, false, ConfigText::SendToLabel}}) {
         SCOPED_TRACE(c.kind);
         page.cmbTaskType->setCurrentIndex(c.kind);
         EXPECT_EQ(page.imgBtnBrowse->isEnabled(), c.browse);
@@ -218,10 +247,10 @@ TEST_F(TaskEditorTest, RemoteKindOnLocalSystemAnsweredNoSwitchesBackToStandard) 
     dialogs.answers = {MsgAnswer::No};
     page.cmbTaskType->setCurrentIndex(4);
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].text, S(358));
+    EXPECT_EQ(dialogs.asked[0].text, S(ConfigText::DomainAdminQuestion));
     EXPECT_EQ(dialogs.asked[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(page.cmbTaskType->currentIndex(), 0);
-    EXPECT_EQ(page.lblPath->text(), S(115));
+    EXPECT_EQ(page.lblPath->text(), S(ConfigText::PathLabel));
 }
 
 TEST_F(TaskEditorTest, EditOfTheOnlyTaskEmptiesTheListAndAddingBackRestoresIt) {
@@ -257,7 +286,7 @@ TEST_F(TaskEditorTest, RemovingTheLastLineSelectsTheNewLastLine) {
     dialogs.answers = {MsgAnswer::No};
     page.imgbtnEdit->click();
     EXPECT_EQ(page.lstWatchTasks->count(), 3);
-    EXPECT_EQ(dialogs.asked.back().text, S(169));
+    EXPECT_EQ(dialogs.asked.back().text, S(ConfigText::DeleteTaskQuestion));
 
     dialogs.answers = {MsgAnswer::Yes};
     page.imgbtnEdit->click();

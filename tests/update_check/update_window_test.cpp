@@ -15,6 +15,7 @@
 #include "loopback_http_server.h"
 #include "platform/process/browser_launcher.h"
 #include "scripted_dialogs.h"
+#include "resources/config_text.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -35,7 +36,7 @@ QByteArray Description(const char* version) {
            "</appversion></plandrel_update>\n";
 }
 
-QString Text(int id) { return ConfigStrings().qtext(id); }
+QString Text(ConfigText id) { return ConfigStrings().qtext(id); }
 
 class UpdateCheckTest : public ::testing::Test {
 protected:
@@ -69,7 +70,7 @@ TEST_F(UpdateCheckTest, NewerVersionOffersTheDownloadPage) {
     serve(Description("2.0"));
     dialogs.answers = {MsgAnswer::Yes};
     check();
-    ASSERT_EQ(dialogs.texts(), std::vector<QString>{Text(223)});
+    ASSERT_EQ(dialogs.texts(), std::vector<QString>{Text(ConfigText::NewVersionQuestion)});
     EXPECT_EQ(dialogs.asked[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Information);
     EXPECT_EQ(browser.pages, std::vector<std::string>{"http://www.plandrel.test/download.htm#plandrel"});
@@ -78,7 +79,7 @@ TEST_F(UpdateCheckTest, NewerVersionOffersTheDownloadPage) {
     dialogs.asked.clear();
     dialogs.answers = {MsgAnswer::No};
     check();
-    EXPECT_EQ(dialogs.texts(), std::vector<QString>{Text(223)});
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{Text(ConfigText::NewVersionQuestion)});
     EXPECT_EQ(browser.pages.size(), 1u);
 }
 
@@ -94,7 +95,9 @@ TEST_F(UpdateCheckTest, NoNewerVersionSays224UnlessQuiet) {
         dialogs.asked.clear();
         quiet = c.quiet;
         check();
-        EXPECT_EQ(dialogs.texts(), c.says224 ? std::vector<QString>{Text(224)} : std::vector<QString>{}) << c.remote;
+        EXPECT_EQ(dialogs.texts(),
+                  c.says224 ? std::vector<QString>{Text(ConfigText::NoUpdate)} : std::vector<QString>{})
+            << c.remote;
         EXPECT_FALSE(quiet) << "the quiet mode ends with the first check that finds nothing new";
     }
     EXPECT_TRUE(browser.pages.empty());
@@ -112,7 +115,8 @@ TEST_F(UpdateCheckTest, ServerDownGives235With236AndTheReasonOnly) {
     setup.endpoints.server = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(test::ClosedLoopbackPort()));
     check();
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    const QString prefix = Text(235) + QStringLiteral("\r\n") + Text(236) + QStringLiteral("\r\n");
+    const QString prefix = Text(ConfigText::UpdateServerUnreachable) + QStringLiteral("\r\n") +
+                           Text(ConfigText::FailureCause) + QStringLiteral("\r\n");
     EXPECT_TRUE(dialogs.asked[0].text.startsWith(prefix)) << dialogs.asked[0].text.toStdString();
     EXPECT_GT(dialogs.asked[0].text.size(), prefix.size());
     EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Information);
@@ -123,7 +127,8 @@ TEST_F(UpdateCheckTest, MissingLocalDescriptionGives222WithTheReason) {
     std::filesystem::remove(setup.programDirectory / "plandrel_update.xml");
     check();
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_TRUE(dialogs.asked[0].text.startsWith(Text(222) + QLatin1Char(' '))) << dialogs.asked[0].text.toStdString();
+    EXPECT_TRUE(dialogs.asked[0].text.startsWith(Text(ConfigText::UpdateFileNotLoaded) + QLatin1Char(' ')))
+        << dialogs.asked[0].text.toStdString();
     EXPECT_TRUE(browser.pages.empty());
 }
 
@@ -137,7 +142,7 @@ TEST_F(UpdateCheckTest, WithoutConnectionOnly225EvenWhenQuiet) {
     setup.isConnected = [] { return false; };
     quiet = true;
     check();
-    EXPECT_EQ(dialogs.texts(), std::vector<QString>{Text(225)});
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{Text(ConfigText::NotOnline)});
     EXPECT_TRUE(dialogs.dialogs.empty());
 }
 
@@ -160,7 +165,7 @@ TEST_F(UpdateCheckTest, TheAnimationMovesWhileTheServerThinks) {
     EXPECT_TRUE(running);
     EXPECT_GE(framesSeen, 4) << "frames every 100 ms while the request waits";
     ASSERT_EQ(dialogs.asked.size(), 1u);  // the time-out, reported as a failed connection
-    EXPECT_TRUE(dialogs.asked[0].text.startsWith(Text(235)));
+    EXPECT_TRUE(dialogs.asked[0].text.startsWith(Text(ConfigText::UpdateServerUnreachable)));
 }
 
 }  // namespace

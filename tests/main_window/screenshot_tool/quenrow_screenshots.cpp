@@ -24,6 +24,7 @@
 #include "config_app/widgets/qt_translation.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "platform/systemd/systemd_service_manager.h"
+#include "resources/config_text.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool Present(QWidget& window) {
 // The panel in each of its looks, with the texts the program gives them. The reason of
 // the unreachable look is a real one: that of a bus that is not there.
 bool SaveServiceStates(plandrel::MainWindow& window, const QString& out) {
-    const auto text = [](int id) { return plandrel::ConfigStrings().qtext(id); };
+    const auto text = [](plandrel::ConfigText id) { return plandrel::ConfigStrings().qtext(id); };
     plandrel::SystemdServiceManager noBus(
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/system_bus_socket"), QStringLiteral("none")));
     const QString reason = QString::fromStdString(noBus.Status("zorbex.service").reason);
@@ -74,12 +75,12 @@ bool SaveServiceStates(plandrel::MainWindow& window, const QString& out) {
     ok &= SaveScreen(out + QStringLiteral("/quenrow-service-running.png"));
     panel.showStoppedLook(true);
     ok &= SaveScreen(out + QStringLiteral("/quenrow-service-stopped.png"));
-    panel.setStateText(text(952));
+    panel.setStateText(text(ConfigText::ServiceNotInstalled));
     ok &= SaveScreen(out + QStringLiteral("/quenrow-service-not-installed.png"));
-    panel.setStateText(text(953) + QStringLiteral(": ") + reason);
+    panel.setStateText(text(ConfigText::ServiceNotReachable) + QStringLiteral(": ") + reason);
     ok &= SaveScreen(out + QStringLiteral("/quenrow-service-unreachable.png"));
     panel.showRunningLook(true);
-    panel.setStateText(text(954));
+    panel.setStateText(text(ConfigText::ServiceOutsideSystemd));
     ok &= SaveScreen(out + QStringLiteral("/quenrow-service-outside-systemd.png"));
     panel.showStoppedLook(true);
     return ok;
