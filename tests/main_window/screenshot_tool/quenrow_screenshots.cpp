@@ -75,12 +75,12 @@ bool SaveServiceStates(plandrel::MainWindow& window, const QString& out) {
     ok &= SaveScreen(out + QStringLiteral("/quenrow-service-running.png"));
     panel.showStoppedLook(true);
     ok &= SaveScreen(out + QStringLiteral("/quenrow-service-stopped.png"));
-    panel.setStateText(text(ConfigText::ServiceNotInstalled));
+    panel.setStateText(text(plandrel::ConfigText::ServiceNotInstalled));
     ok &= SaveScreen(out + QStringLiteral("/quenrow-service-not-installed.png"));
-    panel.setStateText(text(ConfigText::ServiceNotReachable) + QStringLiteral(": ") + reason);
+    panel.setStateText(text(plandrel::ConfigText::ServiceNotReachable) + QStringLiteral(": ") + reason);
     ok &= SaveScreen(out + QStringLiteral("/quenrow-service-unreachable.png"));
     panel.showRunningLook(true);
-    panel.setStateText(text(ConfigText::ServiceOutsideSystemd));
+    panel.setStateText(text(plandrel::ConfigText::ServiceOutsideSystemd));
     ok &= SaveScreen(out + QStringLiteral("/quenrow-service-outside-systemd.png"));
     panel.showStoppedLook(true);
     return ok;
