@@ -15,6 +15,7 @@
 #include "config_app/settings/trusted_files_warning.h"
 #include "config_app/service_panel/service_panel_operations.h"
 #include "config_app/service_panel/service_panel_view.h"
+#include "config_app/widgets/first_field_focus.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "resources/config_text.h"
 
@@ -68,6 +69,7 @@ void MainWindow::showTaskPage() {
     mailPage_->hide();
     logPage_->hide();
     taskPage_->show();
+    FocusFirstField(taskPage_);
     setWindowTitle(ConfigStrings().qtext(ConfigText::TaskSettingsTitle));
     state_.LastWindow = QStringLiteral("frmTaskList");
 }
@@ -76,6 +78,7 @@ void MainWindow::showMessagePage() {
     taskPage_->hide();
     logPage_->hide();
     mailPage_->show();
+    FocusFirstField(mailPage_);
     setWindowTitle(ConfigStrings().qtext(ConfigText::MessageSettingsTitle));
     state_.LastWindow = QStringLiteral("frmMessage");
 }
@@ -85,6 +88,7 @@ void MainWindow::showLogPage() {
     taskPage_->hide();
     mailPage_->hide();
     logPage_->show();
+    FocusFirstField(logPage_);
     setWindowTitle(ConfigStrings().qtext(ConfigText::LogViewerTitle));
     state_.LastWindow = QStringLiteral("frmLog");
 }
@@ -108,6 +112,7 @@ bool MainWindow::saveAndReturnToPage() {
     const Page noted = pageShowing();
     showTaskPage();  // so that last_win is written as "frmTaskList"
     const bool saved = SaveSettings(*this);
+    if (saved) PageCommands::run(commands_.settingsSaved);
     showPage(noted);
     return saved;
 }
@@ -123,6 +128,7 @@ void MainWindow::saveCommand() {
             PageCommands::run(commands_.addTask);
         }
         saveFailed = !SaveSettings(*this);
+        if (!saveFailed) PageCommands::run(commands_.settingsSaved);
         showPage(noted);
         if (!saveFailed) panel_->showSavePicture(false);
     }

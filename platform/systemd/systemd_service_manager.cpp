@@ -114,6 +114,22 @@ std::string SystemdServiceManager::StateName(const std::string& unit) {
     return ServiceStateName(PropertyText(reply).toStdString());
 }
 
+ServiceStatus SystemdServiceManager::Status(const std::string& unit) {
+    const UnitObject object = LoadUnit(unit);
+    switch (object.result.outcome) {
+        case ServiceRequestOutcome::Done: break;
+        case ServiceRequestOutcome::UnitMissing: return {ServiceStatus::Kind::NotInstalled, {}, {}};
+        // systemd refusing even to look is as good as no systemd for the panel.
+        default: return {ServiceStatus::Kind::Unreachable, {}, object.result.errorText};
+    }
+    const QDBusMessage reply = ReadProperty(object.path, kUnitInterface, QStringLiteral("ActiveState"));
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return {ServiceStatus::Kind::Unreachable, {}, GetErrorText(QDBusError(reply))};
+    std::string name = ServiceStateName(PropertyText(reply).toStdString());
+    const auto kind = name == "running" ? ServiceStatus::Kind::Running : ServiceStatus::Kind::Stopped;
+    return {kind, std::move(name), {}};
+}
+
 std::string SystemdServiceManager::AccountName(const std::string& unit) {
     const UnitObject object = LoadUnit(unit);
     if (!object.result.ok()) return {};

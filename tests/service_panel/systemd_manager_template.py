@@ -12,6 +12,10 @@ Test control on the org.freedesktop.DBus.Mock interface:
   SetCanReload(name, can_reload)                      the unit's CanReload (default false)
   SetRefusal(method, error_name, message)             StartUnit, StopUnit, ReloadUnit or Reload
   CallLog() -> as                                     "StartUnit zorbex.service", "Reload", ...
+  SetUnitState(name, active_state, sub_state)         a change made elsewhere (systemctl, a crash)
+
+Unit property changes are announced with PropertiesChanged, as systemd does for
+subscribed clients (Subscribe).
 '''
 
 import glob
@@ -150,6 +154,16 @@ def Reload(self):
         if user is None:
             user = self.unit_file_users[name]
         mockobject.objects[path].UpdateProperties(SERVICE_IFACE, {'User': dbus.String(user)})
+
+
+@dbus.service.method(MAIN_IFACE, in_signature='', out_signature='')
+def Subscribe(self):
+    pass
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='sss', out_signature='')
+def SetUnitState(self, name, active, sub):
+    set_state(self, known_unit(self, name), str(active), str(sub))
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='ssss', out_signature='')
