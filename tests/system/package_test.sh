@@ -130,7 +130,7 @@ expect_eq "systemd has no unit" not-found "$(unit_property LoadState)"
 expect_eq "no unit file or link stays" "" \
     "$(ls "$root"/lib/systemd/system/zorbex.service "$root"/etc/systemd/system/*/zorbex.service 2>/dev/null)"
 if [ -n "$panel" ]; then
-    expect_true "the panel shows the missing unit as stopped" run_panel MissingUnitLooksStoppedAndLogsTheStart
+    expect_true "the panel says the unit is not installed" run_panel MissingUnitIsSaidAndItsStartExplained
 fi
 expect_true "the settings stay until purged" test -f "$root/etc/plandrel/config.xml"
 expect_true "dpkg -P purges it" in_container dpkg -P plandrel

@@ -113,11 +113,13 @@ TEST_F(PanelAgainstSystemd, AccountChangeBackToLocalSystem) {
 }
 
 // Runs after the package was removed.
-TEST_F(PanelAgainstSystemd, MissingUnitLooksStoppedAndLogsTheStart) {
+TEST_F(PanelAgainstSystemd, MissingUnitIsSaidAndItsStartExplained) {
     open();
-    EXPECT_EQ(stateText(), ConfigStrings().qtext(ConfigText::ServiceInactive));
+    EXPECT_EQ(stateText(), ConfigStrings().qtext(ConfigText::ServiceNotInstalled));
     window->panel().ImgBtnStartService->click();
-    EXPECT_TRUE(dialogs.asked.empty());
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text,
+              ConfigStrings().qtext(ConfigText::ServiceStartFailed) + QStringLiteral(": Unit zorbex.service not found."));
     ASSERT_EQ(eventLog.entries.size(), 1u);
     EXPECT_EQ(eventLog.entries[0].text, "Unit zorbex.service not found.");
 }
