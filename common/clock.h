@@ -1,8 +1,10 @@
 #pragma once
 // The local time the schedule is evaluated against. The service reads the system clock
-// once per evaluation; tests hand in the moment they want.
+// once per evaluation; tests hand in the moment they want, and tell of a clock that was
+// set the way the system does.
 
 #include <cstdint>
+#include <functional>
 
 namespace plandrel {
 
@@ -16,12 +18,31 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual LocalMoment Now() const = 0;
+
+    // Whole seconds of the wall clock from the start of the current second until
+    // `localSeconds` seconds of local time have gone by, or until the offset of local time
+    // changes on the way (daylight saving time), whichever comes first.
+    virtual int WallSecondsFor(int localSeconds) const { return localSeconds; }
+
+    // The one listener of "the clock was set" (an administrator, a time daemon stepping it):
+    // whatever was planned from the old time must be planned again.
+    void OnClockSet(std::function<void()> listener) const { clockSet_ = std::move(listener); }
+    void ClockWasSet() const {
+        if (clockSet_) clockSet_();
+    }
+
+private:
+    mutable std::function<void()> clockSet_;
 };
 
 class SystemClock final : public Clock {
 public:
     LocalMoment Now() const override;
+    int WallSecondsFor(int localSeconds) const override;
 };
+
+// SystemClock::WallSecondsFor from the wall-clock second `from`, in the process's time zone.
+int WallSecondsFor(std::int64_t from, int localSeconds);
 
 // A moment from its parts (for tests and the system clock alike).
 LocalMoment MakeMoment(std::int64_t day, int hour, int minute, int second);

@@ -126,7 +126,8 @@ FileWriteResult SaveConfig(const std::filesystem::path& file, const ConfigModel&
     std::string error;
     const auto text = RenderConfig(model, cipher, &error);
     if (!text) return {false, error};
-    return WriteFileAtomically(file, *text);
+    // It holds the stored passwords: a new file is for its owner alone.
+    return WriteFileAtomically(file, *text, 0600);
 }
 
 }  // namespace plandrel

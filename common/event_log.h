@@ -8,12 +8,15 @@
 // renamed over log.xml, so a crash leaves the old or the new log. A file that cannot be
 // parsed is kept aside as log.xml.broken-<time> before a fresh log takes its place.
 //
-// Appending does not rewrite the file when it is the one this process wrote last and
-// still ends with </log>: the entry is written over the closing tag. The bytes are the
+// Appending does not rewrite the file when it is the one the last writer (this process
+// or an earlier one, by the mark in the lock file) left and still ends with </log>: the
+// entry is written over the closing tag. A file nobody vouches for is read through once,
+// an entry at a time, and gets the same treatment when it is in exactly that form. The bytes are the
 // same that loading, extending and saving the document would give. An append cut off by
 // a crash is recognised on the next call and the log is repaired up to its last complete
 // entry.
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -45,6 +48,7 @@ void WriteLog(const std::filesystem::path& programDir, const std::string& source
 
 enum class EventLogWriteWay {
     AppendedInPlace,  // written over the closing tag
+    CheckedThenAppended,  // the same, after reading the file through: nobody vouched for it
     Rewritten,        // loaded, extended, saved whole
     Repaired,         // an append cut off earlier was dropped, then the entry added
     StartedAfresh,    // no usable file: a new log holding only this entry
@@ -53,6 +57,7 @@ enum class EventLogWriteWay {
 struct EventLogWriteResult {
     bool ok = false;
     std::string error;  // why not, when !ok
+    bool lockBusy = false;  // not written only because another program held the lock
     EventLogWriteWay way = EventLogWriteWay::Rewritten;
     std::filesystem::path keptAside;  // where an unparsable file went, if one did
     explicit operator bool() const { return ok; }
@@ -60,10 +65,17 @@ struct EventLogWriteResult {
 
 // WriteLog's work with its outcome, for callers that want to know.
 EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry);
+// The same, waiting at most `lockPatience` for the lock.
+EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry,
+                                   std::chrono::milliseconds lockPatience);
 
 // Replaces the file by a log of exactly these entries (under the lock, atomically).
 EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
                                const std::vector<EventLogEntry>& entries);
+
+// Removes what an interrupted whole-file write left beside the log (".log.xml.XXXXXX"),
+// under the lock, so no writer is in the middle of one. The number removed.
+std::size_t RemoveStaleLogTemporaries(const std::filesystem::path& logFile);
 
 // The configuration program's reset: a log holding one entry with three empty texts.
 EventLogWriteResult ResetLog(const std::filesystem::path& logFile);

@@ -7,9 +7,29 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plandrel {
+
+namespace {
+
+constexpr const char* kOnlyOwnerMayLock =
+    " (nur root und der Besitzer der Log Datei, das Dienstkonto, dürfen sie ändern)";
+
+// A lock file from an older installation was 0644, and root may have made it before the
+// log had its owner: hand it to the log's owner and take the others' rights away.
+void KeepPrivate(int fd, const std::filesystem::path& logFile) {
+    struct stat lock {};
+    if (::fstat(fd, &lock) != 0) return;
+    struct stat log {};
+    if (::geteuid() == 0 && ::stat(logFile.c_str(), &log) == 0 &&
+        (lock.st_uid != log.st_uid || lock.st_gid != log.st_gid))
+        if (::fchown(fd, log.st_uid, log.st_gid) != 0) return;  // stays as it was; the lock still works
+    if ((lock.st_mode & 077) != 0 && (::geteuid() == 0 || ::geteuid() == lock.st_uid)) ::fchmod(fd, 0600);
+}
+
+}  // namespace
 
 std::filesystem::path EventLogLock::LockFileOf(const std::filesystem::path& logFile) {
     return logFile.string() + ".lock";
@@ -18,16 +38,19 @@ std::filesystem::path EventLogLock::LockFileOf(const std::filesystem::path& logF
 std::optional<EventLogLock> EventLogLock::Acquire(const std::filesystem::path& logFile,
                                                   Mode mode,
                                                   std::chrono::milliseconds patience,
-                                                  std::string* error) {
+                                                  std::string* error, bool* busy) {
     const std::filesystem::path lockFile = LockFileOf(logFile);
-    // The service (often root) creates it; a program of another account may only read
-    // it, which is enough for flock.
-    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EACCES) fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    // Whoever may open the lock file may hold the lock, and with it stop every entry: only
+    // the log's owner (and root) may open it. There is deliberately no read-only fallback.
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        if (error) *error = lockFile.string() + ": " + std::strerror(errno);
+        if (error) {
+            *error = lockFile.string() + ": " + std::strerror(errno);
+            if (errno == EACCES) *error += kOnlyOwnerMayLock;
+        }
         return std::nullopt;
     }
+    KeepPrivate(fd, logFile);
     const int operation = (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     const auto giveUpAt = std::chrono::steady_clock::now() + patience;
     auto pause = std::chrono::microseconds(200);
@@ -39,10 +62,13 @@ std::optional<EventLogLock> EventLogLock::Acquire(const std::filesystem::path& l
         }
         if (std::chrono::steady_clock::now() >= giveUpAt) {
             if (error) *error = lockFile.string() + ": held by another program";
+            if (busy) *busy = true;
             ::close(fd);
             return std::nullopt;
         }
-        std::this_thread::sleep_for(pause);
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            pause, std::max<std::chrono::steady_clock::duration>(giveUpAt - std::chrono::steady_clock::now(),
+                                                                 std::chrono::microseconds(1))));
         pause = std::min(pause * 2, std::chrono::microseconds(10000));
     }
     return EventLogLock(fd);

@@ -15,10 +15,10 @@ public:
     enum class Mode { Shared, Exclusive };
 
     // Waits at most `patience`; nullopt (with the reason in *error) when the lock file
-    // cannot be opened or the lock is not granted in time.
+    // cannot be opened or the lock is not granted in time (then *busy is set).
     static std::optional<EventLogLock> Acquire(const std::filesystem::path& logFile, Mode mode,
                                                std::chrono::milliseconds patience,
-                                               std::string* error = nullptr);
+                                               std::string* error = nullptr, bool* busy = nullptr);
     static std::filesystem::path LockFileOf(const std::filesystem::path& logFile);
 
     EventLogLock(EventLogLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }

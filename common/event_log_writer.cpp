@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include "common/event_log.h"
+#include "common/event_log_append_hook.h"
+#include "common/event_log_compact_check.h"
+#include "common/event_log_last_write.h"
 #include "common/event_log_lock.h"
 #include "common/event_log_repair.h"
 #include "common/event_log_stamp.h"
@@ -22,6 +25,8 @@ namespace {
 constexpr std::string_view kLogEnd = "</log>";
 // The service waits this long for a reset of the configuration program to finish.
 constexpr std::chrono::milliseconds kLockPatience{5000};
+// The service account writes, its group (an administrators' group, say) may read.
+constexpr unsigned kNewLogMode = 0640;
 
 EventLogWriteResult Failed(std::string error) {
     EventLogWriteResult result;
@@ -76,21 +81,25 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
-// Writes the entry over the closing tag of a log this process wrote last. False when the
-// file turns out not to qualify; then nothing was changed.
+// Writes the entry over the closing tag of a log that is still as its last writer (this
+// process or an earlier one) left it. False when the file turns out not to qualify; then
+// nothing was changed.
 bool AppendInPlace(const std::filesystem::path& logFile, const std::string& entryXml,
                    EventLogWriteResult& result) {
     const int fd = ::open(logFile.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat status {};
     char tail[kLogEnd.size()];
-    const bool qualifies =
-        ::fstat(fd, &status) == 0 && IsLastWrittenLog(logFile, EventLogStamp::Of(status)) &&
-        status.st_size >= static_cast<off_t>(kLogEnd.size()) &&
+    const bool endsWithLogEnd =
+        ::fstat(fd, &status) == 0 && status.st_size >= static_cast<off_t>(kLogEnd.size()) &&
         ::pread(fd, tail, sizeof tail, status.st_size - static_cast<off_t>(sizeof tail)) ==
             static_cast<ssize_t>(sizeof tail) &&
         std::string_view(tail, sizeof tail) == kLogEnd;
-    if (!qualifies) {
+    const bool vouchedFor = endsWithLogEnd && (IsLastWrittenLog(logFile, EventLogStamp::Of(status)) ||
+                                               MatchesLastWrite(logFile, fd, status));
+    // Nobody vouches for it (another program, or a writer that died before its mark):
+    // read it through once, an entry at a time.
+    if (!vouchedFor && !(endsWithLogEnd && IsCompactLog(fd))) {
         ::close(fd);
         return false;
     }
@@ -103,14 +112,22 @@ bool AppendInPlace(const std::filesystem::path& logFile, const std::string& entr
         if (::ftruncate(fd, status.st_size) == 0) WriteAllAt(fd, kLogEnd, at);
         ::close(fd);
         ForgetWrittenLog(logFile);
+        ClearLastWrite(logFile);
         result = Failed(error);
         return true;
     }
+    ReachEventLogAppendStep(EventLogAppendStep::Appended);
     struct stat after {};
-    if (::fstat(fd, &after) == 0) RememberWrittenLog(logFile, EventLogStamp::Of(after));
+    if (::fstat(fd, &after) == 0) {
+        RememberWrittenLog(logFile, EventLogStamp::Of(after));
+        StoreLastWrite(logFile, after, bytes);
+    } else {
+        ClearLastWrite(logFile);
+    }
     ::close(fd);
+    ReachEventLogAppendStep(EventLogAppendStep::Stamped);
     result.ok = true;
-    result.way = EventLogWriteWay::AppendedInPlace;
+    result.way = vouchedFor ? EventLogWriteWay::AppendedInPlace : EventLogWriteWay::CheckedThenAppended;
     return true;
 }
 
@@ -142,13 +159,20 @@ std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& logF
 
 EventLogWriteResult SaveWhole(const std::filesystem::path& logFile, const std::string& bytes,
                               EventLogWriteResult result) {
-    if (const FileWriteResult written = WriteFileAtomically(logFile, bytes); !written) {
+    if (const FileWriteResult written = WriteFileAtomically(logFile, bytes, kNewLogMode); !written) {
         ForgetWrittenLog(logFile);
+        ClearLastWrite(logFile);
         return Failed(written.error);
     }
+    ReachEventLogAppendStep(EventLogAppendStep::Appended);
     struct stat status {};
-    if (::stat(logFile.c_str(), &status) == 0)
+    if (::stat(logFile.c_str(), &status) == 0) {
         RememberWrittenLog(logFile, EventLogStamp::Of(status));
+        StoreLastWrite(logFile, status, std::string_view(bytes).substr(LastEntryStart(bytes)));
+    } else {
+        ClearLastWrite(logFile);
+    }
+    ReachEventLogAppendStep(EventLogAppendStep::Stamped);
     result.ok = true;
     return result;
 }
@@ -205,18 +229,26 @@ std::optional<std::string> CheckWritable(const std::filesystem::path& logFile, b
 }
 
 template <typename Work>
-EventLogWriteResult UnderExclusiveLock(const std::filesystem::path& logFile, Work work) {
+EventLogWriteResult UnderExclusiveLock(const std::filesystem::path& logFile, Work work,
+                                       std::chrono::milliseconds patience = kLockPatience) {
     try {
         std::string error;
+        bool busy = false;
         const auto lock = EventLogLock::Acquire(logFile, EventLogLock::Mode::Exclusive,
-                                                kLockPatience, &error);
-        if (!lock) return Failed(error);
+                                                patience, &error, &busy);
+        if (!lock) {
+            EventLogWriteResult failed = Failed(error);
+            failed.lockBusy = busy;
+            return failed;
+        }
         return work();
     } catch (const std::exception& e) {
         ForgetWrittenLog(logFile);
+        ClearLastWrite(logFile);
         return Failed(logFile.string() + ": " + e.what());
     } catch (...) {
         ForgetWrittenLog(logFile);
+        ClearLastWrite(logFile);
         return Failed(logFile.string() + ": unexpected failure");
     }
 }
@@ -225,15 +257,21 @@ EventLogWriteResult UnderExclusiveLock(const std::filesystem::path& logFile, Wor
 
 EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
                                    const EventLogEntry& entry) {
+    return AppendLogEntry(logFile, entry, kLockPatience);
+}
+
+EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
+                                   const EventLogEntry& entry, std::chrono::milliseconds lockPatience) {
     return UnderExclusiveLock(logFile, [&] {
         bool exists = false;
         if (auto refused = CheckWritable(logFile, &exists)) return Failed(*refused);
+        ReachEventLogAppendStep(EventLogAppendStep::Locked);
         if (exists) {
             EventLogWriteResult inPlace;
             if (AppendInPlace(logFile, EntryXml(entry), inPlace)) return inPlace;
         }
         return AppendByRewrite(logFile, entry, exists);
-    });
+    }, lockPatience);
 }
 
 EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
@@ -253,6 +291,26 @@ EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
         result.way = EventLogWriteWay::Rewritten;
         return SaveWhole(logFile, bytes, std::move(result));
     });
+}
+
+std::size_t RemoveStaleLogTemporaries(const std::filesystem::path& logFile) {
+    std::size_t removed = 0;
+    UnderExclusiveLock(logFile, [&] {
+        // The names WriteFileAtomically gives: "." + file name + "." + six characters.
+        const std::string prefix = "." + logFile.filename().string() + ".";
+        std::error_code error;
+        const auto directory = logFile.parent_path().empty() ? std::filesystem::path(".") : logFile.parent_path();
+        for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
+            const std::string name = item.path().filename().string();
+            if (name.size() != prefix.size() + 6 || name.rfind(prefix, 0) != 0) continue;
+            std::error_code ignored;
+            if (item.is_regular_file(ignored) && std::filesystem::remove(item.path(), ignored)) ++removed;
+        }
+        EventLogWriteResult done;
+        done.ok = true;
+        return done;
+    });
+    return removed;
 }
 
 EventLogWriteResult ResetLog(const std::filesystem::path& logFile) {

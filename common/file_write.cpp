@@ -38,7 +38,8 @@ void syncDirectory(const std::filesystem::path& directory) {
 
 }  // namespace
 
-FileWriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
+FileWriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                    unsigned newFileMode) {
     const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
     std::string temporary = (directory / ("." + file.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -51,7 +52,10 @@ FileWriteResult WriteFileAtomically(const std::filesystem::path& file, std::stri
     };
 
     struct stat old {};
-    const mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    const bool replaces = ::stat(file.c_str(), &old) == 0;
+    const mode_t mode = replaces ? (old.st_mode & 07777) : static_cast<mode_t>(newFileMode);
+    // Root rewriting the service account's file must not take it away from that account.
+    if (replaces && ::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) return abandon("chown", errno);
     if (::fchmod(fd, mode) != 0) return abandon("chmod", errno);
     if (const int error = writeAll(fd, bytes)) return abandon("write", error);
     if (::fsync(fd) != 0) return abandon("fsync", errno);

@@ -13,9 +13,11 @@ struct FileWriteResult {
 
 // Replaces `file` by `bytes` so that a reader (or a crash) never meets a half-written file:
 // the bytes go to a temporary file in the same directory, are flushed to disk, and the
-// temporary file is renamed over `file`. An existing file keeps its mode. On failure the old
+// temporary file is renamed over `file`. An existing file keeps its mode (and, when root
+// writes, its owner); a new one gets `newFileMode`, whatever the umask. On failure the old
 // file is left as it was and no temporary file remains.
-FileWriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+FileWriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                    unsigned newFileMode = 0644);
 
 // Truncates and rewrites `file` in place (creating it with mode 0644 when missing), so that
 // its owner, mode and a read-only flag stay what the administrator made them.

@@ -20,4 +20,10 @@ ScheduleStretch ScheduleStretches::StretchOf(const LocalMoment& now) const {
     return {now.day, now.weekday, static_cast<std::size_t>(reached - cuts_.begin())};
 }
 
+std::optional<int> ScheduleStretches::NextCutAfter(int secondOfDay) const {
+    const auto next = std::upper_bound(cuts_.begin(), cuts_.end(), secondOfDay);
+    if (next == cuts_.end()) return std::nullopt;
+    return *next;
+}
+
 }  // namespace plandrel

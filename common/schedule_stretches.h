@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/clock.h"
@@ -24,6 +25,8 @@ class ScheduleStretches {
 public:
     explicit ScheduleStretches(const TaskTable& table = {});
     ScheduleStretch StretchOf(const LocalMoment& now) const;
+    // The first cut point after `secondOfDay` on the same day, if there is one.
+    std::optional<int> NextCutAfter(int secondOfDay) const;
 
 private:
     std::vector<int> cuts_;  // seconds of the day, ascending, each once

@@ -2,6 +2,7 @@
 
 #include "common/program_dir.h"
 #include "config_app/main_window/main_window.h"
+#include "config_app/widgets/qt_translation.h"
 #include "config_app/widgets/qt_user_dialogs.h"
 #include "config_app/service_panel/service_features.h"
 #include "config_app/update_check/update_endpoints.h"
@@ -13,6 +14,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quenrow"));
+    plandrel::InstallGermanQtTexts(app);
     const std::filesystem::path programDirectory = plandrel::ProgramDirectory();
 
     plandrel::QtUserDialogs dialogs;

@@ -46,7 +46,9 @@ int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup) {
     const std::string displayName = kServiceDisplayName;
     switch (action) {
     case CommandLineAction::Install: {
-        const bool ok = InstallServiceUnit(setup.unitDirectory, setup.executable, *setup.manager);
+        std::string refusal;
+        const bool ok = InstallServiceUnit(setup.unitDirectory, setup.executable, *setup.manager, &refusal);
+        if (!refusal.empty()) setup.eventLog->LogEvent(EventError, kHostEventId, refusal);
         setup.eventLog->LogEvent(ok ? EventInformation : EventError, kHostEventId,
                                  displayName + strings.text(ok ? ServiceText::Installed : ServiceText::NotInstalled));
         return ok ? 0 : 1;

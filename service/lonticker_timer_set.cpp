@@ -23,7 +23,10 @@ bool LontickerTimerSet::Add(const std::string& tag, const TimerInterval& interva
     timer->SetIntervalHours(interval.hours);
     timer->SetEnabled(false);
     // Counted from the timer's own signal, so that a switch that bypasses the set counts too.
-    QObject::connect(timer, &Lonticker::EnabledChanged, &owner_, [this] { ++switches_; });
+    QObject::connect(timer, &Lonticker::EnabledChanged, &owner_, [this] {
+        ++switches_;
+        if (switched_) switched_();
+    });
     QObject::connect(timer, &Lonticker::Timer, &owner_, [this, index] {
         if (onTimer_) onTimer_(index);
     });

@@ -30,6 +30,7 @@ public:
     void SetEnabled(int index, bool enabled) override;
     std::uint64_t Switches() const override { return switches_; }
     std::optional<std::int64_t> SecondsLeft(int index) const override;
+    void OnSwitch(std::function<void()> listener) override { switched_ = std::move(listener); }
 
     Lonticker* timer(int index) const;
 
@@ -40,6 +41,7 @@ private:
     std::vector<Lonticker*> timers_;
     std::vector<std::string> tags_;  // the tags as the scheduler set them, without a round trip through Qt
     std::uint64_t switches_ = 0;
+    std::function<void()> switched_;
 };
 
 }  // namespace plandrel

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <optional>
 
+#include "common/event_log_lock.h"
 #include "common/string_table.h"
 #include "resources/service_text.h"
 
@@ -25,7 +26,10 @@ MailMessage MessageFor(const MailServerRecord& server, const MailSettings& setti
     return message;
 }
 
+// Under the log's shared lock: the mail thread must not read an append half written by the
+// service's thread.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+    const auto lock = EventLogLock::Acquire(path, EventLogLock::Mode::Shared, std::chrono::seconds(5));
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "common/control_protocol.h"
+#include "common/event_log.h"
 #include "common/install_locations.h"
 #include "common/program_dir.h"
 #include "common/string_table.h"
@@ -34,6 +35,8 @@
 #include "service/control_commands.h"
 #include "service/control_server.h"
 #include "service/lonticker_timer_set.h"
+#include "service/mail_thread.h"
+#include "service/mirror_text.h"
 #include "service/service_host.h"
 #include "service/service_log.h"
 #include "service/shutdown_task_actions.h"
@@ -41,6 +44,14 @@
 #include "resources/service_text.h"
 
 namespace {
+
+// How long a stopping service lets a mail in transfer (its server has greeted) finish.
+constexpr std::chrono::seconds kMailGraceAtStop{10};
+
+void ReportLine(const std::string& line) {
+    std::fprintf(stderr, "%s\n", plandrel::EscapeForJournal(line).c_str());
+    std::fflush(stderr);
+}
 
 int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     using namespace plandrel;
@@ -50,22 +61,28 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     SignalWatcher signalWatcher;
     const char* path = std::getenv("PATH");
     PosixProgramLauncher launcher(path ? path : "/usr/local/bin:/usr/bin:/bin");
-    UnavailableTaskActions unavailable([](const std::string& line) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-        std::fflush(stderr);
-    });
+    UnavailableTaskActions unavailable(&ReportLine);
     SystemClock clock;
-    CurlMailerOptions mailerOptions;
-    mailerOptions.abandon = &SignalWatcher::StopSignalled;
-    ModuleMailer mailer(programDirectory / kMailModuleFileName, mailerOptions, [&eventLog](const std::string& reason) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
+    ServiceLog serviceLog(ServiceLogSetup{LogDirectory(programDirectory)});
+    const LogWriter writeLog = serviceLog.writer();
+
+    // Mail goes out on a thread of its own; a stop lets only a message in transfer finish.
+    // Mail problems (the module, a server refused before the login) go to stderr and the journal.
+    const auto reportMailProblem = [&eventLog](const std::string& reason) {
+        ReportLine(reason);
         eventLog.LogEvent(EventError, 0, reason);
-    });
+    };
+    MailStopGate mailGate(&SignalWatcher::StopSignalled);
+    CurlMailerOptions mailerOptions;
+    mailerOptions.abandon = [&mailGate] { return mailGate.Abandon(); };
+    mailerOptions.greeted = [&mailGate] { mailGate.Greeted(); };
+    mailerOptions.report = reportMailProblem;
+    ModuleMailer mailer(programDirectory / kMailModuleFileName, mailerOptions, reportMailProblem);
+    MailThread mailThread(mailer, mailGate, &ReportLine);
 
     // Task types 1 to 5: logind for this machine, ssh for others, and the ping check
     // that follows a remote request. The check looks its task up in the running task list.
     ServiceHost* running = nullptr;
-    const LogWriter writeLog = MakeServiceLogWriter(programDirectory);
     LogindPowerControl logind;
     IcmpEchoSender pinger;
     VerifyTimers verification(VerifyTimersSetup{
@@ -76,7 +93,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         },
         &pinger, writeLog, {}});
     RemoteShutdownContext remote;
-    remote.ssh = LoadSshSettings(programDirectory);
+    remote.ssh = LoadSshSettings(ConfigDirectory(programDirectory));
     remote.reportToApplicationLog = [&eventLog](const std::string& text) { eventLog.LogEvent(EventError, 0, text); };
     remote.stopping = &SignalWatcher::StopSignalled;
     ShutdownTaskActions shutdownActions(logind, std::move(remote), verification);
@@ -91,6 +108,8 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     setup.actions = {&shutdownActions, &shutdownActions, &unavailable};
     setup.writeLog = writeLog;
     setup.mailer = &mailer;
+    setup.mailQueue = &mailThread;
+    setup.stopSeen = &SignalWatcher::StopSignalled;
     setup.makeTaskTimers = [](TaskTimerSet::TimerHandler handler) {
         return std::make_unique<LontickerTimerSet>(std::move(handler));
     };
@@ -101,23 +120,37 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
 
     QObject::connect(&signalWatcher, &SignalWatcher::childExited,
                      [&launcher, &host] { host.ChildrenExited(launcher.CollectExited()); });
-    QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, [&](int) {
+    // Stop means stop: the mail gate closes first, so that the failure alerts of requests
+    // ended by host.Stop() are reported as dropped rather than begun.
+    auto stop = [&](int exitCode) {
         NotifyServiceStopping();
+        mailThread.Stop(kMailGraceAtStop);
         host.Stop();
-        app.quit();
+        app.exit(exitCode);
+    };
+    QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, [&](int) { stop(0); });
+
+    QObject::connect(&signalWatcher, &SignalWatcher::reloadRequested, [&] {
+        NotifyServiceReloading();
+        if (!host.Reload()) {
+            // Ends like a start that cannot load its list; the mail thread must end too.
+            NotifyServiceStopping();
+            mailThread.Stop(kMailGraceAtStop);
+            app.exit(kExitTaskListUnusable);
+            return;
+        }
+        ::malloc_trim(0);
+        NotifyServiceReady();
     });
 
     // Settings that cannot be used (a bad mail entry after a good task list) stop the
     // service once it has started, with the status that keeps systemd from restarting it.
     QObject::connect(
         &host, &ServiceHost::stopRequested, &app,
-        [&] {
-            NotifyServiceStopping();
-            host.Stop();
-            app.exit(kExitTaskListUnusable);
-        },
+        [&] { stop(kExitTaskListUnusable); },
         Qt::QueuedConnection);
 
+    RemoveStaleLogTemporaries(LogDirectory(programDirectory) / kEventLogFileName);
     if (!host.Start()) return kExitTaskListUnusable;
 
     // The control socket: "zorbex --list", "zorbex --run" and the configuration program.
@@ -135,7 +168,11 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     // rest back before settling down to wait.
     ::malloc_trim(0);
     NotifyServiceReady();
-    return app.exec();
+    const int exitCode = app.exec();
+    mailThread.Join();
+    // The outcome of a log mail that finished within the grace is still written.
+    QCoreApplication::sendPostedEvents();
+    return exitCode;
 }
 
 }  // namespace

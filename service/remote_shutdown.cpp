@@ -36,21 +36,35 @@ bool IsLocalComputer(const std::string& computer, const std::vector<std::string>
                        [&wanted](const std::string& name) { return lowerAscii(name) == wanted; });
 }
 
-Result RemoteShutdown(RemoteShutdownContext& context, std::string computer, bool reboot, bool allowLocal, int timeout,
-                      const std::string& message) {
+RemoteShutdownPlan PlanRemoteShutdown(RemoteShutdownContext& context, std::string computer, bool reboot,
+                                      bool allowLocal, int timeout, const std::string& message) {
     if (computer.starts_with("\\\\")) computer.erase(0, 2);
 
+    RemoteShutdownPlan plan;
     if (IsLocalComputer(computer, context.localNames ? *context.localNames : LocalNamesFor(computer))) {
-        if (!allowLocal || !context.localPower) return Result::failure(0);
+        if (!allowLocal || !context.localPower) {
+            plan.localResult = Result::failure(0);
+            return plan;
+        }
         const auto when = context.now() + std::chrono::seconds(std::max(timeout, 0));
         Result result = context.localPower->scheduleShutdown(reboot, when, message);
         if (!result.ok && context.reportToApplicationLog) {
             context.reportToApplicationLog("logind refused the scheduled " + std::string(reboot ? "reboot" : "shutdown") +
                                            ": " + result.errorText);
         }
-        return result;
+        plan.localResult = std::move(result);
+        return plan;
     }
-    return RunRemoteCommand(context.ssh, computer, RemoteShutdownCommand(reboot, timeout, message), context.stopping);
+    plan.host = std::move(computer);
+    plan.command = RemoteShutdownCommand(reboot, timeout, message);
+    return plan;
+}
+
+Result RemoteShutdown(RemoteShutdownContext& context, std::string computer, bool reboot,
+                             bool allowLocal, int timeout, const std::string& message) {
+    RemoteShutdownPlan plan = PlanRemoteShutdown(context, std::move(computer), reboot, allowLocal, timeout, message);
+    if (plan.localResult) return *plan.localResult;
+    return RunRemoteCommand(context.ssh, plan.host, plan.command, context.stopping);
 }
 
 }  // namespace plandrel

@@ -26,6 +26,16 @@ struct RemoteShutdownContext {
     std::function<bool()> stopping;
 };
 
+// What a request comes to: this computer's answer (through logind), or the ssh command
+// for another computer.
+struct RemoteShutdownPlan {
+    std::optional<Result> localResult;  // set: the request is already answered
+    std::string host;
+    std::string command;
+};
+RemoteShutdownPlan PlanRemoteShutdown(RemoteShutdownContext& context, std::string computer, bool reboot,
+                                      bool allowLocal, int timeout, const std::string& message);
+
 // `computer` may start with two backslashes (the old network name form); they are
 // dropped. A target that names this computer is shut down through logind when
 // allowLocal is set (nothing happens otherwise, result false); any other target is asked

@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/mail/mailer.h"
 #include "service/mail_sending.h"
+#include "service/mail_queue.h"
 #include "service/mail_settings.h"
+#include "service/task_index.h"
 #include "service/task_actions.h"
 #include "common/task_record.h"
 
@@ -19,6 +22,8 @@ struct SchedulerMailSetup {
     std::string appTitle;                    // shown in the error report
     std::string exeName;
     Mailer* mailer = nullptr;                // the one mail component of the service
+    // Where the mails wait for their turn; unset: they go out at once through `mailer`.
+    MailQueue* queue = nullptr;
     LogEntryWriter writeLog;                 // appends to log.xml
     std::function<void(const std::string& errMsg)> ListLoadErr;
 };
@@ -30,17 +35,28 @@ public:
     // True when servers and receivers were read. A file that cannot be loaded or a bad
     // entry raises ListLoadErr; no server or no receiver only switches alert mails off.
     bool LoadMailSettings();
-    // `detail`, when given, follows the configured text after an empty line.
+    // Queues the alert; it goes out after the mails queued before it. `detail`, when given,
+    // follows the configured text after an empty line.
     void SendAlertMail(const std::string& sAppAlias, const std::string& detail = {});
-    // Mails log.xml to the exe field of the first task named `sTaskName`. A failure
-    // carries the system error of the last attempt (0 when the server refused).
-    Result SendLogFile(const std::string& sTaskName, const TaskTable& tasks);
+    // Mails log.xml to the exe field of the first task named `sTaskName` and tells `done`
+    // the outcome. A failure carries the system error of the last attempt (0 when the
+    // server refused); with no server at all, message 140.
+    void SendLogFileAsync(const std::string& sTaskName, const TaskIndex& tasks, ActionDone done);
+    // The same, waiting for the outcome (only with no queue of its own: tests and tools).
+    Result SendLogFile(const std::string& sTaskName, const TaskIndex& tasks);
+    Result SendLogFile(const std::string& sTaskName, const TaskTable& tasks) {
+        return SendLogFile(sTaskName, TaskIndex(tasks));
+    }
 
-    const MailSettings& settings() const { return settings_; }
+    const MailSettings& settings() const { return *settings_; }
 
 private:
+    MailQueue* queue();
+
     SchedulerMailSetup setup_;
-    MailSettings settings_;
+    // Shared with the queued jobs: a job keeps the settings it was posted with.
+    std::shared_ptr<MailSettings> settings_ = std::make_shared<MailSettings>();
+    std::unique_ptr<InlineMailQueue> inlineQueue_;
 };
 
 }  // namespace plandrel

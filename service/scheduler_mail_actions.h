@@ -18,6 +18,10 @@ public:
         TaskScheduler* s = scheduler_();
         return s ? s->SendLogFile(taskName) : Result::failure(0);
     }
+    void SendLogFileAsync(const std::string& taskName, ActionDone done) override {
+        if (TaskScheduler* s = scheduler_()) s->SendLogFileAsync(taskName, std::move(done));
+        else done(Result::failure(0));
+    }
     void SendAlertMail(const std::string& taskName) override {
         if (TaskScheduler* s = scheduler_()) s->SendAlertMail(taskName);
     }

@@ -1,12 +1,15 @@
 #include "service/service_host.h"
 
+#include <unistd.h>
+
 #include <ctime>
 
 #include "common/schedule_preview.h"
 #include "common/string_table.h"
 #include "common/task_kind_text.h"
-#include "platform/journal/app_event_log.h"
+#include "common/trusted_files.h"
 #include "resources/service_text.h"
+#include "platform/journal/app_event_log.h"
 
 namespace plandrel {
 
@@ -45,17 +48,31 @@ ServiceHost::ServiceHost(ServiceHostSetup setup, QObject* parent)
                                  actions_.mail->SendFailureAlert(task, detail);
                              },
                              setup_.outputSink, setup_.openerWait}),
-      dispatcher_(DispatcherSetup{setup_.programDirectory, setup_.launcher, actions_, setup_.writeLog, &runs_}) {
-    CheckTimer.setInterval(1000);
-    connect(&CheckTimer, &QTimer::timeout, this, [this] {
-        if (Scheduler) Scheduler->CheckTaskTimers();
+      dispatcher_(DispatcherSetup{setup_.programDirectory, setup_.launcher, actions_, setup_.writeLog, &runs_}),
+      CheckTimer([this] { if (Scheduler && !Stopping()) Scheduler->CheckTaskTimers(); },
+                 setup_.wallClock,
+                 setup_.makeWallAlarm ? setup_.makeWallAlarm() : nullptr) {
+    CheckTimer.setPlan([this] {
+        if (!Scheduler || Stopping()) return 1;
+        return setup_.clock->WallSecondsFor(Scheduler->SecondsToNextDecision());
     });
+    setup_.clock->OnClockSet([this] { CheckTimer.clockWasSet(); });
 }
 
-ServiceHost::~ServiceHost() = default;
+ServiceHost::~ServiceHost() { setup_.clock->OnClockSet({}); }
+
+bool ServiceHost::Stopping() const { return stopped_ || (setup_.stopSeen && setup_.stopSeen()); }
 
 bool ServiceHost::Start() {
-    CheckTimer.setInterval(1000);
+    stopped_ = false;
+    if (const auto untrusted = UntrustedProgramFiles(setup_.programDirectory, {0, ::geteuid()}); !untrusted.empty()) {
+        // Settings someone else could have written are not run, as a task list that
+        // cannot be loaded: error entry, journal, the status that prevents a restart.
+        const std::string message = "Der Dienst wurde nicht gestartet. " + UntrustedFilesMessage(untrusted);
+        setup_.eventLog->LogEvent(EventError, kListLoadEventId, message);
+        setup_.writeLog(kLoadErrorSource, message);
+        return false;
+    }
     TaskSchedulerSetup schedulerSetup;
     schedulerSetup.programDirectory = setup_.programDirectory;
     schedulerSetup.appTitle = setup_.appTitle;
@@ -64,7 +81,9 @@ bool ServiceHost::Start() {
     schedulerSetup.ListLoadErr = [this](const std::string& errMsg) { Scheduler_ListLoadErr(errMsg); };
     schedulerSetup.runTask = [this](int index) { TaskTimer_Timer(index); };
     schedulerSetup.mailer = setup_.mailer;
+    schedulerSetup.mailQueue = setup_.mailQueue;
     schedulerSetup.writeLog = setup_.writeLog;
+    schedulerSetup.timersSwitched = [this] { CheckTimer.replan(); };
     Scheduler = std::make_unique<TaskScheduler>(std::move(schedulerSetup),
                                                 setup_.makeTaskTimers([this](int index) { TaskTimer_Timer(index); }));
 
@@ -72,12 +91,12 @@ bool ServiceHost::Start() {
         Scheduler.reset();
         return false;
     }
-    CheckTimer.start();
     // A bad mail entry is logged and asks for the stop through ListLoadErr; the start
     // itself goes on.
     Scheduler->LoadMailSettings();
     Scheduler->InitTaskTimers();
     Scheduler->CheckTaskTimers();
+    CheckTimer.start();  // planned from what that first evaluation left
     setup_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStarted));
     catchUp();
     return true;
@@ -107,16 +126,31 @@ void ServiceHost::noteEntry(const std::string& source, const std::string& messag
 }
 
 void ServiceHost::Stop() {
-    CheckTimer.stop();
     runs_.Stop();
+    StopScheduling();
+}
+
+void ServiceHost::StopScheduling() {
+    stopped_ = true;
+    CheckTimer.stop();
     if (!Scheduler) return;
+    // Their failure entries come before the stop entry.
+    setup_.actions.remote->EndRunningRequests();
     Scheduler.reset();  // the task timers go with it
     setup_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStopped));
 }
 
+bool ServiceHost::Reload() {
+    // The programs started before go on running (KillMode=process); how they end is
+    // still logged and mailed.
+    StopScheduling();
+    return Start();
+}
+
 void ServiceHost::TaskTimer_Timer(int index) {
-    if (!Scheduler) return;
-    dispatcher_.Dispatch(Scheduler->Tasks(), Scheduler->TaskTimer().Tag(index));
+    if (!Scheduler || Stopping()) return;
+    const std::string name = Scheduler->TaskTimer().Tag(index);
+    dispatcher_.Dispatch(Scheduler->Index().Last(name), name);
 }
 
 bool ServiceHost::RunNow(const std::string& name) {

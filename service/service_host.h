@@ -1,10 +1,9 @@
 #pragma once
 // The running service: the start request (load the task list, arm the timers, evaluate
-// once, log the start), the one-second CheckTimer, the task timers' handler and the stop
-// request. Everything runs on the thread of the Qt event loop, one event at a time.
+// once, log the start), the CheckTimer that evaluates on the second whenever the schedule
+// can decide something, the task timers' handler and the stop request. Everything runs on the thread of the Qt event loop, one event at a time.
 
 #include <QObject>
-#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -13,11 +12,13 @@
 #include <unordered_set>
 
 #include "platform/mail/mailer.h"
+#include "common/control_protocol.h"
 #include "platform/process/child_exit.h"
+#include "service/mail_queue.h"
 #include "service/output_forwarder.h"
 #include "service/program_runs.h"
-#include "common/control_protocol.h"
 #include "service/scheduler_mail_actions.h"
+#include "service/second_timer.h"
 #include "service/start_state.h"
 #include "service/task_health.h"
 #include "service/task_dispatcher.h"
@@ -40,6 +41,15 @@ struct ServiceHostSetup {
     // The mail component. When given, alert and log mails go through the running
     // scheduler's mail settings (replacing actions.mail); when not, actions.mail serves.
     Mailer* mailer = nullptr;
+    // Where alert and log mails wait (the mail thread); unset: sent at once by `mailer`.
+    MailQueue* mailQueue = nullptr;
+    // True from the moment a stop is requested, before the loop has handled it: from then
+    // on no task starts. Unset: only Stop() counts.
+    std::function<bool()> stopSeen;
+    // The wall clock the evaluation is aligned to and the alarm it sleeps on between
+    // evaluations; unset: the system clock and a timerfd on it.
+    SecondTimer::WallClock wallClock;
+    std::function<std::unique_ptr<WallAlarm>()> makeWallAlarm;
     // Makes the task timer set; its timers call the handler with their index.
     std::function<std::unique_ptr<TaskTimerSet>(TaskTimerSet::TimerHandler)> makeTaskTimers;
     // Where the captured output lines of hidden programs go (the journal).
@@ -61,8 +71,14 @@ public:
     // The start request. False when the task list could not be loaded: the reason is in
     // both logs and the service must end.
     bool Start();
-    // The stop request: no task runs after it.
+    // The stop request: no task runs after it, requests still running are ended and
+    // logged as failed, then the stop is logged.
     void Stop();
+    const SecondTimer& checkTimer() const { return CheckTimer; }
+    // The reload request (systemctl reload): a stop and a start as a restart would do
+    // them, in the same process, so programs that tasks started stay its children. False
+    // when the new task list could not be loaded: the service must end as after a start.
+    bool Reload();
     bool IsRunning() const { return Scheduler != nullptr; }
 
     void TaskTimer_Timer(int index);
@@ -87,6 +103,9 @@ private:
     // Every log.xml entry passes here first: it tells how its task fared.
     void noteEntry(const std::string& source, const std::string& message);
     void catchUp();
+    bool Stopping() const;
+    // The stop without ending the following of started programs (a reload keeps them).
+    void StopScheduling();
 
     TaskHealth health_;
     StartState startState_;
@@ -96,7 +115,8 @@ private:
     TaskActions actions_;
     ProgramRuns runs_;
     TaskDispatcher dispatcher_;
-    QTimer CheckTimer;
+    SecondTimer CheckTimer;
+    bool stopped_ = false;
     std::unique_ptr<TaskScheduler> Scheduler;
 };
 

@@ -8,11 +8,15 @@
 // writes the system's own words (`errorText`) into log.xml, or when there are none the
 // system's text for `code`; a refusal with neither adds no entry of its own.
 
+#include <functional>
 #include <string>
 
 #include "common/result.h"
 
 namespace plandrel {
+
+// Receives an action's outcome on the event loop's thread, once, when it is known.
+using ActionDone = std::function<void(const Result&)>;
 
 // Action codes and force modes of LocalShutdown, as the dispatcher passes them.
 enum LocalShutdownCode : int { ShutdownHalt = 1, ShutdownReboot = 2, ShutdownLogoff = 4, ShutdownPowerOff = 8 };
@@ -40,6 +44,13 @@ class RemoteShutdownAction {
 public:
     virtual ~RemoteShutdownAction() = default;
     virtual Result RemoteShutdown(const RemoteShutdownRequest& request) = 0;
+    // The same without waiting: the service's thread goes on while the request runs and
+    // `done` hears the outcome. Unless overridden, the waiting form answers at once.
+    virtual void RemoteShutdownAsync(const RemoteShutdownRequest& request, ActionDone done) {
+        done(RemoteShutdown(request));
+    }
+    // The service stops: requests still running end now and report failure.
+    virtual void EndRunningRequests() {}
     // Called only after an accepted request: starts the reachability check of the task
     // named `taskName`; the check writes its own log.xml entries.
     virtual void StartVerification(const std::string& taskName) = 0;
@@ -52,6 +63,9 @@ public:
     // Mails log.xml to the address in the exe field of the task `taskName`; ok when the
     // mail was delivered.
     virtual Result SendLogFile(const std::string& taskName) = 0;
+    // The same without waiting for the servers; `done` hears the outcome. Unless
+    // overridden, the waiting form answers at once.
+    virtual void SendLogFileAsync(const std::string& taskName, ActionDone done) { done(SendLogFile(taskName)); }
     // Tells every receiver that the task `taskName` failed. Its own failure is not the
     // dispatcher's business, hence no result.
     virtual void SendAlertMail(const std::string& taskName) = 0;

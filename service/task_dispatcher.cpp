@@ -1,10 +1,10 @@
 #include "service/task_dispatcher.h"
 
 #include "common/string_table.h"
+#include "resources/service_text.h"
 #include "service/program_runs.h"
 #include "service/start_error_texts.h"
 #include "service/task_lookup.h"
-#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -17,15 +17,19 @@ bool OnlyBlanks(const std::string& text) { return text.find_first_not_of(' ') ==
 TaskDispatcher::TaskDispatcher(DispatcherSetup setup) : setup_(std::move(setup)) {}
 
 void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
+    Dispatch(LastNamed(tasks, name), name);
+}
+
+void TaskDispatcher::Dispatch(const TaskRecord* record, const std::string& name) {
     const auto& strings = ServiceStrings();
-    const std::string path = Get_TaskPath(tasks, name);
-    const int type = Get_TaskType(tasks, name);
-    const bool visible = Get_TaskVisible(tasks, name);
-    const std::string param = Get_TaskParam(tasks, name);
+    const std::string path = Get_TaskPath(record);
+    const int type = Get_TaskType(record);
+    const bool visible = Get_TaskVisible(record);
+    const std::string param = Get_TaskParam(record);
 
     if (type == TaskStandard) {
         // Skipped, not failed: no alert.
-        if (setup_.runs && Get_TaskNoOverlap(tasks, name) && setup_.runs->IsRunning(name)) {
+        if (setup_.runs && Get_TaskNoOverlap(record) && setup_.runs->IsRunning(name)) {
             setup_.writeLog(name, strings.text(ServiceText::TaskStillRunning));
             return;
         }
@@ -54,17 +58,19 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
     case TaskPowerOff: result = setup_.actions.local->LocalShutdown(ShutdownPowerOff, ForceIfHung); break;
     case TaskRemoteReboot:
     case TaskRemoteShutdown: {
+        // The outcome is written when ssh has ended; the service goes on meanwhile.
         const bool reboot = type == TaskRemoteReboot;
-        RemoteShutdownRequest request{
-            path, true, reboot,
-            true, 60,   strings.text(reboot ? ServiceText::ComputerRebooting : ServiceText::ComputerShuttingDown)};
-        result = setup_.actions.remote->RemoteShutdown(request);
-        if (!result.ok)
-            setup_.writeLog(name, strings.text(ServiceText::ShutdownFailed));
-        else setup_.actions.remote->StartVerification(name);
-        break;
+        RemoteShutdownRequest request{path, true, reboot, true, 60, strings.text(reboot ? ServiceText::ComputerRebooting : ServiceText::ComputerShuttingDown)};
+        setup_.actions.remote->RemoteShutdownAsync(request, [this, name](const Result& outcome) {
+            if (!outcome.ok) setup_.writeLog(name, ServiceStrings().text(ServiceText::ShutdownFailed));
+            else setup_.actions.remote->StartVerification(name);
+            Report(name, outcome);
+        });
+        return;
     }
-    case TaskSendLog: result = setup_.actions.mail->SendLogFile(name); break;
+    case TaskSendLog:
+        setup_.actions.mail->SendLogFileAsync(name, [this, name](const Result& outcome) { Report(name, outcome); });
+        return;
     default:
         setup_.writeLog(name, strings.text(ServiceText::InvalidTaskType));
         if (type < 0) return;  // only the invalid-type entry stands

@@ -32,6 +32,8 @@ public:
 
     // Runs the task named `name` of `tasks` (the name a task timer carries as its tag).
     void Dispatch(const TaskTable& tasks, const std::string& name);
+    // The same for the record already looked up (nullptr: no task of that name).
+    void Dispatch(const TaskRecord* record, const std::string& name);
 
 private:
     void Report(const std::string& name, const Result& result);

@@ -1,6 +1,8 @@
 #include "service/task_scheduler.h"
 
 #include "common/config_names.h"
+#include "common/next_decision.h"
+#include "common/install_locations.h"
 #include "common/schedule.h"
 #include "service/task_list_reader.h"
 #include "service/task_lookup.h"
@@ -11,23 +13,28 @@ TaskScheduler::TaskScheduler(TaskSchedulerSetup setup, std::unique_ptr<TaskTimer
     : setup_(std::move(setup)),
       timers_(std::move(timers)),
       mail_(SchedulerMailSetup{setup_.programDirectory, setup_.appTitle, setup_.exeName, setup_.mailer,
-                               setup_.writeLog, setup_.ListLoadErr}) {}
+                               setup_.mailQueue, setup_.writeLog, setup_.ListLoadErr}) {
+    if (!timers_) return;  // some users of the mail half make no timers at all
+    timers_->OnSwitch([this] {
+        if (!evaluating_ && setup_.timersSwitched) setup_.timersSwitched();
+    });
+}
 
 std::string TaskScheduler::Get_TaskPath(const std::string& sAppAlias) const {
-    return plandrel::Get_TaskPath(table_, sAppAlias);
+    return plandrel::Get_TaskPath(index_.Last(sAppAlias));
 }
 std::string TaskScheduler::Get_TaskParam(const std::string& sAppAlias) const {
-    return plandrel::Get_TaskParam(table_, sAppAlias);
+    return plandrel::Get_TaskParam(index_.Last(sAppAlias));
 }
 std::int16_t TaskScheduler::Get_TaskType(const std::string& sAppAlias) const {
-    return plandrel::Get_TaskType(table_, sAppAlias);
+    return plandrel::Get_TaskType(index_.Last(sAppAlias));
 }
 bool TaskScheduler::Get_TaskVisible(const std::string& sAppAlias) const {
-    return plandrel::Get_TaskVisible(table_, sAppAlias);
+    return plandrel::Get_TaskVisible(index_.Last(sAppAlias));
 }
 
 bool TaskScheduler::LoadTaskList() {
-    const auto configFile = setup_.programDirectory / config_names::kFileName;
+    const auto configFile = ConfigDirectory(setup_.programDirectory) / config_names::kFileName;
     const auto read = ReadTaskList(configFile, table_);
     TableChanged();
     if (read.status == TaskListStatus::Loaded) return true;
@@ -42,6 +49,7 @@ void TaskScheduler::AdoptTaskTable(TaskTable table) {
 }
 
 void TaskScheduler::TableChanged() {
+    index_ = TaskIndex(table_);
     stretches_ = ScheduleStretches(table_);
     settled_.reset();
 }
@@ -74,6 +82,7 @@ void TaskScheduler::CheckTaskTimers() {
     const int timerCount = timers_->Count();
     const auto switchesBefore = timers_->Switches();
     bool ranAny = false;
+    evaluating_ = true;
     for (std::size_t i = 0; i < table_.size(); ++i) {
         const int index = static_cast<int>(i);
         const bool enabled = index < timerCount && timers_->Enabled(index);
@@ -87,12 +96,22 @@ void TaskScheduler::CheckTaskTimers() {
         case ScheduleAction::None: break;
         }
     }
+    evaluating_ = false;
     // A run marks its task Fired and a switch changes what the next evaluation sees: only
     // an evaluation without either leaves things settled.
     if (ranAny || timers_->Switches() != switchesBefore)
         settled_.reset();
     else
         settled_ = Settled{stretch, switchesBefore};
+}
+
+int TaskScheduler::SecondsToNextDecision() const {
+    const auto now = setup_.clock->Now();
+    // Fired of the day before is still to be cleared.
+    if (now.day != lastEvaluatedDay_) return 0;
+    std::vector<bool> enabled(static_cast<std::size_t>(timers_->Count()));
+    for (std::size_t i = 0; i < enabled.size(); ++i) enabled[i] = timers_->Enabled(static_cast<int>(i));
+    return plandrel::SecondsToNextDecision(table_, enabled, stretches_, now);
 }
 
 void TaskScheduler::RunNow(int index) {

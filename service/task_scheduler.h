@@ -1,8 +1,9 @@
 #pragma once
 // The one TaskScheduler of a running service: it owns the task table read at the start
-// request and the task timers, and evaluates the schedule once a second. It acts through
-// what it is given: the clock, the timer set and the handler that runs task i (the
-// dispatcher's TaskTimer_Timer).
+// request and the task timers, and evaluates the schedule on the seconds where it can
+// decide something (SecondsToNextDecision: with nothing due, only at start and stop times
+// and at midnight). It acts through what it is given: the clock, the timer set and the
+// handler that runs task i (the dispatcher's TaskTimer_Timer).
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "common/task_record.h"
 #include "platform/mail/mailer.h"
 #include "service/scheduler_mail.h"
+#include "service/task_index.h"
 #include "service/task_timer_set.h"
 
 namespace plandrel {
@@ -29,7 +31,10 @@ struct TaskSchedulerSetup {
     std::function<void(const std::string& errMsg)> ListLoadErr;
     std::function<void(int index)> runTask;  // TaskTimer_Timer(index)
     Mailer* mailer = nullptr;                // alert and log mails; none: no mail goes out
+    MailQueue* mailQueue = nullptr;          // where they wait; none: sent at once through mailer
     std::function<void(const std::string& source, const std::string& message)> writeLog;  // log.xml
+    // A task timer was switched outside an evaluation: what the next one sees has changed.
+    std::function<void()> timersSwitched;
 };
 
 class TaskScheduler {
@@ -47,6 +52,9 @@ public:
     void InitTaskTimers();
     // One evaluation of the schedule at the clock's now.
     void CheckTaskTimers();
+    // Seconds of local time from the clock's now to the first second (now included) whose
+    // evaluation could act; until then the service may sleep.
+    int SecondsToNextDecision() const;
     void DisableTimer(const std::string& sTaskName);
 
     // Mail settings from config.xml; a bad entry raises ListLoadErr.
@@ -54,9 +62,13 @@ public:
     void SendAlertMail(const std::string& sAppAlias, const std::string& detail = {}) {
         mail_.SendAlertMail(sAppAlias, detail);
     }
-    Result SendLogFile(const std::string& sTaskName) { return mail_.SendLogFile(sTaskName, table_); }
+    Result SendLogFile(const std::string& sTaskName) { return mail_.SendLogFile(sTaskName, index_); }
+    void SendLogFileAsync(const std::string& sTaskName, ActionDone done) {
+        mail_.SendLogFileAsync(sTaskName, index_, std::move(done));
+    }
 
     const TaskTable& Tasks() const { return table_; }
+    const TaskIndex& Index() const { return index_; }
     // Takes a table read elsewhere instead of config.xml (benchmarks and tests).
     void AdoptTaskTable(TaskTable table);
     TaskTimerSet& TaskTimer() { return *timers_; }
@@ -68,7 +80,7 @@ private:
 
     // Where the last evaluation left things when it changed nothing itself: as long as the
     // stretch of the day and the timers stay so, another evaluation would decide exactly
-    // the same again, and is skipped. That is nearly every second of a running service.
+    // the same again, and is skipped (a clock set back into the same stretch, say).
     struct Settled {
         ScheduleStretch stretch;
         std::uint64_t timerSwitches = 0;
@@ -77,6 +89,7 @@ private:
     TaskSchedulerSetup setup_;
     std::unique_ptr<TaskTimerSet> timers_;
     TaskTable table_;
+    TaskIndex index_;
     SchedulerMail mail_;
     // The timer indices of each tag, in index order, so that switching by name does not
     // walk every timer.
@@ -84,6 +97,7 @@ private:
     std::int64_t lastEvaluatedDay_ = 0;
     ScheduleStretches stretches_;
     std::optional<Settled> settled_;
+    bool evaluating_ = false;
 };
 
 }  // namespace plandrel

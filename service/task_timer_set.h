@@ -32,6 +32,8 @@ public:
         (void)index;
         return std::nullopt;
     }
+    // Called after every such switch (one listener).
+    virtual void OnSwitch(std::function<void()> listener) = 0;
 };
 
 }  // namespace plandrel

@@ -158,6 +158,10 @@ void Lonticker::OnTickDue(TickTime due) {
 
     ++ticksCounted_;
     ++elapsed_;
+    // Coalescing: this one tick stands for every second that passed while the thread was
+    // busy. The seconds in between are not delivered and not counted; the next tick keeps
+    // the phase of the enabling.
+    ticksCounted_ = std::max(ticksCounted_, DueTicks(hub_->Now()));
     const QPointer<Lonticker> alive(this);
     if (countDownHeard_) {
         const std::int64_t left = std::int64_t{total_} - elapsed_;

@@ -6,9 +6,12 @@
 //
 // Ticks keep the phase of the enabling: the k-th tick after enabling is due k seconds
 // later on the monotonic clock, so a late tick is delivered late without shifting the
-// ones after it, and setting the wall clock changes nothing. An instance nobody listens
-// to for CountDown sleeps until its Timer is due; its count is the same as if it had
-// woken every second (see TickHub).
+// ones after it, and setting the wall clock changes nothing. Ticks coalesce like those of
+// a window timer: a tick that falls due while the thread is busy is delivered once, late,
+// and the seconds missed during a long block are neither delivered nor counted (the count
+// is of ticks delivered), so a stall never ends in a burst. An instance nobody listens to
+// for CountDown sleeps until its Timer is due; its count is the same as if it had woken
+// every second on time (see TickHub).
 //
 // A new instance is disabled with all interval parts 0. Use it on the thread that
 // created it.

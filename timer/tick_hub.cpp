@@ -75,6 +75,16 @@ void TickHub::Advance(TickTime by) {
     DeliverDue(manualNow_);
 }
 
+void TickHub::RunFor(TickTime by) {
+    if (!manual_) return;
+    const TickTime until = manualNow_ + by;
+    while (!entries_.empty() && entries_.begin()->due <= until) {
+        manualNow_ = std::max(manualNow_, entries_.begin()->due);
+        DeliverDue(manualNow_);
+    }
+    manualNow_ = until;
+}
+
 void TickHub::DeliverDue(TickTime now) {
     if (delivering_) return;
     delivering_ = true;

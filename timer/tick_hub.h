@@ -8,8 +8,9 @@
 // wake-ups a second, and because every instant is computed from the instance's own
 // enabling time, late delivery never shifts the ticks that follow.
 //
-// Tests use a manual hub: its clock moves only when the test calls Advance(), and the
-// ticks that become due are delivered in order right there.
+// Tests use a manual hub: its clock moves only when the test calls Advance() (the thread
+// was busy that long: what fell due is delivered once, late, right there) or RunFor()
+// (the thread idled that long: everything is delivered on its own instant).
 
 #include <chrono>
 #include <cstdint>
@@ -63,8 +64,12 @@ public:
     void Cancel(const Handle& handle);
     std::size_t PendingCount() const { return entries_.size(); }
 
-    // Manual hubs only: moves the clock forward and delivers what fell due, in order.
+    // Manual hubs only: moves the clock forward and delivers what fell due, in order, as
+    // after a thread that was blocked for `by`.
     void Advance(TickTime by);
+    // Manual hubs only: moves the clock forward by `by`, stopping at every due instant on
+    // the way to deliver it there, as a thread that idles in its event loop would.
+    void RunFor(TickTime by);
 
 private:
     explicit TickHub(bool manual);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bench/service/private_cron.h"
 #include "platform/process/posix_program_launcher.h"
 #include "service/lonticker_timer_set.h"
 #include "service/task_dispatcher.h"
@@ -172,6 +174,7 @@ BENCHMARK(BM_TimerToExecMedian)->Iterations(101)->Unit(benchmark::kMillisecond);
 struct ProcessCost {
     double cpuSeconds = 0;
     double rssMb = 0;
+    long long wakeUps = 0;  // voluntary context switches of all threads
 };
 
 // CPU from the scheduler's nanosecond counts of every thread: an idle minute is a few
@@ -184,6 +187,9 @@ ProcessCost CostOf(pid_t pid) {
         std::ifstream schedstat(thread.path() / "schedstat");
         long long onCpuNs = 0;
         if (schedstat >> onCpuNs) cost.cpuSeconds += static_cast<double>(onCpuNs) / 1e9;
+        std::ifstream threadStatus(thread.path() / "status");
+        for (std::string line; std::getline(threadStatus, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) cost.wakeUps += std::stoll(line.substr(24));
     }
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
@@ -235,6 +241,97 @@ void BM_IdleCostAgainstBareQtLoop(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdleCostAgainstBareQtLoop)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A start-time task of the lateness run, due at the wall-clock second `due`.
+std::string StampTaskXml(int i, std::time_t due, const std::filesystem::path& stamps) {
+    std::tm local{};
+    localtime_r(&due, &local);
+    std::ostringstream out;
+    out << "<task><name>due " << i << "</name><exe>" << STAMP_NOW << "</exe><param>due" << i << ' ' << stamps.string()
+        << "</param><visible>0</visible><type>0</type><flag>2</flag><interval><sec>0</sec><min>0</min><hour>0</hour>"
+           "</interval><start><sec>"
+        << local.tm_sec << "</sec><min>" << local.tm_min << "</min><hour>" << local.tm_hour
+        << "</hour></start><stop><sec>-1</sec><min>-1</min><hour>-1</hour></stop><day>1,1,1,1,1,1,1</day></task>";
+    return out.str();
+}
+
+std::vector<double> LatenessMs(const std::filesystem::path& stamps, const std::vector<std::time_t>& due) {
+    std::vector<double> stamped;
+    std::ifstream in(stamps);
+    std::string name;
+    for (double at = 0; in >> name >> at;) stamped.push_back(at);
+    std::sort(stamped.begin(), stamped.end());
+    std::vector<double> lateness;
+    for (std::size_t i = 0; i < stamped.size() && i < due.size(); ++i)
+        lateness.push_back((stamped[i] - static_cast<double>(due[i])) * 1000.0);
+    std::sort(lateness.begin(), lateness.end());
+    return lateness;
+}
+
+// Idle like cron, or better: 1,000 tasks of which none is due within the minute, beside
+// Debian's cron with 1,000 entries that are not due either, over the same minute. In the
+// same minute a second zorbex with the same 1,000 tasks and 18 start-time tasks due every
+// 3 s shows that a sleeping service still starts them on their second.
+void BM_SleepingAgainstCron(benchmark::State& state) {
+    const int seconds = static_cast<int>(state.range(0));
+    constexpr int kDue = 18;
+    testing::ServiceInstall idle;
+    idle.write("config.xml", ConfigXml(1000, false, 23));
+    testing::ServiceInstall timed;
+    testing::TempDir cronFolder;
+    for (auto _ : state) {
+        const std::time_t base = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&base, &local);
+        bench::PrivateCron cron(cronFolder.path(), 1000, (local.tm_hour + 12) % 24);
+        if (cron.pid() < 0) {
+            state.SkipWithError("cron could not be started in a mount namespace of its own (cron.err)");
+            return;
+        }
+        std::string tasks;
+        for (int i = 0; i < 1000; ++i) tasks += TaskXml(i, 1, 23);
+        std::vector<std::time_t> due;
+        for (int i = 0; i < kDue; ++i) {
+            due.push_back(base + 6 + 3 * i);
+            tasks += StampTaskXml(i, due.back(), timed / "stamps.txt");
+        }
+        timed.write("config.xml", "<settings><front_settings><mail_subject/><mail_text/></front_settings><smtp>"
+                                  "<servers><sender/></servers><recievers/></smtp><task_list>" + tasks +
+                                      "</task_list></settings>");
+        const pid_t zorbex = Spawn((idle / "zorbex").string(), (idle / "zorbex.err").string());
+        const pid_t withDue = Spawn((timed / "zorbex").string(), (timed / "zorbex.err").string());
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // past their start
+        const auto zorbexStart = CostOf(zorbex);
+        const auto cronStart = CostOf(cron.pid());
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const auto zorbexEnd = CostOf(zorbex);
+        const auto cronEnd = CostOf(cron.pid());
+        for (pid_t pid : {zorbex, withDue}) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        const double perMinute = 60.0 / seconds;
+        const double zorbexWakeUps = static_cast<double>(zorbexEnd.wakeUps - zorbexStart.wakeUps) * perMinute;
+        const double cronWakeUps = static_cast<double>(cronEnd.wakeUps - cronStart.wakeUps) * perMinute;
+        const double zorbexCpuMs = (zorbexEnd.cpuSeconds - zorbexStart.cpuSeconds) * 1e3 * perMinute;
+        const double cronCpuMs = (cronEnd.cpuSeconds - cronStart.cpuSeconds) * 1e3 * perMinute;
+        state.counters["zorbex_wakeups_per_min"] = zorbexWakeUps;
+        state.counters["cron_wakeups_per_min"] = cronWakeUps;
+        state.counters["zorbex_cpu_ms_per_min"] = zorbexCpuMs;
+        state.counters["cron_cpu_ms_per_min"] = cronCpuMs;
+        state.counters["wakeup_ratio_to_budget"] = zorbexWakeUps / 2.0;
+        state.counters["cpu_ratio_to_cron"] = zorbexCpuMs / std::max(cronCpuMs, 1e-6);
+
+        const auto lateness = LatenessMs(timed / "stamps.txt", due);
+        if (lateness.size() != due.size()) state.SkipWithError("a start-time task did not start");
+        const double p99 = lateness.empty() ? 0 : lateness[(lateness.size() * 99 + 99) / 100 - 1];
+        state.counters["starts"] = static_cast<double>(lateness.size());
+        state.counters["lateness_median_ms"] = lateness.empty() ? 0 : lateness[lateness.size() / 2];
+        state.counters["lateness_p99_ms"] = p99;
+        state.counters["lateness_ratio_to_budget"] = p99 / 20.0;
+    }
+}
+BENCHMARK(BM_SleepingAgainstCron)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace plandrel

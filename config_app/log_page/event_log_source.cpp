@@ -1,6 +1,7 @@
 #include "config_app/log_page/event_log_source.h"
 
 #include "common/event_log.h"
+#include "config_app/log_page/compact_log_reader.h"
 
 namespace plandrel {
 
@@ -14,7 +15,7 @@ LogReading ToPageReading(EventLogReading reading) {
         case EventLogReadStatus::NoEntries:
         case EventLogReadStatus::EntryIncomplete: result.outcome = LogReadOutcome::Invalid; break;
     }
-    result.entries = std::move(reading.entries);
+    result.entries = CompactLog(reading.entries);
     result.error = std::move(reading.error);
     result.endOffset = reading.endOffset;
     return result;
@@ -22,7 +23,10 @@ LogReading ToPageReading(EventLogReading reading) {
 
 class EventLogSource final : public LogSource {
 public:
-    LogReading readAll(const std::filesystem::path& file) override { return ToPageReading(ReadLog(file)); }
+    LogReading readAll(const std::filesystem::path& file) override {
+        if (std::optional<LogReading> quick = ReadCompactLog(file)) return std::move(*quick);
+        return ToPageReading(ReadLog(file));
+    }
 
     std::optional<LogReading> readAppended(const std::filesystem::path& file, std::uint64_t offset) override {
         std::optional<EventLogReading> tail = ReadLogSince(file, offset);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -26,6 +27,9 @@ LogPage::LogPage(QWidget* parent) : QFrame(parent) {
     // The message column takes what time and source leave.
     grdLog->horizontalHeader()->setStretchLastSection(true);
     grdLog->horizontalHeader()->setDefaultSectionSize(165);
+    txtLogDetail = Named<QPlainTextEdit>(this, "txtLogDetail");
+    txtLogDetail->setReadOnly(true);
+    txtLogDetail->setFixedHeight(txtLogDetail->fontMetrics().lineSpacing() * 4 + 12);
     imgbtnDelLog = new ImageButton(QStringLiteral("imgbtnDelLog"), QStringLiteral("cross"), this);
     lblDelLog = Named<QLabel>(this, "lblDelLog");
     imgbtnRefreshLog = new ImageButton(QStringLiteral("imgbtnRefreshLog"), QStringLiteral("refresh"), this);
@@ -44,6 +48,7 @@ LogPage::LogPage(QWidget* parent) : QFrame(parent) {
     auto* body = new QVBoxLayout;
     body->setContentsMargins(8, 6, 8, 8);
     body->addWidget(grdLog, 1);
+    body->addWidget(txtLogDetail);
     body->addLayout(actions);
 
     auto* page = new QVBoxLayout(this);

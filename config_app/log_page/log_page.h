@@ -2,6 +2,7 @@
 #include <QFrame>
 
 class QLabel;
+class QPlainTextEdit;
 class QTableView;
 
 namespace plandrel {
@@ -17,6 +18,8 @@ public:
 
     QLabel* lblLog;
     QTableView* grdLog;
+    // The selected entry in full: the grid's columns cut long messages off.
+    QPlainTextEdit* txtLogDetail;
     ImageButton* imgbtnDelLog;
     QLabel* lblDelLog;
     ImageButton* imgbtnRefreshLog;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/event_log.h"
+#include "config_app/log_page/compact_log.h"
 
 namespace plandrel {
 
@@ -25,7 +26,7 @@ enum class LogReadOutcome {
 
 struct LogReading {
     LogReadOutcome outcome = LogReadOutcome::Unparsable;
-    std::vector<LogRow> entries;
+    CompactLog entries;
     std::string error;
     std::uint64_t endOffset = 0;  // where a later readAppended() may continue
 };

@@ -9,13 +9,11 @@ namespace {
 
 enum Column { TimeColumn, SourceColumn, MessageColumn, ColumnCount };
 
-bool isResetPlaceholder(const LogRow& row) {
-    return row.time.empty() && row.source.empty() && row.msg.empty();
-}
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
-QString LogTimeCell(const std::string& time) { return QString::fromStdString(time) + QStringLiteral("     "); }
+QString LogTimeCell(std::string_view time) { return Text(time) + QStringLiteral("     "); }
 
 LogTableModel::LogTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -26,13 +24,13 @@ void LogTableModel::clear() {
     endResetModel();
 }
 
-void LogTableModel::setEntries(std::vector<LogRow> entries) {
+void LogTableModel::setEntries(CompactLog entries) {
     beginResetModel();
     entries_ = std::move(entries);
     endResetModel();
 }
 
-void LogTableModel::appendEntries(std::vector<LogRow> appended) {
+void LogTableModel::appendEntries(CompactLog appended) {
     if (appended.empty()) return;
     if (entries_.empty()) {
         setEntries(std::move(appended));
@@ -40,13 +38,14 @@ void LogTableModel::appendEntries(std::vector<LogRow> appended) {
     }
     const int count = static_cast<int>(appended.size());
     beginInsertRows({}, 0, count - 1);
-    entries_.insert(entries_.end(), std::make_move_iterator(appended.begin()),
-                    std::make_move_iterator(appended.end()));
+    entries_.append(appended);
     endInsertRows();
 }
 
 std::size_t LogTableModel::hiddenCount() const {
-    return !entries_.empty() && isResetPlaceholder(entries_.front()) ? 1 : 0;
+    const bool placeholder =
+        !entries_.empty() && entries_.time(0).empty() && entries_.source(0).empty() && entries_.msg(0).empty();
+    return placeholder ? 1 : 0;
 }
 
 int LogTableModel::rowCount(const QModelIndex& parent) const {
@@ -56,14 +55,20 @@ int LogTableModel::rowCount(const QModelIndex& parent) const {
 int LogTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant LogTableModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-    const LogRow& row = entries_[entries_.size() - 1 - static_cast<std::size_t>(index.row())];
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const std::size_t entry = entryOfRow(index.row());
     switch (index.column()) {
-    case TimeColumn: return LogTimeCell(row.time);
-    case SourceColumn: return QString::fromStdString(row.source);
-    case MessageColumn: return QString::fromStdString(row.msg);
+    case TimeColumn: return role == Qt::DisplayRole ? LogTimeCell(entries_.time(entry)) : Text(entries_.time(entry));
+    case SourceColumn: return Text(entries_.source(entry));
+    case MessageColumn: return Text(entries_.msg(entry));
     default: return {};
     }
+}
+
+LogRow LogTableModel::rowEntry(int row) const {
+    if (row < 0 || row >= rowCount()) return {};
+    return entries_.entry(entryOfRow(row));
 }
 
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

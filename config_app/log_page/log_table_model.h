@@ -1,10 +1,9 @@
 #pragma once
 // grdLog: the service's log entries, newest first, as time, source and message. The
-// entries stay in file order in memory; rows are mapped onto them backwards, so a
-// reading of any size costs one move of the vector and the view asks only for the cells
-// it shows.
-
-#include <vector>
+// entries stay in file order in one compact buffer; rows are mapped onto them backwards,
+// so a reading of any size costs one move, and a cell becomes a QString only when the
+// view asks for it. The full text of a cell is also its tooltip: the columns cut long
+// messages off.
 
 #include <QAbstractTableModel>
 
@@ -18,10 +17,11 @@ public:
     explicit LogTableModel(QObject* parent = nullptr);
 
     void clear();
-    void setEntries(std::vector<LogRow> entries);
+    void setEntries(CompactLog entries);
     // Entries the service appended after the ones shown; they appear at the top.
-    void appendEntries(std::vector<LogRow> appended);
-    const std::vector<LogRow>& entries() const { return entries_; }
+    void appendEntries(CompactLog appended);
+    // The entry shown in `row`.
+    LogRow rowEntry(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -33,10 +33,12 @@ private:
     // for "no events yet" and is not listed. Any real first entry is.
     std::size_t hiddenCount() const;
 
-    std::vector<LogRow> entries_;
+    std::size_t entryOfRow(int row) const { return entries_.size() - 1 - static_cast<std::size_t>(row); }
+
+    CompactLog entries_;
 };
 
 // The time column shows the stored text followed by five blanks, as the log page always has.
-QString LogTimeCell(const std::string& time);
+QString LogTimeCell(std::string_view time);
 
 }  // namespace plandrel

@@ -12,6 +12,9 @@
 #ifndef PLANDREL_VERSION
 #error "PLANDREL_VERSION comes from the build"
 #endif
+#ifndef PLANDREL_LICENCE
+#error "PLANDREL_LICENCE comes from the build (the first line of LICENSE)"
+#endif
 
 namespace plandrel {
 
@@ -28,7 +31,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     name->setText(QStringLiteral("<b>Orbisk plandrel</b><br>quenrow"));
     auto* version = new QLabel(QStringLiteral("Version %1").arg(ProgramVersion()), this);
     version->setObjectName(QStringLiteral("lblVersion"));
-    auto* licence = new QLabel(QStringLiteral("Lizenz: MIT"), this);
+    auto* licence = new QLabel(QStringLiteral("Lizenz: " PLANDREL_LICENCE), this);
     licence->setObjectName(QStringLiteral("lblLicence"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

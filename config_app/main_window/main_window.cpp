@@ -13,6 +13,7 @@
 #include "config_app/log_page/log_page.h"
 #include "config_app/mail_page/mail_page.h"
 #include "config_app/task_page/task_page.h"
+#include "config_app/hover_tips/accessible_names.h"
 #include "config_app/hover_tips/hover_tips.h"
 #include "config_app/widgets/image_button.h"
 #include "config_app/main_window/page_behaviours.h"
@@ -82,6 +83,7 @@ MainWindow::MainWindow(std::filesystem::path programDirectory, UserDialogs& dial
     connectCommands();
     TrackEdits(*this);
     AttachPageBehaviours(*this);
+    NameImageButtons(*this);
 }
 
 MainWindow::~MainWindow() = default;

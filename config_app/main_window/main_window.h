@@ -86,6 +86,9 @@ public:
 
     void showAboutBox();
 
+    // The task editor holds input that is not in the task list yet.
+    bool hasPendingTask() const;
+
     // Menu entries by their design names.
     QAction* mnuFileSave;
     QAction* mnuFileExit;
@@ -108,7 +111,6 @@ private:
     void connectCommands();
     void setCaptions();
     void setToolbarTips();
-    bool hasPendingTask() const;
     bool saveAndReturnToPage();
 
     std::filesystem::path programDirectory_;

@@ -12,8 +12,10 @@
 #include "config_app/task_page/task_page.h"
 #include "config_app/hover_tips/hover_tips.h"
 #include "config_app/settings/save_load.h"
+#include "config_app/settings/trusted_files_warning.h"
 #include "config_app/service_panel/service_panel_operations.h"
 #include "config_app/service_panel/service_panel_view.h"
+#include "config_app/widgets/first_field_focus.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "resources/config_text.h"
 
@@ -35,6 +37,7 @@ void MainWindow::startUp() {
     const QString shownPage = state_.LastWindow;
     state_.LastWindow.clear();
     LoadSettings(*this);
+    WarnAboutUntrustedFiles(*this);
     const bool fileNamedPage = !state_.LastWindow.isEmpty();
     if (!fileNamedPage) state_.LastWindow = shownPage;
     PageCommands::run(commands_.loadLogFile);
@@ -66,6 +69,7 @@ void MainWindow::showTaskPage() {
     mailPage_->hide();
     logPage_->hide();
     taskPage_->show();
+    FocusFirstField(taskPage_);
     setWindowTitle(ConfigStrings().qtext(ConfigText::TaskSettingsTitle));
     state_.LastWindow = QStringLiteral("frmTaskList");
 }
@@ -74,6 +78,7 @@ void MainWindow::showMessagePage() {
     taskPage_->hide();
     logPage_->hide();
     mailPage_->show();
+    FocusFirstField(mailPage_);
     setWindowTitle(ConfigStrings().qtext(ConfigText::MessageSettingsTitle));
     state_.LastWindow = QStringLiteral("frmMessage");
 }
@@ -83,6 +88,7 @@ void MainWindow::showLogPage() {
     taskPage_->hide();
     mailPage_->hide();
     logPage_->show();
+    FocusFirstField(logPage_);
     setWindowTitle(ConfigStrings().qtext(ConfigText::LogViewerTitle));
     state_.LastWindow = QStringLiteral("frmLog");
 }
@@ -106,6 +112,7 @@ bool MainWindow::saveAndReturnToPage() {
     const Page noted = pageShowing();
     showTaskPage();  // so that last_win is written as "frmTaskList"
     const bool saved = SaveSettings(*this);
+    if (saved) PageCommands::run(commands_.settingsSaved);
     showPage(noted);
     return saved;
 }
@@ -121,6 +128,7 @@ void MainWindow::saveCommand() {
             PageCommands::run(commands_.addTask);
         }
         saveFailed = !SaveSettings(*this);
+        if (!saveFailed) PageCommands::run(commands_.settingsSaved);
         showPage(noted);
         if (!saveFailed) panel_->showSavePicture(false);
     }

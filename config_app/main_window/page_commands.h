@@ -13,6 +13,7 @@ struct PageCommands {
     std::function<void()> loadLogFile;          // log viewer: LoadLogFile
     std::function<void()> checkForUpdate;       // update check: CheckForUpdate
     std::function<void()> showServiceAccount;   // service account window, modal
+    std::function<void()> settingsSaved;        // config.xml was written
 
     static void run(const std::function<void()>& command) {
         if (command) command();

@@ -17,6 +17,7 @@
 #include "config_app/hover_tips/hover_tips.h"
 #include "config_app/widgets/image_button.h"
 #include "config_app/service_panel/service_control_functions.h"
+#include "config_app/hover_tips/accessible_names.h"
 #include "config_app/hover_tips/tip_table.h"
 #include "config_app/widgets/ui_builders.h"
 #include "config_app/widgets/user_dialogs.h"
@@ -57,7 +58,10 @@ QString RefusalReason(const ServiceAccount& account) {
 QString AccountChangeFailureText(const AccountChangeResult& result) {
     const QString reason =
         result.errorText.empty() ? RefusalReason(result.account) : QString::fromStdString(result.errorText);
-    return ConfigStrings().qtext(MessageOfStep(result.failedStep)) + reason;
+    QString message = ConfigStrings().qtext(MessageOfStep(result.failedStep));
+    // 354 has no blank of its own at its end, unlike 355 to 357; the reason must not stick to it.
+    if (!message.endsWith(QLatin1Char(' '))) message += QLatin1Char(' ');
+    return message + reason;
 }
 
 ServiceAccountWindow::ServiceAccountWindow(ServiceControlFunctions& functions, AccountChangeSetting setting, HoverTips* tips,
@@ -128,6 +132,7 @@ void ServiceAccountWindow::startUp() {
 
     const auto& strings = ConfigStrings();
     setWindowTitle(strings.qtext(ConfigText::ChangeServiceAccount));
+    NameAccountWindowButtons(*this);
     optLocalSys->setText(strings.qtext(ConfigText::LocalSystem));
     optSpecUsrAccount->setText(strings.qtext(ConfigText::SpecifyUser));
     lblUserName->setText(strings.qtext(ConfigText::AccountUserNameLabel));

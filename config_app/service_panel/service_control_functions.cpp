@@ -19,6 +19,10 @@ bool CannotReach(const ServiceRequestResult& result) {
            result.outcome == ServiceRequestOutcome::UnitMissing;
 }
 
+QString WithReason(const QString& message, const std::string& reason) {
+    return message + QStringLiteral(": ") + QString::fromStdString(reason);
+}
+
 }  // namespace
 
 ServiceControlFunctions::ServiceControlFunctions(SystemdServiceManager& manager, AppEventLog& eventLog,
@@ -28,21 +32,20 @@ ServiceControlFunctions::ServiceControlFunctions(SystemdServiceManager& manager,
 bool ServiceControlFunctions::StartServiceByName(const std::string& name) {
     const ServiceRequestResult result = manager_.StartUnit(UnitName(name));
     if (result.ok()) return true;
-    if (CannotReach(result)) {
-        eventLog_.LogEvent(EventError, kServiceManagerEventId, result.errorText);
-    } else {
-        dialogs_.message(owner_,
-                         ConfigStrings().qtext(ConfigText::ServiceNotStarted) + QLatin1Char(' ') +
-                             QString::fromStdString(result.errorText),
-                         MsgIcon::Information, MsgButtons::Ok);
-    }
+    // A start that cannot happen is said, whatever the cause: a silent button looks broken.
+    if (CannotReach(result)) eventLog_.LogEvent(EventError, kServiceManagerEventId, result.errorText);
+    dialogs_.message(owner_, WithReason(ConfigStrings().qtext(ConfigText::ServiceStartFailed), result.errorText), MsgIcon::Information,
+                     MsgButtons::Ok);
     return false;
 }
 
 bool ServiceControlFunctions::StopServiceByName(const std::string& name) {
     const ServiceRequestResult result = manager_.StopUnit(UnitName(name));
+    if (result.ok()) return true;
     if (CannotReach(result)) eventLog_.LogEvent(EventError, kServiceManagerEventId, result.errorText);
-    return result.ok();
+    dialogs_.message(owner_, WithReason(ConfigStrings().qtext(ConfigText::ServiceStopFailed), result.errorText), MsgIcon::Information,
+                     MsgButtons::Ok);
+    return false;
 }
 
 std::string ServiceControlFunctions::GetServiceState(const std::string& name) {

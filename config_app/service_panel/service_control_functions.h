@@ -13,9 +13,9 @@ class UserDialogs;
 inline const std::string ServiceName = "zorbex";
 
 // The configuration program's service operations, each reporting its failures the
-// way the window expects: systemd not reachable or no such service -> an entry in
-// the application event log; a refused start -> message 362 with systemd's reason;
-// a refused stop -> nothing. Services are named as the program knows them ("zorbex");
+// way the window expects: a start or stop that fails shows why (systemd's or the bus's
+// error text after ": "); systemd not reachable or no such service is also written to
+// the application event log. Services are named as the program knows them ("zorbex");
 // systemd's unit is that name with ".service".
 class ServiceControlFunctions {
 public:

@@ -7,8 +7,12 @@
 #include "config_app/main_window/unsaved_changes.h"
 #include "config_app/main_window/main_window.h"
 #include "platform/journal/app_event_log.h"
+#include "platform/process/service_outside_systemd.h"
+#include "platform/systemd/systemd_service_manager.h"
+#include "platform/systemd/unit_state_watch.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/service_panel/service_panel_view.h"
+#include "config_app/service_panel/service_reload.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "resources/config_text.h"
 
@@ -33,16 +37,31 @@ ServicePanel::ServicePanel(MainWindow& window, SystemdServiceManager& manager, A
       functions_(manager, eventLog, window.dialogs(), &window) {
     connect(tmrCheck, &QTimer::timeout, this, &ServicePanel::tmrCheck_Timer);
     connect(tmrRestart, &QTimer::timeout, this, &ServicePanel::tmrRestart_Timer);
+    watch_ = new UnitStateWatch(manager.bus(), QString::fromStdString(ServiceControlFunctions::UnitName(ServiceName)), this);
+    connect(watch_, &UnitStateWatch::unitChanged, this, [this] { showServiceStatus(false); });
 }
 
 bool ServicePanel::serviceRunning() { return functions_.GetServiceState(ServiceName) == "running"; }
 
-void ServicePanel::setServiceControlButtons() {
-    if (serviceRunning())
-        window_.panel().showRunningLook(true);
-    else
-        window_.panel().showStoppedLook(true);
+bool ServicePanel::runningOutsideSystemd() const { return ServiceRunsInDirectory(window_.programDirectory()); }
+
+void ServicePanel::showServiceStatus(bool withBackground) {
+    const ServiceStatus status = functions_.manager().Status(ServiceControlFunctions::UnitName(ServiceName));
+    ServicePanelView& view = window_.panel();
+    if (status.kind == ServiceStatus::Kind::Running) {
+        view.showRunningLook(withBackground);
+    } else if (runningOutsideSystemd()) {
+        view.showRunningLook(withBackground);
+        view.setStateText(ConfigStrings().qtext(ConfigText::ServiceOutsideSystemd));
+    } else {
+        view.showStoppedLook(withBackground);
+        if (status.kind == ServiceStatus::Kind::NotInstalled) view.setStateText(ConfigStrings().qtext(ConfigText::ServiceNotInstalled));
+        if (status.kind == ServiceStatus::Kind::Unreachable)
+            view.setStateText(ConfigStrings().qtext(ConfigText::ServiceNotReachable) + QStringLiteral(": ") + QString::fromStdString(status.reason));
+    }
 }
+
+void ServicePanel::setServiceControlButtons() { showServiceStatus(true); }
 
 void ServicePanel::startServiceCommand() {
     // A save started from the questions below must really save.
@@ -58,7 +77,9 @@ void ServicePanel::startServiceCommand() {
                         MsgButtons::YesNo) == MsgAnswer::Yes) {
         window_.saveCommand();
     }
-    if (!serviceRunning() && functions_.StartServiceByName(ServiceName)) window_.panel().showRunningLook(false);
+    // A zorbex already working on this directory without systemd must not get a twin.
+    if (!serviceRunning() && !runningOutsideSystemd() && functions_.StartServiceByName(ServiceName))
+        window_.panel().showRunningLook(false);
     if (serviceRunning()) window_.panel().showRunningLook(false);
     tmrCheck->start();
 }
@@ -71,6 +92,10 @@ void ServicePanel::stopServiceCommand() {
 
 void ServicePanel::restartAfterSave() {
     if (!serviceRunning()) return;  // a stopped service stays stopped
+    if (ReloadWhereOffered(functions_, ServiceName)) {
+        tmrCheck->start();
+        return;
+    }
     functions_.StopServiceByName(ServiceName);
     window_.panel().showStoppedButtons();
     tmrRestart->start();
@@ -80,10 +105,7 @@ bool ServicePanel::isServiceOnLocalSystem() { return functions_.IsServiceOnLocal
 
 void ServicePanel::tmrCheck_Timer() {
     tmrCheck->stop();
-    if (serviceRunning())
-        window_.panel().showRunningLook(false);
-    else
-        window_.panel().showStoppedLook(false);
+    showServiceStatus(false);
 }
 
 void ServicePanel::tmrRestart_Timer() {

@@ -11,11 +11,17 @@ namespace plandrel {
 class AppEventLog;
 class MainWindow;
 class SystemdServiceManager;
+class UnitStateWatch;
 
 // The service panel's behaviour: the look follows a fresh state query, start and stop
 // change it at once when systemd accepted the request, and the one-shot re-check five
-// seconds later shows where the service really got to. A save restarts a running
-// service three seconds after stopping it, so it reads the new config.xml.
+// seconds later shows where the service really got to. A save has a running service
+// read the new config.xml: through the unit's reload where it has one (the process and
+// the programs its tasks started stay), else by starting it three seconds after a stop.
+// Changes made elsewhere (systemctl, a crash, a restart by systemd) show as systemd
+// reports them. Besides running and stopped the panel says when the service is not
+// installed, when systemd cannot be asked (and why), and when a zorbex of this directory
+// runs outside systemd.
 class ServicePanel : public QObject, public ServicePanelOperations {
     Q_OBJECT
 public:
@@ -39,11 +45,16 @@ public:
     void tmrCheck_Timer();
     void tmrRestart_Timer();
 
+    // Shows what systemd (or a zorbex running without it) says right now.
+    void showServiceStatus(bool withBackground);
+
 private:
     bool serviceRunning();
+    bool runningOutsideSystemd() const;
 
     MainWindow& window_;
     ServiceControlFunctions functions_;
+    UnitStateWatch* watch_;
 };
 
 }  // namespace plandrel

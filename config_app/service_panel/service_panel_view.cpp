@@ -80,20 +80,25 @@ void ServicePanelView::showRunningLook(bool withBackground) {
     ImgBtnStartService->setPicture(QStringLiteral("play_green"));
     ImgBtnStopService->setPicture(QStringLiteral("stop_red"));
     imgServiceState->setPixmap(Picture(QStringLiteral("lamp_running")).pixmap(28, 28));
-    lblServiceState->setText(ConfigStrings().qtext(ConfigText::ServiceActive));
+    setStateText(ConfigStrings().qtext(ConfigText::ServiceActive));
     if (withBackground) ImgServiceStateBack->setBackgroundPicture(Picture(QStringLiteral("panel_back_stop")));
 }
 
 void ServicePanelView::showStoppedLook(bool withBackground) {
     showStoppedButtons();
     imgServiceState->setPixmap(Picture(QStringLiteral("lamp_stopped")).pixmap(28, 28));
-    lblServiceState->setText(ConfigStrings().qtext(ConfigText::ServiceInactive));
+    setStateText(ConfigStrings().qtext(ConfigText::ServiceInactive));
     if (withBackground) ImgServiceStateBack->setBackgroundPicture(Picture(QStringLiteral("panel_back_play")));
 }
 
 void ServicePanelView::showStoppedButtons() {
     ImgBtnStartService->setPicture(QStringLiteral("play_red"));
     ImgBtnStopService->setPicture(QStringLiteral("stop_green"));
+}
+
+void ServicePanelView::setStateText(const QString& text) {
+    lblServiceState->setText(text);
+    lblServiceState->setToolTip(text);
 }
 
 void ServicePanelView::showSavePicture(bool changesPending) {

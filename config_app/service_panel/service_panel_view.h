@@ -34,6 +34,9 @@ public:
     void showStoppedLook(bool withBackground);
     // Start and stop buttons in their stopped-look pictures; lamp and text stay.
     void showStoppedButtons();
+    // The status text when it says more than running or stopped (also as its tooltip,
+    // since a reason can be longer than the panel is wide).
+    void setStateText(const QString& text);
     // The save button's two pictures.
     void showSavePicture(bool changesPending);
 };

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include "common/config_names.h"
+#include "common/install_locations.h"
 #include "common/config_reader.h"
 #include "common/config_values.h"
 #include "common/config_writer.h"
@@ -19,6 +20,7 @@
 #include "common/xml_document.h"
 #include "config_app/mail_page/mail_page.h"
 #include "config_app/main_window/main_window.h"
+#include "config_app/settings/own_pass_phrase.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "config_app/settings/window_settings_model.h"
@@ -149,7 +151,7 @@ void ApplyLists(MainWindow& window, const ConfigModel& model) {
 }
 
 std::optional<PasswordCipher> CipherFor(MainWindow& window, std::string& error) {
-    CipherSetup setup = PasswordCipherFor(window.programDirectory());
+    CipherSetup setup = PasswordCipherFor(ConfigDirectory(window.programDirectory()));
     if (!setup.cipher) error = setup.error;
     return std::move(setup.cipher);
 }
@@ -158,7 +160,7 @@ std::optional<PasswordCipher> CipherFor(MainWindow& window, std::string& error) 
 
 void LoadSettings(MainWindow& window) {
     xml::Document doc;
-    if (!doc.load(window.programDirectory() / names::kFileName)) {
+    if (!doc.load(ConfigDirectory(window.programDirectory()) / names::kFileName)) {
         ShowLoadFailure(window, doc.parseError().reason);
         return;
     }
@@ -188,12 +190,16 @@ void LoadSettings(MainWindow& window) {
 
 bool SaveSettings(MainWindow& window) {
     std::string error;
+    const ConfigModel model = ModelFromWindow(window);
+    OwnPassPhrase ownPhrase(window.programDirectory(), model);
     std::optional<PasswordCipher> cipher = CipherFor(window, error);
     if (cipher) {
-        const FileWriteResult written =
-            SaveConfig(window.programDirectory() / names::kFileName, ModelFromWindow(window), *cipher);
+        const FileWriteResult written = SaveConfig(ConfigDirectory(window.programDirectory()) / names::kFileName, model, *cipher);
+        ownPhrase.Settle(window, written.ok);
         if (written) return true;
         error = written.error;
+    } else {
+        ownPhrase.Settle(window, false);
     }
     window.dialogs().message(&window, Q(error), MsgIcon::Error, MsgButtons::Ok);
     return false;

@@ -15,8 +15,10 @@
 #include "config_app/main_window/main_window.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/hover_tips/hover_tips.h"
+#include "config_app/widgets/executable_file_filter.h"
 #include "config_app/widgets/image_button.h"
 #include "config_app/task_page/network_computer_dialog.h"
+#include "config_app/task_page/removed_task_recovery.h"
 #include "config_app/task_page/schedule_input_rules.h"
 #include "config_app/service_panel/service_panel_operations.h"
 #include "config_app/task_page/task_list_delegate.h"
@@ -64,6 +66,7 @@ bool FileExists(const QString& path) {
 TaskEditor::TaskEditor(MainWindow& window, std::unique_ptr<NetworkComputerSource> computers)
     : QObject(&window), window_(window), page_(window.taskPage()), computers_(std::move(computers)) {
     schedule_ = new ScheduleInputRules(&page_, [this] { window_.setChangedStatus(); });
+    recovery_ = new RemovedTaskRecovery(window_);
 
     connect(page_.cmbTaskType, &QComboBox::currentIndexChanged, this, [this] { KindReaction(); });
     connect(page_.btnRemoveTask, &QAbstractButton::clicked, this, [this] { AddCommand(); });
@@ -82,6 +85,7 @@ TaskEditor::TaskEditor(MainWindow& window, std::unique_ptr<NetworkComputerSource
 
     PageCommands& commands = window_.commands();
     commands.addTask = [this] { AddCommand(); };
+    commands.settingsSaved = [this] { recovery_->forget(); };
     commands.scheduleReactions = [this] {
         schedule_->AdvancedSwitchReaction();
         schedule_->IntervalSwitchReaction();
@@ -248,6 +252,10 @@ void TaskEditor::EditCommand() {
     const int row = page_.lstWatchTasks->currentRow();
     auto& tasks = window_.state().Tasks;
     if (row < 0 || !page_.lstWatchTasks->item(row)->isSelected() || row >= static_cast<int>(tasks.size())) return;
+    // The listed task would overwrite what the user typed and has not added yet.
+    if (window_.hasPendingTask() &&
+        window_.dialogs().message(&window_, S(ConfigText::DiscardEditorInputQuestion), MsgIcon::Information, MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes)
+        return;
     const TaskEntry entry = tasks[static_cast<std::size_t>(row)];
 
     page_.txtTaskName->setText(QString::fromStdString(entry.name));
@@ -283,9 +291,8 @@ void TaskEditor::RemoveCommand() {
     const int row = page_.lstWatchTasks->currentRow();
     auto& tasks = window_.state().Tasks;
     if (row < 0 || !page_.lstWatchTasks->item(row)->isSelected() || row >= static_cast<int>(tasks.size())) return;
-    if (window_.dialogs().message(&window_, S(ConfigText::DeleteTaskQuestion), MsgIcon::None, MsgButtons::YesNo) !=
-        MsgAnswer::Yes)
-        return;
+    if (window_.dialogs().message(&window_, S(ConfigText::DeleteTaskQuestion), MsgIcon::None, MsgButtons::YesNo) != MsgAnswer::Yes) return;
+    recovery_->remember(row, tasks[static_cast<std::size_t>(row)]);
     tasks.erase(tasks.begin() + row);
     delete page_.lstWatchTasks->takeItem(row);
     SelectAfterRemoval(row);
@@ -310,10 +317,8 @@ void TaskEditor::BrowseCommand() {
     }
     if (kind == KindSendLog) return;
     // "*.*" would hide the many Linux programs without a dot in their name.
-    const QStringList filters{QStringLiteral("Executable Files (*.exe)"), QStringLiteral("Batch Files (*.bat)"),
-                              QStringLiteral("All Files (*)")};
-    if (const auto chosen = window_.dialogs().openFile(&window_, S(ConfigText::ChooseExecutable), filters))
-        page_.txtPath->setText(*chosen);
+    const QStringList filters{ExecutableFilesFilter(), QStringLiteral("Batch Files (*.bat)"), QStringLiteral("All Files (*)")};
+    if (const auto chosen = window_.dialogs().openFile(&window_, S(ConfigText::ChooseExecutable), filters)) page_.txtPath->setText(*chosen);
 }
 
 }  // namespace plandrel

@@ -14,6 +14,7 @@ class MainWindow;
 class TaskPage;
 class NetworkComputerSource;
 class ScheduleInputRules;
+class RemovedTaskRecovery;
 
 class TaskEditor : public QObject {
     Q_OBJECT
@@ -43,6 +44,7 @@ private:
     TaskPage& page_;
     std::unique_ptr<NetworkComputerSource> computers_;
     ScheduleInputRules* schedule_;
+    RemovedTaskRecovery* recovery_;
 };
 
 // True when a file (not a folder) of that path exists.

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "config_app/widgets/executable_file_filter.h"
+
 namespace plandrel {
 
 namespace {
@@ -11,7 +13,8 @@ namespace {
 QMessageBox::StandardButtons toQtButtons(MsgButtons buttons) {
     switch (buttons) {
         case MsgButtons::Ok: return QMessageBox::Ok;
-        case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+        case MsgButtons::YesNo:
+        case MsgButtons::YesNoDefaultNo: return QMessageBox::Yes | QMessageBox::No;
         case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
@@ -32,6 +35,7 @@ MsgAnswer QtUserDialogs::message(QWidget* parent, const QString& text, MsgIcon i
                                  MsgButtons buttons, const QString& title) {
     QMessageBox box(toQtIcon(icon), title.isEmpty() ? QStringLiteral("Orbisk plandrel") : title,
                     text, toQtButtons(buttons), parent);
+    if (buttons == MsgButtons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
     switch (box.exec()) {
         case QMessageBox::Yes: return MsgAnswer::Yes;
         case QMessageBox::No: return MsgAnswer::No;
@@ -40,16 +44,23 @@ MsgAnswer QtUserDialogs::message(QWidget* parent, const QString& text, MsgIcon i
     }
     // Closing a Yes/No/Cancel box with Escape means Cancel; a plain box only knows OK.
     return buttons == MsgButtons::Ok ? MsgAnswer::Ok
-           : buttons == MsgButtons::YesNo ? MsgAnswer::No
+           : buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoDefaultNo ? MsgAnswer::No
                                           : MsgAnswer::Cancel;
 }
 
 std::optional<QString> QtUserDialogs::openFile(QWidget* parent, const QString& title,
                                                const QStringList& filters) {
     QFileDialog dialog(parent, title);
+    // Qt's own dialog: it speaks the program's German and can filter on the execute bit.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::ReadOnly, false);
+    auto* executables = new ExecutableFileFilter(&dialog);
+    dialog.setProxyModel(executables);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, executables,
+                     [executables](const QString& filter) { executables->setActive(filter == ExecutableFilesFilter()); });
     dialog.setNameFilters(filters);
+    executables->setActive(!filters.isEmpty() && filters.constFirst() == ExecutableFilesFilter());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }

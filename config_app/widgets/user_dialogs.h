@@ -10,7 +10,8 @@ class QWidget;
 namespace plandrel {
 
 enum class MsgIcon { None, Information, Error };
-enum class MsgButtons { Ok, YesNo, YesNoCancel };
+// YesNoDefaultNo: a question whose Yes throws something away; Return answers No.
+enum class MsgButtons { Ok, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class MsgAnswer { Ok, Yes, No, Cancel };
 
 // Every modal question of the configuration program goes through this seam: message

@@ -10,6 +10,7 @@
 
 #include "platform/mail/mail_headers.h"
 #include "platform/mail/mail_server_name.h"
+#include "platform/mail/smtp_tls_rule.h"
 #include "platform/mail/smtp_trace_filter.h"
 
 namespace plandrel {
@@ -84,11 +85,18 @@ bool AddAttachment(curl_mime* mime, const MailAttachment& attachment) {
 struct TraceContext {
     SmtpTraceFilter filter;
     const std::function<void(std::string_view)>* sink = nullptr;
+    const std::function<void()>* greeted = nullptr;
+    bool heardServer = false;
 };
 
 int TraceCallback(CURL*, curl_infotype type, char* data, size_t size, void* context) {
     auto* trace = static_cast<TraceContext*>(context);
     using Direction = SmtpTraceFilter::Direction;
+    if (type == CURLINFO_HEADER_IN && !trace->heardServer) {
+        trace->heardServer = true;
+        if (trace->greeted) (*trace->greeted)();
+    }
+    if (!trace->sink) return 0;
     std::string_view text(data, size);
     switch (type) {
         case CURLINFO_TEXT:
@@ -110,6 +118,37 @@ int TraceCallback(CURL*, curl_infotype type, char* data, size_t size, void* cont
 int AbandonCallback(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const auto& abandon = *static_cast<const std::function<bool()>*>(context);
     return abandon() ? 1 : 0;
+}
+
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// curl_easy_perform, but with the wait between two looks at the connection bounded, so
+// that `abandon` is asked at least every 100 ms and not only once a second.
+CURLcode PerformAskingOften(CURL* easy, const std::function<bool()>& abandon) {
+    if (!abandon) return curl_easy_perform(easy);
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_SEND_ERROR;
+            break;
+        }
+        if (!running) break;
+        if (abandon()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
+    curl_multi_remove_handle(multi.get(), easy);
+    return result;
 }
 
 }  // namespace
@@ -145,7 +184,10 @@ int CurlMailer::Send(const MailMessage& message) {
     curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
-    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    const SmtpTls tls = SmtpTlsFor(message.authorize);
+    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(tls == SmtpTls::Required ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options_.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options_.caFile.c_str());
     if (options_.abandon) {
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, AbandonCallback);
@@ -162,17 +204,22 @@ int CurlMailer::Send(const MailMessage& message) {
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
 
     TraceContext trace;
-    if (options_.trace) {
-        trace.sink = &options_.trace;
+    if (options_.trace || options_.greeted) {
+        if (options_.trace) trace.sink = &options_.trace;
+        if (options_.greeted) trace.greeted = &options_.greeted;
         curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, TraceCallback);
         curl_easy_setopt(c, CURLOPT_DEBUGDATA, &trace);
         curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     }
 
-    CURLcode result = curl_easy_perform(c);
+    CURLcode result = PerformAskingOften(c, options_.abandon);
     if (result != CURLE_OK) {
         long osError = 0;
         if (curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osError) == CURLE_OK) lastSystemError_ = static_cast<int>(osError);
+        if (const std::string reason = TlsRefusalReason(message.server, tls, result); !reason.empty()) {
+            if (options_.trace) options_.trace("* " + reason + "\n");
+            if (options_.report) options_.report(reason);
+        }
     }
     return static_cast<int>(result);
 }

@@ -32,6 +32,7 @@ enum MailSendResult : int {
     MailRefusedAddress = -1,  // no recipient, or an address holding control characters
     MailBadServerName = -2,   // server text that is no host[:port]
     MailSetupFailed = -3,     // the transport could not even be prepared
+    MailNotBegun = -4,        // the service is stopping: the message was not begun
 };
 
 class Mailer {

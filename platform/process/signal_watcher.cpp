@@ -15,11 +15,13 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_stopSignalled = 0;
-constexpr int kWatched[] = {SIGTERM, SIGINT, SIGCHLD};
+constexpr int kWatched[] = {SIGTERM, SIGINT, SIGHUP, SIGCHLD};
+
+bool IsStopSignal(int signalNumber) { return signalNumber == SIGTERM || signalNumber == SIGINT; }
 
 extern "C" void ForwardSignal(int signalNumber) {
     const int savedErrno = errno;
-    if (signalNumber != SIGCHLD) g_stopSignalled = 1;
+    if (IsStopSignal(signalNumber)) g_stopSignalled = 1;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
     errno = savedErrno;
@@ -58,12 +60,15 @@ void SignalWatcher::drain() {
     bool stop = false;
     int stopSignal = 0;
     bool child = false;
+    bool reload = false;
     for (;;) {
         const auto count = ::read(g_signalPipe[0], bytes, sizeof bytes);
         if (count <= 0) break;
         for (ssize_t i = 0; i < count; ++i) {
             if (bytes[i] == SIGCHLD) {
                 child = true;
+            } else if (bytes[i] == SIGHUP) {
+                reload = true;
             } else if (!stop) {
                 stop = true;
                 stopSignal = bytes[i];
@@ -71,7 +76,12 @@ void SignalWatcher::drain() {
         }
     }
     if (child) emit childExited();
-    if (stop) emit stopRequested(stopSignal);
+    // A stop that came with a reload makes the reload pointless.
+    if (stop) {
+        emit stopRequested(stopSignal);
+    } else if (reload) {
+        emit reloadRequested();
+    }
 }
 
 }  // namespace plandrel

@@ -1,6 +1,6 @@
 #pragma once
 // Brings the signals the service cares about into the Qt event loop: SIGTERM and SIGINT
-// are the stop request, SIGCHLD tells that a started program has ended. The signal
+// are the stop request, SIGHUP the reload request, SIGCHLD tells that a started program has ended. The signal
 // handler only writes one byte into a socket pair; everything else happens on the
 // loop's thread, one event at a time like every other event of the service.
 
@@ -25,6 +25,7 @@ public:
 
 signals:
     void stopRequested(int signalNumber);
+    void reloadRequested();
     void childExited();
 
 private:

@@ -35,35 +35,50 @@ std::string firstLine(const QByteArray& text) {
 
 }  // namespace
 
-Result RunRemoteCommand(const SshSettings& settings, const std::string& host, const std::string& remoteCommand,
-                        const std::function<bool()>& abandon) {
+QStringList SshProgramArguments(const SshSettings& settings, const std::string& host, const std::string& remoteCommand) {
     const std::vector<std::string> args = SshArguments(settings, host, remoteCommand);
     QStringList qtArgs;
     for (std::size_t i = 1; i < args.size(); ++i) qtArgs << QString::fromStdString(args[i]);
+    return qtArgs;
+}
 
+Result SshStartFailure(const SshSettings& settings, const QProcess& ssh) {
+    return Result::failure(settings.program + " could not be started: " + ssh.errorString().toStdString());
+}
+
+Result SshTimedOut(const SshSettings& settings) {
+    return Result::failure(settings.program + " did not finish within " +
+                                  std::to_string(settings.overallTimeoutSeconds) + " seconds");
+}
+
+Result SshStopped(const SshSettings& settings) {
+    return Result::failure(settings.program + " was stopped: the service is stopping");
+}
+
+Result SshOutcome(const SshSettings& settings, QProcess& ssh) {
+    if (ssh.exitStatus() == QProcess::NormalExit && ssh.exitCode() == 0) return Result::success();
+    const std::string reason = firstLine(ssh.readAllStandardError());
+    if (!reason.empty()) return Result::failure(reason);
+    if (ssh.exitStatus() != QProcess::NormalExit) return Result::failure(settings.program + " was killed");
+    return Result::failure(settings.program + " exited with status " + std::to_string(ssh.exitCode()));
+}
+
+Result RunRemoteCommand(const SshSettings& settings, const std::string& host,
+                               const std::string& remoteCommand, const std::function<bool()>& abandon) {
     QProcess ssh;
     ssh.setProcessChannelMode(QProcess::SeparateChannels);
     ssh.setStandardInputFile(QProcess::nullDevice());
-    ssh.start(QString::fromStdString(settings.program), qtArgs);  // execvp, no shell
-    if (!ssh.waitForStarted(5000)) {
-        return Result::failure(settings.program + " could not be started: " + ssh.errorString().toStdString());
-    }
+    ssh.start(QString::fromStdString(settings.program), SshProgramArguments(settings, host, remoteCommand));
+    if (!ssh.waitForStarted(5000)) return SshStartFailure(settings, ssh);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.overallTimeoutSeconds);
     while (!ssh.waitForFinished(int(kAbandonCheckInterval.count()))) {
         const bool abandoned = abandon && abandon();
         if (!abandoned && std::chrono::steady_clock::now() < deadline) continue;
         ssh.kill();
         ssh.waitForFinished(2000);
-        if (abandoned) return Result::failure(settings.program + " was stopped: the service is stopping");
-        return Result::failure(settings.program + " did not finish within " +
-                               std::to_string(settings.overallTimeoutSeconds) + " seconds");
+        return abandoned ? SshStopped(settings) : SshTimedOut(settings);
     }
-    if (ssh.exitStatus() == QProcess::NormalExit && ssh.exitCode() == 0) return Result::success();
-
-    const std::string reason = firstLine(ssh.readAllStandardError());
-    if (!reason.empty()) return Result::failure(reason);
-    if (ssh.exitStatus() != QProcess::NormalExit) return Result::failure(settings.program + " was killed");
-    return Result::failure(settings.program + " exited with status " + std::to_string(ssh.exitCode()));
+    return SshOutcome(settings, ssh);
 }
 
 }  // namespace plandrel

@@ -6,5 +6,7 @@ namespace plandrel {
 
 void NotifyServiceReady();
 void NotifyServiceStopping();
+// A reload (SIGHUP) has begun; NotifyServiceReady ends it.
+void NotifyServiceReloading();
 
 }  // namespace plandrel

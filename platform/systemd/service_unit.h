@@ -16,8 +16,18 @@ inline constexpr const char* kSystemUnitDirectory = "/etc/systemd/system";
 // restart on it: a broken config.xml stays broken until someone saves a new one.
 inline constexpr int kExitTaskListUnusable = 78;
 
-// The unit text for the scheduler at `executable` (an absolute path).
-std::string ServiceUnitText(const std::filesystem::path& executable);
+// Which installation a unit is for. `zorbex -i` writes the Portable one for its own folder.
+// The package ships the Package one: systemd makes the service's folders, and without a
+// config.xml the unit is skipped instead of failing (a fresh install has none yet).
+enum class ServiceUnitKind { Portable, Package };
+
+// The unit text for the scheduler at `executable` (an absolute path that UnitPathRefusal
+// accepts). Sandbox options are left out on purpose: tasks run any program the
+// administrator names, and they must be able to do what that program needs. UMask keeps
+// files the service creates away from other users; KillMode=process lets a task started
+// by the service outlive a stop or restart of the service, as a program started by hand.
+std::string ServiceUnitText(const std::filesystem::path& executable,
+                            ServiceUnitKind kind = ServiceUnitKind::Portable);
 
 class ServiceManager {
 public:
@@ -25,6 +35,7 @@ public:
     virtual bool Reload() = 0;
     virtual bool Enable(const std::string& unit) = 0;
     virtual bool Disable(const std::string& unit) = 0;
+    virtual bool Stop(const std::string& unit) = 0;
 };
 
 // The real manager: systemctl, waited for, success = exit status 0.
@@ -33,12 +44,16 @@ public:
     bool Reload() override;
     bool Enable(const std::string& unit) override;
     bool Disable(const std::string& unit) override;
+    bool Stop(const std::string& unit) override;
 };
 
-// Writes the unit file (replacing an older one), reloads and enables it.
+// Writes the unit file (replacing an older one), reloads and enables it. A path the unit
+// cannot hold is refused before anything is written (the reason in *refusal); a unit that
+// systemd does not take (reload or enable fails) is removed again.
 bool InstallServiceUnit(const std::filesystem::path& unitDirectory, const std::filesystem::path& executable,
-                        ServiceManager& manager);
-// Disables the unit, removes its file and reloads; false when there was no unit file.
+                        ServiceManager& manager, std::string* refusal = nullptr);
+// Stops the service, disables the unit, removes its file and the account drop-in, and
+// reloads; false when there was no unit file or a step failed (the others still run).
 bool UninstallServiceUnit(const std::filesystem::path& unitDirectory, ServiceManager& manager);
 
 }  // namespace plandrel

@@ -54,6 +54,18 @@ ServiceRequestResult SystemdServiceManager::StopUnit(const std::string& unit) {
 
 ServiceRequestResult SystemdServiceManager::Reload() { return CallManager(QStringLiteral("Reload"), {}); }
 
+ServiceRequestResult SystemdServiceManager::ReloadUnit(const std::string& unit) {
+    return CallManager(QStringLiteral("ReloadUnit"), {QString::fromStdString(unit), QStringLiteral("replace")});
+}
+
+bool SystemdServiceManager::CanReload(const std::string& unit) {
+    const UnitObject object = LoadUnit(unit);
+    if (!object.result.ok()) return false;
+    const QDBusMessage reply = ReadProperty(object.path, kUnitInterface, QStringLiteral("CanReload"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
 ServiceRequestResult SystemdServiceManager::Ping() {
     if (!bus_.isConnected()) return ServiceRequestResult::noBus(bus_.lastError());
     const QDBusMessage call = QDBusMessage::createMethodCall(kSystemd, kManagerPath,
@@ -100,6 +112,22 @@ std::string SystemdServiceManager::StateName(const std::string& unit) {
     if (!object.result.ok()) return {};
     const QDBusMessage reply = ReadProperty(object.path, kUnitInterface, QStringLiteral("ActiveState"));
     return ServiceStateName(PropertyText(reply).toStdString());
+}
+
+ServiceStatus SystemdServiceManager::Status(const std::string& unit) {
+    const UnitObject object = LoadUnit(unit);
+    switch (object.result.outcome) {
+        case ServiceRequestOutcome::Done: break;
+        case ServiceRequestOutcome::UnitMissing: return {ServiceStatus::Kind::NotInstalled, {}, {}};
+        // systemd refusing even to look is as good as no systemd for the panel.
+        default: return {ServiceStatus::Kind::Unreachable, {}, object.result.errorText};
+    }
+    const QDBusMessage reply = ReadProperty(object.path, kUnitInterface, QStringLiteral("ActiveState"));
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return {ServiceStatus::Kind::Unreachable, {}, GetErrorText(QDBusError(reply))};
+    std::string name = ServiceStateName(PropertyText(reply).toStdString());
+    const auto kind = name == "running" ? ServiceStatus::Kind::Running : ServiceStatus::Kind::Stopped;
+    return {kind, std::move(name), {}};
 }
 
 std::string SystemdServiceManager::AccountName(const std::string& unit) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/systemd/service_request_result.h"
+#include "platform/systemd/service_status.h"
 
 namespace plandrel {
 
@@ -21,6 +22,9 @@ public:
     ServiceRequestResult StopUnit(const std::string& unit);
     // daemon-reload: systemd rereads unit files and drop-ins.
     ServiceRequestResult Reload();
+    // The unit's own reload (its ExecReload=), for a unit that offers one (CanReload).
+    ServiceRequestResult ReloadUnit(const std::string& unit);
+    bool CanReload(const std::string& unit);
     // Done when systemd answers on the bus at all.
     ServiceRequestResult Ping();
 
@@ -30,9 +34,13 @@ public:
     // "running", "startpend", "stoppend", "stopped", or "" when the unit does not exist
     // or cannot be read.
     std::string StateName(const std::string& unit);
+    // The same, telling a missing unit and an unreachable systemd apart from a stopped unit.
+    ServiceStatus Status(const std::string& unit);
     // The unit's User=: "LocalSystem" when it has none (the service runs as the
     // manager's own account, root), "" when the unit does not exist or cannot be read.
     std::string AccountName(const std::string& unit);
+
+    const QDBusConnection& bus() const { return bus_; }
 
 private:
     struct UnitObject {

@@ -160,7 +160,8 @@ TEST_F(EventLogWrite, WellFormedFileWithAnotherRootGetsTheEntryUnderThatRoot) {
 TEST_F(EventLogWrite, RewriteKeepsTheModeOfTheFile) {
     ASSERT_TRUE(ResetLog(log));
     ASSERT_EQ(::chmod(log.c_str(), 0664), 0);
-    Put(log, "<log><entry><time/><source/><msg/></entry></log>");  // not ours any more
+    // Not ours any more, and not in our form either (a line break): loaded and saved whole.
+    Put(log, "<log>\n<entry><time/><source/><msg/></entry></log>");
     ASSERT_EQ(AppendLogEntry(log, {"t", "s", "m"}).way, EventLogWriteWay::Rewritten);
     struct stat status {};
     ASSERT_EQ(::stat(log.c_str(), &status), 0);

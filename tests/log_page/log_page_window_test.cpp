@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -133,7 +134,8 @@ TEST_F(LogPage, DeleteAnsweredNoKeepsTheFileAndYesLeavesOneEmptyEntry) {
     QTest::mouseClick(control<QToolButton>("imgbtnDelLog"), Qt::LeftButton);
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].text, S(ConfigText::DeleteLogFileQuestion));
-    EXPECT_EQ(dialogs.asked[0].buttons, MsgButtons::YesNo);
+    // Return must not wipe the log: the question defaults to Nein.
+    EXPECT_EQ(dialogs.asked[0].buttons, MsgButtons::YesNoDefaultNo);
     EXPECT_EQ(readLogText(), before);
 
     dialogs.answers.push_back(MsgAnswer::Yes);
@@ -144,6 +146,25 @@ TEST_F(LogPage, DeleteAnsweredNoKeepsTheFileAndYesLeavesOneEmptyEntry) {
     EXPECT_EQ(grid()->model()->rowCount(), 0);
     EXPECT_EQ(column(mini(), 1), (QStringList{"", "", ""}));
     EXPECT_EQ(window->windowTitle(), S(ConfigText::LogViewerTitle)) << "the log page shows after a reset";
+}
+
+TEST_F(LogPage, ALongEntryCanBeReadInFullAsTooltipAndInTheDetailPane) {
+    const std::string longText(400, 'x');
+    append("A");
+    ASSERT_TRUE(AppendLogEntry(logFile(), {"15.12.2026 08:00:00", "Sicherung", "Fehler: " + longText}));
+    open();
+    window->showLogPage();
+    const QModelIndex message = grid()->model()->index(0, 2);
+    EXPECT_EQ(message.data(Qt::ToolTipRole).toString(), QString::fromStdString("Fehler: " + longText));
+    EXPECT_EQ(grid()->model()->index(0, 0).data(Qt::ToolTipRole).toString(), "15.12.2026 08:00:00");
+
+    auto* detail = control<QPlainTextEdit>("txtLogDetail");
+    EXPECT_TRUE(detail->toPlainText().isEmpty());
+    grid()->setCurrentIndex(message);
+    EXPECT_EQ(detail->toPlainText(), S(ConfigText::TimeColumn) + ": 15.12.2026 08:00:00\n" + S(ConfigText::SourceColumn) + ": Sicherung\n" + S(ConfigText::MessageColumn) +
+                                         ": Fehler: " + QString::fromStdString(longText));
+    grid()->setCurrentIndex(grid()->model()->index(1, 0));
+    EXPECT_TRUE(detail->toPlainText().endsWith(": m-A"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace plandrel {
 namespace {
 
 using testing::DeadPort;
+using testing::MakeLoopbackCertificate;
 using testing::NoGreetingPort;
 using testing::SmtpSink;
 using testing::SmtpSinkOptions;
@@ -93,9 +94,11 @@ TEST_F(CurlMailerTest, AttachmentArrivesByteIdenticalAsXml) {
 }
 
 TEST_F(CurlMailerTest, LogsInOnlyWhenAskedAndNeverRetriesAWrongPassword) {
-    auto sink = startSink(SmtpSinkOptions::LoginRequired("alarm", "Geheim#1"));
+    auto sink = startTlsLoginSink("alarm", "Geheim#1");
     ASSERT_TRUE(sink);
-    CurlMailer mailer;
+    CurlMailerOptions options;
+    options.caFile = trustedCertificate().string();
+    CurlMailer mailer(options);
     MailMessage m = messageTo(*sink);
 
     // Not asked to log in: no AUTH at all, and the server refuses the mail.
@@ -120,10 +123,11 @@ TEST_F(CurlMailerTest, LogsInOnlyWhenAskedAndNeverRetriesAWrongPassword) {
 }
 
 TEST_F(CurlMailerTest, TraceNeverShowsThePassword) {
-    auto sink = startSink(SmtpSinkOptions::LoginRequired("alarm", "Geheim#1"));
+    auto sink = startTlsLoginSink("alarm", "Geheim#1");
     ASSERT_TRUE(sink);
     std::string trace;
     CurlMailerOptions options;
+    options.caFile = trustedCertificate().string();
     options.trace = [&](std::string_view line) { trace += line; };
     CurlMailer mailer(options);
     MailMessage m = messageTo(*sink);
@@ -165,15 +169,6 @@ TEST_F(CurlMailerTest, LineBreaksInAddressesAndSubjectCannotInjectAnything) {
     EXPECT_EQ(mails[0].rcptTos, std::vector<std::string>{"admin@firma.example"});
 }
 
-// A throwaway certificate for 127.0.0.1, made with the openssl command; false when that
-// failed.
-bool MakeLoopbackCertificate(const std::filesystem::path& certificate, const std::filesystem::path& key) {
-    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                                " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                                key.string() + "' -out '" + certificate.string() + "' 2>/dev/null";
-    return std::system(command.c_str()) == 0 && std::filesystem::exists(certificate);
-}
-
 TEST_F(CurlMailerTest, StartTlsCarriesLoginAndMailAndAnUntrustedCertificateStopsBeforeTheLogin) {
     const auto certificate = folder.path() / "cert.pem";
     const auto key = folder.path() / "key.pem";
@@ -206,6 +201,31 @@ TEST_F(CurlMailerTest, StartTlsCarriesLoginAndMailAndAnUntrustedCertificateStops
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_TRUE(mails[0].overTls);
     EXPECT_EQ(mails[0].body, "Zeile eins\nZeile zwei: äöüß €");
+}
+
+// Whoever sits in the path can strip the STARTTLS offer; the login must not follow.
+TEST_F(CurlMailerTest, NoLoginWithoutStartTlsAndTheReasonIsReported) {
+    auto sink = startSink(SmtpSinkOptions::LoginRequired("alarm", "Geheim#1"));
+    ASSERT_TRUE(sink);
+    std::string trace;
+    std::vector<std::string> reports;
+    CurlMailerOptions options;
+    options.trace = [&](std::string_view line) { trace += line; };
+    options.report = [&](const std::string& reason) { reports.push_back(reason); };
+    CurlMailer mailer(options);
+    MailMessage m = messageTo(*sink);
+    m.authorize = true;
+    m.login = "alarm";
+    m.password = "Geheim#1";
+
+    EXPECT_EQ(mailer.Send(m), CURLE_USE_SSL_FAILED);
+    EXPECT_TRUE(sink->loginAttempts().empty());
+    EXPECT_EQ(sink->messageCount(), 0);
+    EXPECT_EQ(trace.find("> AUTH"), std::string::npos) << trace;  // the offer "< 250-AUTH LOGIN" is fine
+    const std::string reason = "Mailserver " + sink->serverName() +
+                               ": bietet kein STARTTLS an; die Anmeldung wird nie unverschlüsselt gesendet";
+    EXPECT_EQ(reports, std::vector<std::string>{reason});
+    EXPECT_NE(trace.find(reason), std::string::npos) << trace;
 }
 
 TEST_F(CurlMailerTest, AnAbandonedAttemptEndsBeforeTheTimeOut) {

@@ -32,6 +32,12 @@ public:
         return result;
     }
 
+    void trust(const std::filesystem::path& certificate) {
+        CurlMailerOptions options;
+        options.caFile = certificate.string();
+        real = CurlMailer(options);
+    }
+
     CurlMailer real;
     std::vector<Attempt> attempts;
 };
@@ -55,7 +61,10 @@ protected:
 
     static MailServerRecord plain(const std::string& name) { return {name, false, "", ""}; }
     static MailServerRecord withLogin(const std::string& name) { return {name, true, "alarm", "Geheim#1"}; }
-    static SmtpSinkOptions loginRequired() { return SmtpSinkOptions::LoginRequired("alarm", "Geheim#1"); }
+    std::unique_ptr<testing::SmtpSink> startLoginSink() {
+        mailer.trust(trustedCertificate());
+        return startTlsLoginSink("alarm", "Geheim#1");
+    }
 
     std::filesystem::path writeLogFile(const std::string& content) {
         auto path = folder.path() / "log.xml";
@@ -97,7 +106,7 @@ TEST_F(MailSendingTest, AlertGoesToEveryReceiverWithTheTaskNameInsertedOneConnec
 
 TEST_F(MailSendingTest, DeadFirstServerThenAuthenticatedSecondSendsAsItsUser) {
     DeadPort dead;
-    auto sink = startSink(loginRequired());
+    auto sink = startLoginSink();
     ASSERT_TRUE(sink);
     SendAlertMail(settingsWith({plain(dead.serverName()), withLogin(sink->serverName())},
                                {"a@firma.example", "b@firma.example"}),
@@ -119,6 +128,22 @@ TEST_F(MailSendingTest, DeadFirstServerThenAuthenticatedSecondSendsAsItsUser) {
         EXPECT_EQ(mail.mailFrom, "alarm");
         EXPECT_EQ(mail.login, "alarm");
     }
+}
+
+TEST_F(MailSendingTest, LoginServerWithoutStartTlsGetsNoLoginAndTheNextServerIsTried) {
+    auto clearText = startSink(testing::SmtpSinkOptions::LoginRequired("alarm", "Geheim#1"));
+    auto sink = startLoginSink();
+    ASSERT_TRUE(clearText && sink);
+    SendAlertMail(settingsWith({withLogin(clearText->serverName()), withLogin(sink->serverName())},
+                               {"a@firma.example"}),
+                  mailer, "Backup");
+
+    EXPECT_EQ(clearText->connectionCount(), 1);
+    EXPECT_TRUE(clearText->loginAttempts().empty());
+    EXPECT_EQ(clearText->messageCount(), 0);
+    ASSERT_EQ(sink->messages().size(), 1u);
+    EXPECT_TRUE(sink->messages()[0].overTls);
+    EXPECT_TRUE(sink->loginAttempts().at(0).overTls);
 }
 
 TEST_F(MailSendingTest, OneReceiverDeliveredIsEnoughAndTheRefusedOneIsNotTriedElsewhere) {
@@ -173,7 +198,7 @@ TEST_F(MailSendingTest, NoReceiverMeansNoAlertButTheLogStillGoesToTheTaskAddress
 
 TEST_F(MailSendingTest, LogMailAfterAFailedServerCarriesTheLogExactlyOnceAndNoLaterMailDoes) {
     DeadPort dead;
-    auto sink = startSink(loginRequired());
+    auto sink = startLoginSink();
     ASSERT_TRUE(sink);
     std::string content = "<log><entry><time>16.12.2026 09:00:00</time><source>Büro &amp; Lager</source>"
                           "<msg>Ausgeführt</msg></entry></log>";
@@ -220,7 +245,7 @@ TEST_F(MailSendingTest, LogMailFailsWithoutServerOrWithAWrongPasswordTriedOnce) 
                              {"Log senden", "chef@firma.example", logFile}, logTo(log)));
     EXPECT_TRUE(mailer.attempts.empty());
 
-    auto sink = startSink(loginRequired());
+    auto sink = startLoginSink();
     ASSERT_TRUE(sink);
     MailServerRecord wrong = withLogin(sink->serverName());
     wrong.Password = "falsch";

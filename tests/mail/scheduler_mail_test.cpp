@@ -187,5 +187,21 @@ TEST_F(SchedulerMailTest, LogMailFailureCarriesTheSystemErrorOfTheLastAttempt) {
     EXPECT_EQ(result.code, ECONNREFUSED);
 }
 
+// With no server nothing can go out: the task fails with message 140 as its words, so the
+// dispatcher writes that entry and sends the alert like for any other failure.
+TEST_F(SchedulerMailTest, LogMailWithoutAnyServerFailsWithItsOwnText) {
+    writeConfig(Config("", "<reciever>a@firma.example</reciever>"));
+    CurlMailer mailer;
+    auto mail = makeMail(&mailer);
+    EXPECT_FALSE(mail.LoadMailSettings());
+    TaskTable tasks(1);
+    tasks[0].Name = "Log senden";
+    tasks[0].Exe = "chef@firma.example";
+    const auto result = mail.SendLogFile("Log senden", tasks);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.code, 0) << "a code of 0 would keep the dispatcher from writing the entry";
+    EXPECT_EQ(result.errorText, "Die Log Datei konnte nicht gesendet werden.");
+}
+
 }  // namespace
 }  // namespace plandrel

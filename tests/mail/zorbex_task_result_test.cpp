@@ -175,6 +175,23 @@ std::string StartTimeTask(const std::string& name, const std::string& exe, const
            "<stop><sec>-1</sec><min>-1</min><hour>-1</hour></stop><day>1,1,1,1,1,1,1</day>" + extra + "</task>";
 }
 
+// A reload (SIGHUP) leaves started programs running; how they end is still told.
+TEST_F(ZorbexTaskResult, AProgramStartedBeforeAReloadIsFollowedToItsEnd) {
+    auto sink = startSink();
+    ASSERT_TRUE(sink);
+    const auto slow = script("slow", "[ -e \"$1\" ] && exit 0; touch \"$1\"\nsleep 2\nexit 5");
+    configure(*sink, Task("Langsam", slow.string(), (folder / "once").string(), 0, 1, 1));
+    ServiceRun run(install_.path());
+    ASSERT_GT(run.pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder / "once"); }, 10s)) << ReadFile(install_ / "stderr.txt");
+    ::kill(run.pid(), SIGHUP);
+    const std::string exited = "Der Task wurde mit dem Status 5 beendet.";
+    EXPECT_TRUE(WaitFor([&] { const auto e = entriesOf("Langsam"); return std::count(e.begin(), e.end(), exited) == 1 && sink->messageCount() >= 2; }, 20s))
+        << ReadFile(install_ / "stderr.txt");
+    stop(run);
+    EXPECT_EQ(sink->messageCount(), 2);
+}
+
 TEST_F(ZorbexTaskResult, OverlappingStartsAreSkippedWithoutAlert) {
     auto sink = startSink();
     ASSERT_TRUE(sink);

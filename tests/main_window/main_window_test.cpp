@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "config_app/main_window/about_box.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/widgets/image_button.h"
 #include "config_app/service_panel/service_panel_operations.h"
@@ -254,6 +255,14 @@ TEST_F(WindowTest, AboutBoxLeavesTheChangeFlagAsItWas) {
         EXPECT_EQ(hasChanged(), pending);
     }
     EXPECT_EQ(dialogs.dialogs, (std::vector<QString>(4, QStringLiteral("frmAbout"))));
+}
+
+// The licence named in the About box is LICENSE's.
+TEST(AboutBox, NamesTheLicenceOfTheLicenseFile) {
+    AboutBox box;
+    auto* licence = box.findChild<QLabel*>(QStringLiteral("lblLicence"));
+    ASSERT_NE(licence, nullptr);
+    EXPECT_EQ(licence->text(), QStringLiteral("Lizenz: MIT"));
 }
 
 TEST_F(WindowTest, ToolbarAndMenuReachTheOtherPagesCommands) {

@@ -9,6 +9,9 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/config_reader.h"
 #include "common/config_writer.h"
 #include "common/pass_phrase.h"
@@ -69,8 +72,11 @@ ConfigModel FullModel() {
 
 class SettingsTest : public WindowTest {
 protected:
+    // Written with the folder's pass phrase, as quenrow would after its first save.
     void writeModel(const ConfigModel& model) {
-        ASSERT_TRUE(SaveConfig(configFile(), model, Cipher()));
+        const CipherSetup cipher = PasswordCipherFor(dir());
+        ASSERT_TRUE(cipher.cipher) << cipher.error;
+        ASSERT_TRUE(SaveConfig(configFile(), model, *cipher.cipher));
     }
     void replaceInConfig(const std::string& from, const std::string& to) {
         std::string text = readConfig();
@@ -78,8 +84,13 @@ protected:
         ASSERT_NE(at, std::string::npos) << from;
         writeConfig(text.replace(at, from.size(), to));
     }
+    // Read as the service would: with the folder's pass phrase (its own one once a save
+    // stored a password).
     ConfigModel savedModel() const {
-        ConfigReadResult read = ReadConfig(configFile(), Cipher());
+        const CipherSetup cipher = PasswordCipherFor(dir());
+        EXPECT_TRUE(cipher.cipher) << cipher.error;
+        if (!cipher.cipher) return {};
+        ConfigReadResult read = ReadConfig(configFile(), *cipher.cipher);
         EXPECT_TRUE(read.complete) << read.error;
         return read.model;
     }
@@ -124,6 +135,52 @@ TEST_F(SettingsTest, LastWindowLogOpensTheFreshlyLoadedLogPage) {
     EXPECT_EQ(window->pageShowing(), MainWindow::Page::Log);
     EXPECT_EQ(window->windowTitle(), S(ConfigText::LogViewerTitle));
     EXPECT_TRUE(loadedBeforeShown);
+}
+
+// The service would refuse these settings; the program loads them and says why, once.
+TEST_F(SettingsTest, SettingsOthersCouldChangeAreLoadedWithAWarning) {
+    writeModel(FullModel());
+    std::filesystem::permissions(configFile(), std::filesystem::perms(0666));
+    open();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    const QString text = dialogs.asked[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Der Dienst wird diese Einstellungen nicht ausführen."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString("\"" + configFile().string() +
+                                                     "\" ist für Gruppe oder andere beschreibbar")))
+        << text.toStdString();
+    EXPECT_EQ(window->state().Tasks.size(), FullModel().tasks.size());
+}
+
+// The delivered phrase is known to everybody; the first save of a password as root or the
+// service account makes the installation its own, once.
+TEST_F(SettingsTest, FirstSavedPasswordGetsAnOwnPassPhraseOnlyTheOwnerReads) {
+    writeModel(FullModel());  // stored under the delivered phrase, as an older installation did
+    open();
+    const auto phraseFile = dir() / "plandrel.passphrase";
+    ASSERT_FALSE(std::filesystem::exists(phraseFile));
+    window->setChangedStatus();
+    QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
+
+    struct stat status {};
+    ASSERT_EQ(::stat(phraseFile.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    const PassPhraseResult phrase = ReadPassPhrase(dir());
+    ASSERT_TRUE(phrase.phrase) << phrase.error;
+    EXPECT_EQ(phrase.phrase->reveal().size(), 44u);  // 32 bytes in base64
+    EXPECT_NE(phrase.phrase->reveal(), PassPhrase::Delivered().reveal());
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_TRUE(dialogs.asked[0].text.contains(QString::fromStdString(phraseFile.string())));
+    EXPECT_EQ(savedModel().servers, FullModel().servers);
+    EXPECT_FALSE(ReadConfig(configFile(), Cipher()).passwordError.empty()) << "no longer the delivered phrase";
+
+    // A second save keeps the phrase and says nothing.
+    const std::string phraseText = phrase.phrase->reveal();
+    dialogs.asked.clear();
+    window->setChangedStatus();
+    QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(ReadPassPhrase(dir()).phrase->reveal(), phraseText);
 }
 
 TEST_F(SettingsTest, FullFileFillsControlsListsAndArrays) {
@@ -193,8 +250,13 @@ TEST_F(SettingsTest, TheOptionalTaskSwitchesAreWrittenOnlyWhenOn) {
     without.front.lastWin = "frmTaskList";
     for (ConfigTask& task : without.tasks) task.noOverlap = task.catchUp = false;
     writeModel(without);
+    open();
+    window->setChangedStatus();
+    QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
     const std::string before = readConfig();
     ASSERT_EQ(before.find("no_overlap"), std::string::npos);
+    ASSERT_EQ(before.find("catch_up"), std::string::npos);
+    window.reset();
     open();
     window->setChangedStatus();
     QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);

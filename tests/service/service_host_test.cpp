@@ -10,6 +10,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/service/config_fixture.h"
 #include "tests/service/fake_clock.h"
+#include "tests/service/fake_wall_alarm.h"
 #include "tests/service/recording_event_log.h"
 #include "tests/service/task_fixture.h"
 #include "timer/lonticker.h"
@@ -42,6 +43,12 @@ protected:
         setup.writeLog = [this](const std::string& source, const std::string& message) {
             log_.push_back(source + ": " + message);
         };
+        setup.wallClock = [this] { return WallTimeOf(clock_.now); };
+        setup.makeWallAlarm = [this] {
+            auto alarm = std::make_unique<FakeWallAlarm>();
+            alarm_ = alarm.get();
+            return alarm;
+        };
         setup.makeTaskTimers = [this](TaskTimerSet::TimerHandler handler) {
             return std::make_unique<LontickerTimerSet>(std::move(handler),
                                                        [this](QObject* parent) { return new Lonticker(hub_, parent); });
@@ -57,6 +64,7 @@ protected:
     UnavailableTaskActions actions_;
     std::shared_ptr<TickHub> hub_ = TickHub::CreateManual();
     std::vector<std::string> log_;
+    FakeWallAlarm* alarm_ = nullptr;
     std::unique_ptr<ServiceHost> host_;
 };
 
@@ -88,13 +96,13 @@ TEST_F(HostTest, StartEvaluatesOnceThenLogsTheStartAndStopEndsAllTasks) {
     EXPECT_TRUE(host_->scheduler()->TaskTimer().Enabled(1)) << "evaluated right away";
     EXPECT_TRUE(events_.entries.empty());
 
-    hub_->Advance(std::chrono::seconds(3));
+    hub_->RunFor(std::chrono::seconds(3));
     EXPECT_EQ(launcher_.started, std::vector<std::string>{"/bin/tick"});
     EXPECT_EQ(log_.back(), "Tick: Ausgeführt");
 
     host_->Stop();
     EXPECT_EQ(log_.back(), "zorbex:  [plandrel Dienst gestopt]");
-    hub_->Advance(std::chrono::seconds(30));
+    hub_->RunFor(std::chrono::seconds(30));
     EXPECT_EQ(launcher_.started.size(), 1u) << "no task runs after the stop";
     host_->Stop();
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "zorbex:  [plandrel Dienst gestopt]"), 1);
@@ -111,8 +119,42 @@ TEST_F(HostTest, UnavailableActionsAreReportedAsFailures) {
     dir_.write("config.xml", ConfigXml({TaskXml{}.set("name", "Boot").set("type", "2").set("interval/min", "0")
                                             .set("interval/sec", "1")}));
     ASSERT_TRUE(host_->Start());
-    hub_->Advance(std::chrono::seconds(1));
+    hub_->RunFor(std::chrono::seconds(1));
     EXPECT_EQ(log_.back(), "Boot: " + std::string(std::strerror(ENOSYS)));
+}
+
+TEST_F(HostTest, SleepsUntilTheStartTimeAndASetClockRunsThePassedTaskAtOnce) {
+    dir_.write("config.xml",
+               ConfigXml({TaskXml{}.set("name", "One").set("exe", "/bin/one").set("flag", "2").set("start/hour", "13")
+                              .set("start/min", "0").set("start/sec", "0"),
+                          TaskXml{}.set("name", "Two").set("exe", "/bin/two").set("flag", "2").set("start/hour", "15")
+                              .set("start/min", "0").set("start/sec", "0")}));
+    ASSERT_TRUE(host_->Start());
+    ASSERT_TRUE(alarm_->armedAt);
+    EXPECT_EQ(*alarm_->armedAt, WallTimeOf(At(Mon, "13:00:00"))) << "nothing to decide before the start time";
+
+    // An administrator sets the clock forward past the first start time.
+    clock_.now = At(Mon, "14:00:00");
+    clock_.ClockWasSet();
+    EXPECT_EQ(launcher_.started, std::vector<std::string>{"/bin/one"}) << "run at once, not at the next wake-up";
+    ASSERT_TRUE(alarm_->armedAt);
+    EXPECT_EQ(*alarm_->armedAt, WallTimeOf(At(Mon, "15:00:00")));
+
+    // Set back before both: "One" has run today, "Two" is planned from the new time.
+    clock_.now = At(Mon, "12:30:00");
+    clock_.ClockWasSet();
+    EXPECT_EQ(*alarm_->armedAt, WallTimeOf(At(Mon, "13:00:00")));
+    clock_.now = At(Mon, "13:00:00");
+    alarm_->FireIfDue(WallTimeOf(clock_.now));
+    EXPECT_EQ(launcher_.started.size(), 1u) << "once a day";
+    EXPECT_EQ(*alarm_->armedAt, WallTimeOf(At(Mon, "15:00:00")));
+    clock_.now = At(Mon, "15:00:00");
+    alarm_->FireIfDue(WallTimeOf(clock_.now));
+    EXPECT_EQ(launcher_.started, (std::vector<std::string>{"/bin/one", "/bin/two"}));
+    EXPECT_EQ(*alarm_->armedAt, WallTimeOf(At(Tue, "00:00:00"))) << "then midnight";
+
+    host_->Stop();
+    EXPECT_FALSE(alarm_->armedAt);
 }
 
 }  // namespace

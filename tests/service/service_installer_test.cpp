@@ -28,20 +28,19 @@ using testing::TempDir;
 // Stands in for systemd: records the calls, answers as told.
 class RecordingManager final : public ServiceManager {
 public:
-    bool Reload() override {
-        calls.push_back("reload");
-        return answer;
-    }
-    bool Enable(const std::string& unit) override {
-        calls.push_back("enable " + unit);
-        return answer;
-    }
-    bool Disable(const std::string& unit) override {
-        calls.push_back("disable " + unit);
-        return answer;
-    }
+    bool Reload() override { return record("reload"); }
+    bool Enable(const std::string& unit) override { return record("enable " + unit); }
+    bool Disable(const std::string& unit) override { return record("disable " + unit); }
+    bool Stop(const std::string& unit) override { return record("stop " + unit); }
     bool answer = true;
+    std::string refuses;  // the one call answered "no" while answer stays yes
     std::vector<std::string> calls;
+
+private:
+    bool record(const std::string& call) {
+        calls.push_back(call);
+        return answer && call != refuses;
+    }
 };
 
 TEST(CommandLine, OnlyExactDashIAndDashUAreCommands) {
@@ -82,6 +81,49 @@ TEST_F(InstallerTest, RefusedInstallLogs106) {
     EXPECT_EQ(log_.entries, (std::vector<EventEntry>{{1, 110, "Brisel plandrel konnte nicht installiert werden"}}));
 }
 
+// A unit systemd did not take must not be picked up later, e.g. at the next boot.
+TEST_F(InstallerTest, FailedReloadOrEnableLeavesNoUnitFile) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"reload", {"reload"}},
+        {"enable zorbex.service", {"reload", "enable zorbex.service", "reload"}},
+    };
+    for (const auto& [refused, calls] : cases) {
+        manager_.calls.clear();
+        manager_.refuses = refused;
+        EXPECT_EQ(run(CommandLineAction::Install), 1) << refused;
+        EXPECT_EQ(manager_.calls, calls) << refused;
+        EXPECT_TRUE(std::filesystem::is_empty(units_.path())) << refused;
+    }
+}
+
+// Today's danger was a line break: the rest of the path became a directive of its own.
+TEST_F(InstallerTest, HostilePathsAreRefusedBeforeAnythingIsWritten) {
+    const std::string hostile[] = {
+        "/opt/x\nExecStartPre=/tmp/evil/zorbex",
+        "/opt/x\rUser=root/zorbex",
+        std::string("/opt/x\0y/zorbex", 15),
+        "/opt/tab\there/zorbex",
+        "/opt/del\x7f/zorbex",
+        "/opt/bad\xff\xfeutf8/zorbex",
+        "/opt/overlong\xc0\xafslash/zorbex",
+        "relative/zorbex",
+    };
+    for (const auto& path : hostile) {
+        log_.entries.clear();
+        EXPECT_EQ(RunInstallerAction(CommandLineAction::Install, {units_.path(), path, &manager_, &log_}), 1) << path;
+        EXPECT_TRUE(manager_.calls.empty()) << path;
+        EXPECT_TRUE(std::filesystem::is_empty(units_.path())) << path;
+        ASSERT_EQ(log_.entries.size(), 2u) << path << " " << (log_.entries.empty() ? "" : log_.entries[0].text);
+        EXPECT_EQ(log_.entries[0].text.rfind("Der Programmpfad \"", 0), 0u) << log_.entries[0].text;
+        EXPECT_EQ(log_.entries[0].text.find_first_of("\n\r"), std::string::npos);
+        EXPECT_EQ(log_.entries[1].text, "Brisel plandrel konnte nicht installiert werden");
+    }
+    // What systemd can quote is still taken: blanks, quotes, umlauts, '%' and '$'.
+    EXPECT_EQ(RunInstallerAction(CommandLineAction::Install,
+                                 {units_.path(), "/opt/Bürö \"x\" 100%$/zorbex", &manager_, &log_}),
+              0);
+}
+
 TEST_F(InstallerTest, UnwritableUnitFolderLogs106WithoutAskingSystemd) {
     TempDir other;
     const auto missing = other / "no-such-folder";
@@ -90,13 +132,17 @@ TEST_F(InstallerTest, UnwritableUnitFolderLogs106WithoutAskingSystemd) {
     EXPECT_EQ(log_.entries.at(0).text, "Brisel plandrel konnte nicht installiert werden");
 }
 
-TEST_F(InstallerTest, UninstallDisablesRemovesReloadsAndLogs107) {
+TEST_F(InstallerTest, UninstallStopsDisablesRemovesUnitAndDropInReloadsAndLogs107) {
     run(CommandLineAction::Install);
+    std::filesystem::create_directory(units_ / "zorbex.service.d");
+    units_.write("zorbex.service.d/account.conf", "[Service]\nUser=backup\n");
     manager_.calls.clear();
     log_.entries.clear();
     EXPECT_EQ(run(CommandLineAction::Uninstall), 0);
     EXPECT_FALSE(std::filesystem::exists(units_ / "zorbex.service"));
-    EXPECT_EQ(manager_.calls, (std::vector<std::string>{"disable zorbex.service", "reload"}));
+    EXPECT_FALSE(std::filesystem::exists(units_ / "zorbex.service.d"));
+    EXPECT_EQ(manager_.calls,
+              (std::vector<std::string>{"stop zorbex.service", "disable zorbex.service", "reload"}));
     EXPECT_EQ(log_.entries, (std::vector<EventEntry>{{4, 110, "Brisel plandrel wurde erfolgreich deinstalliert"}}));
 }
 
@@ -124,32 +170,41 @@ TEST(StartError, IsOneErrorEntryWithTheSystemsNumberAndText) {
                                                     {1, 110, "[0] kaputt"}}));
 }
 
+// Both units: the one `zorbex -i` writes and the one the package ships.
 TEST(ServiceUnitText, PassesSystemdAnalyzeVerify) {
-    TempDir dir;
-    TempDir programDir;
-    const auto program = programDir.write("zorbex", "#!/bin/sh\n");
-    std::filesystem::permissions(program, std::filesystem::perms(0755));
-    const auto unit = dir.write("zorbex.service", ServiceUnitText(program));
-    const auto errors = dir / "stderr";
+    for (const ServiceUnitKind kind : {ServiceUnitKind::Portable, ServiceUnitKind::Package}) {
+        SCOPED_TRACE(kind == ServiceUnitKind::Package ? "package" : "portable");
+        TempDir dir;
+        TempDir programDir;
+        const auto program = programDir.write("zorbex", "#!/bin/sh\n");
+        std::filesystem::permissions(program, std::filesystem::perms(0755));
+        const auto unit = dir.write("zorbex.service", ServiceUnitText(program, kind));
+        const auto errors = dir / "stderr";
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string unitPath = unit.string();
-    char* argv[] = {const_cast<char*>("systemd-analyze"), const_cast<char*>("verify"), unitPath.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawnp(&pid, "systemd-analyze", &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(ReadFile(errors), "");
-    const auto text = ReadFile(unit);
-    for (const char* line : {"Description=Brisel plandrel\n", "Type=notify\n", "Restart=on-failure\n",
-                             "WantedBy=multi-user.target\n"})
-        EXPECT_NE(text.find(line), std::string::npos) << line;
-    EXPECT_NE(text.find("ExecStart=\"" + program.string() + "\"\n"), std::string::npos);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        std::string unitPath = unit.string();
+        // The man pages the package's unit names come with the package, not with this machine.
+        char* argv[] = {const_cast<char*>("systemd-analyze"), const_cast<char*>("verify"), const_cast<char*>("--man=no"),
+                        unitPath.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawnp(&pid, "systemd-analyze", &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(ReadFile(errors), "");
+        const auto text = ReadFile(unit);
+        for (const char* line : {"Description=Brisel plandrel\n", "Type=notify\n", "Restart=on-failure\n",
+                                 "ExecReload=/bin/kill -HUP $MAINPID\n", "UMask=0027\n", "KillMode=process\n", "WantedBy=multi-user.target\n"})
+            EXPECT_NE(text.find(line), std::string::npos) << line;
+        EXPECT_NE(text.find("ExecStart=\"" + program.string() + "\"\n"), std::string::npos);
+        // Only the package waits for a config.xml; a portable start without one logs why
+        // and ends with 78.
+        EXPECT_EQ(text.find("ConditionPathExists=") != std::string::npos, kind == ServiceUnitKind::Package) << text;
+    }
 }
 
 TEST(ServiceUnitText, QuotesPathsSoSystemdTakesThemLiterally) {

@@ -6,8 +6,10 @@
 
 #include "common/schedule.h"
 #include "service/lonticker_timer_set.h"
+#include "service/second_timer.h"
 #include "service/task_scheduler.h"
 #include "tests/service/fake_clock.h"
+#include "tests/service/fake_wall_alarm.h"
 #include "tests/service/task_fixture.h"
 #include "timer/lonticker.h"
 
@@ -26,6 +28,9 @@ protected:
         TaskSchedulerSetup setup;
         setup.clock = &clock_;
         setup.runTask = [this](int index) { runs_.push_back("check " + std::to_string(index)); };
+        setup.timersSwitched = [this] {
+            if (timersSwitched_) timersSwitched_();
+        };
         auto timers = std::make_unique<LontickerTimerSet>(
             [this](int index) { runs_.push_back("timer " + std::to_string(index)); },
             [this](QObject* parent) { return new Lonticker(hub_, parent); });
@@ -46,6 +51,7 @@ protected:
     LontickerTimerSet* timers_ = nullptr;
     std::unique_ptr<TaskScheduler> scheduler_;
     std::vector<std::string> runs_;
+    std::function<void()> timersSwitched_;
 };
 
 using Runs = std::vector<std::string>;
@@ -66,11 +72,11 @@ TEST_F(SchedulerTest, TimersCarryTheTaskNameAndItsIntervalUnsetBecomesFiveSecond
     EXPECT_EQ(timers_->timer(1)->TotalSeconds(), 5400);
     EXPECT_EQ(timers_->timer(0)->IntervalDays(), 0);
 
-    hub_->Advance(seconds(4));
+    hub_->RunFor(seconds(4));
     EXPECT_EQ(TakeRuns(), Runs{});
-    hub_->Advance(seconds(1));
+    hub_->RunFor(seconds(1));
     EXPECT_EQ(TakeRuns(), Runs{"timer 0"});
-    hub_->Advance(seconds(10));
+    hub_->RunFor(seconds(10));
     EXPECT_EQ(TakeRuns(), (Runs{"timer 0", "timer 0"}));
 }
 
@@ -125,17 +131,17 @@ TEST_F(SchedulerTest, Flag9FollowsTheWeekAndResumesTheCountAfterTheWeekend) {
     workdays.IntervalMin = 10;
     Start({workdays}, At(Fri, "23:50:00"));
     EXPECT_TRUE(timers_->Enabled(0));
-    hub_->Advance(seconds(300));
+    hub_->RunFor(seconds(300));
     CheckAt(At(Fri, "23:55:00"));  // nothing to do: a task without times knows only days
     CheckAt(At(Sat, "00:00:00"));
     EXPECT_FALSE(timers_->Enabled(0));
-    hub_->Advance(seconds(3600));
+    hub_->RunFor(seconds(3600));
     EXPECT_EQ(TakeRuns(), Runs{});
     CheckAt(At(Mon, "00:00:00"));
     EXPECT_TRUE(timers_->Enabled(0));
-    hub_->Advance(seconds(299));
+    hub_->RunFor(seconds(299));
     EXPECT_EQ(TakeRuns(), Runs{});
-    hub_->Advance(seconds(1));
+    hub_->RunFor(seconds(1));
     EXPECT_EQ(TakeRuns(), Runs{"timer 0"}) << "the remainder of the interval, not a full one";
 }
 
@@ -207,12 +213,19 @@ std::string RandomTime(std::mt19937& random) {
     return kTimes[random() % std::size(kTimes)];
 }
 
+// How the comparison drives the scheduler: an evaluation every second (skipped inside
+// when settled), or the service's way, sleeping on a wall alarm between the seconds its
+// plan names and woken at once when the clock is set.
+enum class Driving { EverySecond, Sleeping };
+
+class ComparisonTest : public SchedulerTest, public ::testing::WithParamInterface<Driving> {};
+
 // The scheduler skips evaluations that could not decide anything new. Over two days,
 // with every flag, windows across midnight, invalid times, tasks sharing a name (and two
-// of them fighting over one timer all Saturday and Monday), the clock set back and timers
-// switched behind the scheduler's back, it must act exactly as a full evaluation every
-// second.
-TEST_F(SchedulerTest, SkippedEvaluationsChangeNothingAgainstEvaluatingEverySecond) {
+// of them fighting over one timer all Saturday and Monday), the clock set back and
+// forward and timers switched behind the scheduler's back, it must act exactly as a full
+// evaluation every second.
+TEST_P(ComparisonTest, SkippedEvaluationsChangeNothingAgainstEvaluatingEverySecond) {
     std::mt19937 random(20261216);
     static const int kFlags[] = {1, 2, 3, 7, 9, 10, 11, 15, 12, 0};
     TaskTable table;
@@ -235,34 +248,73 @@ TEST_F(SchedulerTest, SkippedEvaluationsChangeNothingAgainstEvaluatingEverySecon
     Start(table, start);
     EXPECT_EQ(TakeRuns(), reference.Evaluate(start));
 
-    // Wall clock and tick clock both advance a second a step; only the wall clock is set back.
+    auto wall = WallTimeOf(start);
+    FakeWallAlarm* alarm = nullptr;
+    std::unique_ptr<SecondTimer> sleeper;
+    std::int64_t evaluations = 0;
+    if (GetParam() == Driving::Sleeping) {
+        auto owned = std::make_unique<FakeWallAlarm>();
+        alarm = owned.get();
+        sleeper = std::make_unique<SecondTimer>(
+            [&] {
+                ++evaluations;
+                scheduler_->CheckTaskTimers();
+            },
+            [&] { return wall; }, std::move(owned));
+        sleeper->setPlan([&] { return clock_.WallSecondsFor(scheduler_->SecondsToNextDecision()); });
+        timersSwitched_ = [&] { sleeper->replan(); };
+        clock_.OnClockSet([&] { sleeper->clockWasSet(); });
+        sleeper->start();
+    }
+
+    // Wall clock and tick clock both advance a second a step; only the wall clock is set.
     std::int64_t second = kMonday * 86400 + 5 * 86400 + 23 * 3600;
     const std::int64_t end = second + 2 * 86400;
-    for (std::int64_t tick = 1; second < end; ++tick) {
-        hub_->Advance(seconds(1));
+    std::int64_t tick = 1;
+    for (; second < end; ++tick) {
+        hub_->RunFor(seconds(1));
         Runs fired = TakeRuns();
         Runs due = reference.Tick();
         std::sort(fired.begin(), fired.end());
         std::sort(due.begin(), due.end());
         ASSERT_EQ(fired, due) << "tick " << tick;
 
-        second += 1;
-        if (tick % 5003 == 0) second -= 1800;  // the clock set back half an hour
+        // Behind the scheduler's back, in the second just evaluated.
         if (tick % 997 == 0) {
             const auto index = static_cast<std::size_t>(random() % table.size());
             const bool on = !timers_->Enabled(static_cast<int>(index));
             timers_->timer(static_cast<int>(index))->SetEnabled(on);
             reference.Switch(index, on);
         }
+        second += 1;
+        bool set = false;
+        if (tick % 5003 == 0) second -= 1800, set = true;         // the clock set back half an hour
+        if (tick % 7919 == 0) second += 2400 + 17, set = true;    // and forward forty minutes
         const LocalMoment now = MakeMoment(second / 86400, static_cast<int>(second % 86400 / 3600),
                                            static_cast<int>(second % 3600 / 60), static_cast<int>(second % 60));
-        CheckAt(now);
+        clock_.now = now;
+        wall = WallTimeOf(now);
+        if (!sleeper)
+            scheduler_->CheckTaskTimers();
+        else if (set)
+            clock_.ClockWasSet();
+        else
+            alarm->FireIfDue(wall);
         ASSERT_EQ(TakeRuns(), reference.Evaluate(now)) << "tick " << tick;
         std::vector<bool> enabled(table.size());
         for (std::size_t i = 0; i < table.size(); ++i) enabled[i] = timers_->Enabled(static_cast<int>(i));
         ASSERT_EQ(enabled, reference.enabled()) << "tick " << tick;
     }
+    if (sleeper) {
+        EXPECT_LT(evaluations, tick * 3 / 4) << "the Sunday has seconds it could sleep through";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Schedule, ComparisonTest, ::testing::Values(Driving::EverySecond, Driving::Sleeping),
+                         [](const auto& info) {
+                             return info.param == Driving::EverySecond ? std::string("EverySecond")
+                                                                       : std::string("Sleeping");
+                         });
 
 }  // namespace
 }  // namespace plandrel

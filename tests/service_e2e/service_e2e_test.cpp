@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "tests/common/service_run.h"
 
@@ -59,6 +60,38 @@ TEST_F(ServiceEndToEnd, RunsProgramTasksLogsOutcomesAndStopsOnSigterm) {
     EXPECT_EQ(ReadFile(marks), runsAtStop);
 }
 
+// Wake-ups of a process so far: the voluntary context switches of all its threads.
+long long WakeUps(pid_t pid) {
+    long long total = 0;
+    std::error_code error;
+    for (const auto& thread : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(thread.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stoll(line.substr(24));
+    }
+    return total;
+}
+
+// A service whose tasks are not due sleeps through the minute instead of evaluating
+// every second.
+TEST_F(ServiceEndToEnd, IdleServiceSleepsThroughAMinute) {
+    std::string tasks;
+    for (int i = 0; i < 100; ++i) tasks += Task("Long " + std::to_string(i), "/bin/true", "", 0, 1, 5 * 3600 + i);
+    install_.write("config.xml", Config(tasks));
+    ServiceRun run(install_.path());
+    ASSERT_GT(run.pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return LogEntries(install_ / "log.xml").size() == 1; }, 30s))
+        << ReadFile(install_ / "stderr.txt");
+    std::this_thread::sleep_for(1s);  // past the start's own settling
+    const long long before = WakeUps(run.pid());
+    std::this_thread::sleep_for(60s);
+    const long long wakeUps = WakeUps(run.pid()) - before;
+    // Midnight may fall into the minute; one evaluation a second would be 60.
+    EXPECT_LE(wakeUps, 4) << "wake-ups in 60 s";
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    EXPECT_EQ(run.wait(20s), 0);
+}
+
 TEST_F(ServiceEndToEnd, EmptyTaskListEndsTheProcessWithAFailureAnd138) {
     install_.write("config.xml", Config(""));
     ServiceRun run(install_.path());
@@ -67,6 +100,25 @@ TEST_F(ServiceEndToEnd, EmptyTaskListEndsTheProcessWithAFailureAnd138) {
     EXPECT_NE(status, -1);
     const auto entries = LogEntries(install_ / "log.xml");
     EXPECT_EQ(entries, std::vector<std::string>{"Plandrel|Der Dienst konnte nicht gestartet werden, da die Task Liste leer ist."});
+}
+
+// Whoever can write config.xml decides what runs as root: such a file is not run.
+TEST_F(ServiceEndToEnd, SettingsOthersCanChangeAreRefusedWithStatus78) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the refusal is checked for a service run by root";
+    const auto marks = work_ / "marks";
+    install_.write("config.xml", Config(Task("Mark", "/usr/bin/touch", marks.string(), 0, 1, 1)));
+    std::filesystem::permissions(install_ / "config.xml", std::filesystem::perms(0666));
+
+    ServiceRun run(install_.path());
+    EXPECT_EQ(run.wait(20s), 78);
+    const auto entries = LogEntries(install_ / "log.xml");
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string refusal = "Plandrel|Der Dienst wurde nicht gestartet. Nur root und das Dienstkonto dürfen "
+                                "die Einstellungen des Dienstes ändern können: \"" +
+                                (install_ / "config.xml").string() + "\" ist für Gruppe oder andere beschreibbar";
+    EXPECT_EQ(entries[0].rfind(refusal, 0), 0u) << entries[0];
+    EXPECT_NE(ReadFile(install_ / "stderr.txt").find("ist für Gruppe oder andere beschreibbar"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(marks));
 }
 
 TEST_F(ServiceEndToEnd, UnusableMailSettingsAreLoggedAndStopTheStartedService) {
@@ -85,6 +137,58 @@ TEST_F(ServiceEndToEnd, UnusableMailSettingsAreLoggedAndStopTheStartedService) {
     EXPECT_EQ(entries[0].rfind("Plandrel|Der folgende Fehler ist aufgetreten:", 0), 0u) << entries[0];
     EXPECT_EQ(entries[1], "zorbex| [plandrel Dienst gestartet]");
     EXPECT_EQ(entries[2], "zorbex| [plandrel Dienst gestopt]");
+}
+
+// The state letter of /proc/<pid>/stat ('Z' for a child nobody reaped), or 0 when gone.
+char ProcessState(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+// systemctl reload: the new config.xml takes over in the same process, with the stop and
+// start entries of a restart, and a program the old task list started is still reaped.
+TEST_F(ServiceEndToEnd, SighupRereadsConfigXmlInTheSameProcess) {
+    const auto napPid = work_ / "nap.pid";
+    const auto nap = work_.write("nap.sh", "#!/bin/sh\necho $$ > \"$1\"\nexec sleep 2\n");
+    std::filesystem::permissions(nap, std::filesystem::perms(0755));
+    const auto marks = work_ / "marks";
+    const auto mark = work_.write("mark.sh", "#!/bin/sh\necho run >> \"$1\"\n");
+    std::filesystem::permissions(mark, std::filesystem::perms(0755));
+    install_.write("config.xml", Config(Task("Nap", nap.string(), napPid.string(), 0, 1, 1)));
+
+    ServiceRun run(install_.path());
+    const auto log = install_ / "log.xml";
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(napPid).empty(); }, 20s)) << ReadFile(install_ / "stderr.txt");
+    const pid_t napper = std::stoi(ReadFile(napPid));
+
+    install_.write("config.xml", Config(Task("Mark", mark.string(), marks.string(), 0, 1, 1)));
+    ASSERT_EQ(::kill(run.pid(), SIGHUP), 0);
+    EXPECT_TRUE(WaitFor([&] { return !ReadFile(marks).empty(); }, 20s)) << ReadFile(install_ / "stderr.txt");
+    EXPECT_EQ(run.wait(0s), -1) << "the process goes on";
+    EXPECT_TRUE(WaitFor([&] { return ProcessState(napper) == 0; }, 10s)) << "state " << ProcessState(napper);
+
+    std::vector<std::string> hostEntries;
+    for (const auto& entry : LogEntries(log))
+        if (entry.rfind("zorbex|", 0) == 0) hostEntries.push_back(entry);
+    EXPECT_EQ(hostEntries, (std::vector<std::string>{"zorbex| [plandrel Dienst gestartet]", "zorbex| [plandrel Dienst gestopt]",
+                                                     "zorbex| [plandrel Dienst gestartet]"}));
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    EXPECT_EQ(run.wait(20s), 0);
+}
+
+TEST_F(ServiceEndToEnd, SighupWithAnEmptyTaskListEndsLikeAStartWith78) {
+    install_.write("config.xml", Config(Task("Mark", "/bin/true", "", 0, 1, 3600)));
+    ServiceRun run(install_.path());
+    const auto log = install_ / "log.xml";
+    ASSERT_TRUE(WaitFor([&] { return LogEntries(log).size() == 1; }, 20s)) << ReadFile(install_ / "stderr.txt");
+
+    install_.write("config.xml", Config(""));
+    ASSERT_EQ(::kill(run.pid(), SIGHUP), 0);
+    EXPECT_EQ(run.wait(20s), 78);
+    EXPECT_EQ(LogEntries(log), (std::vector<std::string>{
+                                   "zorbex| [plandrel Dienst gestartet]", "zorbex| [plandrel Dienst gestopt]",
+                                   "Plandrel|Der Dienst konnte nicht gestartet werden, da die Task Liste leer ist."}));
 }
 
 }  // namespace

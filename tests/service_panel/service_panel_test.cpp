@@ -2,8 +2,15 @@
 // start and stop buttons, the re-check and the restart after a save. The one-shot
 // timers are fired by calling their handlers, so no test waits for them.
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
 #include <QTimer>
+#include <fstream>
+#include <functional>
 
+#include "platform/process/service_outside_systemd.h"
 #include "service_feature_fixture.h"
 #include "resources/config_text.h"
 
@@ -63,28 +70,29 @@ TEST_F(ServiceFeatureTest, StartPendingLooksRunningUntilTheRecheckSaysOtherwise)
     EXPECT_FALSE(panel().tmrCheck->isActive());
 }
 
-TEST_F(ServiceFeatureTest, ServiceNotInstalledIsLoggedNotShown) {
+TEST_F(ServiceFeatureTest, ServiceNotInstalledIsSaidAndItsStartExplained) {
     open();
-    EXPECT_EQ(look(), StoppedLook());
+    EXPECT_EQ(look(), (Look{ConfigStrings().qtext(ConfigText::ServiceNotInstalled), QStringLiteral("play_red"), QStringLiteral("stop_green")}));
     window->panel().ImgBtnStartService->click();
-    EXPECT_TRUE(dialogs.asked.empty());
+    // A button that does nothing and says nothing looks broken: the start says why.
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, ConfigStrings().qtext(ConfigText::ServiceStartFailed) + QStringLiteral(": Unit zorbex.service not found."));
     ASSERT_EQ(eventLog.entries.size(), 1u);
     EXPECT_EQ(eventLog.entries[0].type, EventError);
     EXPECT_EQ(eventLog.entries[0].text, "Unit zorbex.service not found.");
     EXPECT_TRUE(panel().tmrCheck->isActive());
     panel().tmrCheck_Timer();
-    EXPECT_EQ(look(), StoppedLook());
+    EXPECT_EQ(look().text, ConfigStrings().qtext(ConfigText::ServiceNotInstalled));
 }
 
-TEST_F(ServiceFeatureTest, RefusedStartShowsMessage362WithTheReason) {
+TEST_F(ServiceFeatureTest, RefusedStartShowsItsMessageWithTheReason) {
     installService("inactive");
     SystemBusEnvironment::setRefusal(QStringLiteral("StartUnit"), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                                      QStringLiteral("Access denied"));
     open();
     window->panel().ImgBtnStartService->click();
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].text,
-              ConfigStrings().qtext(ConfigText::ServiceNotStarted) + QStringLiteral(" Access denied"));
+    EXPECT_EQ(dialogs.asked[0].text, ConfigStrings().qtext(ConfigText::ServiceStartFailed) + QStringLiteral(": Access denied"));
     EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Information);
     EXPECT_EQ(look(), StoppedLook());
     EXPECT_TRUE(eventLog.entries.empty());
@@ -129,6 +137,35 @@ TEST_F(ServiceFeatureTest, SaveWhileRunningRestartsTheServiceThreeSecondsLater) 
               (QStringList{QStringLiteral("StopUnit zorbex.service"), QStringLiteral("StartUnit zorbex.service")}));
 }
 
+// A unit with ExecReload= keeps its process through a save: no stop, no restart timer.
+TEST_F(ServiceFeatureTest, SaveWhileRunningReloadsAUnitThatOffersAReload) {
+    installService("active");
+    SystemBusEnvironment::control(QStringLiteral("SetCanReload"), {QStringLiteral("zorbex.service"), true});
+    open();
+    window->saveCommand();
+    EXPECT_EQ(serviceState(), "running");
+    EXPECT_FALSE(panel().tmrRestart->isActive());
+    EXPECT_TRUE(panel().tmrCheck->isActive());
+    EXPECT_EQ(SystemBusEnvironment::callLog(), (QStringList{QStringLiteral("ReloadUnit zorbex.service")}));
+    panel().tmrCheck_Timer();
+    EXPECT_EQ(look(), RunningLook());
+}
+
+TEST_F(ServiceFeatureTest, RefusedReloadFallsBackToTheRestart) {
+    installService("active");
+    SystemBusEnvironment::control(QStringLiteral("SetCanReload"), {QStringLiteral("zorbex.service"), true});
+    SystemBusEnvironment::setRefusal(QStringLiteral("ReloadUnit"), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                     QStringLiteral("Access denied"));
+    open();
+    window->saveCommand();
+    EXPECT_TRUE(panel().tmrRestart->isActive());
+    panel().tmrRestart_Timer();
+    EXPECT_EQ(serviceState(), "running");
+    EXPECT_EQ(SystemBusEnvironment::callLog(),
+              (QStringList{QStringLiteral("ReloadUnit zorbex.service"), QStringLiteral("StopUnit zorbex.service"),
+                           QStringLiteral("StartUnit zorbex.service")}));
+}
+
 TEST_F(ServiceFeatureTest, SaveWhileStoppedLeavesTheServiceStopped) {
     installService("inactive");
     open();
@@ -145,6 +182,118 @@ TEST_F(ServiceFeatureTest, LocalSystemMeansExactlyTheBuiltInAccount) {
     SystemBusEnvironment::addServiceUnit(QStringLiteral("zorbex.service"), QStringLiteral("active"),
                                          QStringLiteral("daemon"));
     EXPECT_FALSE(window->servicePanel().isServiceOnLocalSystem());
+}
+
+TEST_F(ServiceFeatureTest, RefusedStopShowsItsMessageWithTheReason) {
+    installService("active");
+    SystemBusEnvironment::setRefusal(QStringLiteral("StopUnit"), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                     QStringLiteral("Interactive authentication required."));
+    open();
+    window->panel().ImgBtnStopService->click();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text,
+              ConfigStrings().qtext(ConfigText::ServiceStopFailed) + QStringLiteral(": Interactive authentication required."));
+    EXPECT_EQ(look(), RunningLook());
+}
+
+// Waits, bounded, for the panel to show `expected` while the event loop delivers signals.
+bool PanelShows(const std::function<Look()>& look, const Look& expected) {
+    const QDeadlineTimer deadline(5000);
+    while (look() != expected && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return look() == expected;
+}
+
+TEST_F(ServiceFeatureTest, PanelFollowsChangesMadeElsewhereWithoutAClick) {
+    installService("active");
+    open();
+    ASSERT_EQ(look(), RunningLook());
+    const auto changeElsewhere = [](const char* active, const char* sub) {
+        SystemBusEnvironment::control(QStringLiteral("SetUnitState"),
+                                      {QStringLiteral("zorbex.service"), QString::fromLatin1(active), QString::fromLatin1(sub)});
+    };
+    changeElsewhere("inactive", "dead");  // systemctl stop
+    EXPECT_TRUE(PanelShows([this] { return look(); }, StoppedLook()));
+    changeElsewhere("active", "running");  // restarted by systemd
+    EXPECT_TRUE(PanelShows([this] { return look(); }, RunningLook()));
+    changeElsewhere("failed", "failed");  // a crash
+    EXPECT_TRUE(PanelShows([this] { return look(); }, StoppedLook()));
+    EXPECT_FALSE(panel().tmrCheck->isActive()) << "no polling timer does this";
+}
+
+// A zorbex of this directory started by hand: a real process whose program is called zorbex.
+class OutsideSystemdTest : public ServiceFeatureTest {
+protected:
+    void TearDown() override {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    void startHandMadeService() {
+        process.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("exec -a zorbex sleep 60")});
+        ASSERT_TRUE(process.waitForStarted(5000));
+        // bash renames itself only when it execs sleep.
+        const std::string cmdline = "/proc/" + std::to_string(process.processId()) + "/cmdline";
+        const QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            std::ifstream in(cmdline);
+            std::string first;
+            if (std::getline(in, first, '\0') && first == "zorbex") break;
+            QThread::msleep(10);
+        }
+        std::ofstream(programDir.filePath(QString::fromLatin1(kServicePidFileName)).toStdString()) << process.processId() << '\n';
+    }
+    QProcess process;
+};
+
+TEST_F(OutsideSystemdTest, ShownAsRunningOutsideSystemdAndNotStartedTwice) {
+    installService("inactive");
+    startHandMadeService();
+    open();
+    EXPECT_EQ(look(), (Look{ConfigStrings().qtext(ConfigText::ServiceOutsideSystemd), QStringLiteral("play_green"), QStringLiteral("stop_red")}));
+    window->panel().ImgBtnStartService->click();
+    EXPECT_TRUE(SystemBusEnvironment::callLog().isEmpty());
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(OutsideSystemdTest, APidFileOfAnotherProgramOrADeadProcessCountsForNothing) {
+    installService("inactive");
+    process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    const std::string pidFile = programDir.filePath(QString::fromLatin1(kServicePidFileName)).toStdString();
+    std::ofstream(pidFile) << process.processId() << '\n';
+    EXPECT_FALSE(ServiceRunsInDirectory(programDir.path().toStdString())) << "sleep is not zorbex";
+    process.kill();
+    process.waitForFinished(5000);
+    startHandMadeService();
+    const qint64 pid = process.processId();
+    EXPECT_TRUE(ServiceRunsInDirectory(programDir.path().toStdString()));
+    process.kill();
+    process.waitForFinished(5000);
+    std::ofstream(pidFile) << pid << '\n';
+    EXPECT_FALSE(ServiceRunsInDirectory(programDir.path().toStdString())) << "the process has ended";
+    open();
+    EXPECT_EQ(look(), StoppedLook());
+}
+
+// No system bus at all (a container, a minimal session): the panel says so and why.
+TEST(ServicePanelWithoutBus, SaysSystemdCannotBeReachedAndWhy) {
+    QTemporaryDir programDir;
+    ScriptedDialogs dialogs;
+    RecordingEventLog eventLog;
+    SystemdServiceManager manager(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/plandrel-no-bus"), QStringLiteral("no-bus")));
+    ServiceFeatureSetup setup{manager, eventLog, {}, {}};
+    MainWindow window(std::filesystem::path(programDir.path().toStdString()), dialogs, ServiceFeatures(setup));
+    window.startUp();
+    dialogs.asked.clear();
+
+    const QString text = window.panel().lblServiceState->text();
+    EXPECT_TRUE(text.startsWith(ConfigStrings().qtext(ConfigText::ServiceNotReachable) + QStringLiteral(": "))) << text.toStdString();
+    EXPECT_GT(text.size(), ConfigStrings().qtext(ConfigText::ServiceNotReachable).size() + 2) << "the reason follows";
+    EXPECT_NE(text, ConfigStrings().qtext(ConfigText::ServiceInactive)) << "never 'inaktiv' for a service it cannot see";
+
+    window.panel().ImgBtnStartService->click();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_TRUE(dialogs.asked[0].text.startsWith(ConfigStrings().qtext(ConfigText::ServiceStartFailed) + QStringLiteral(": ")));
 }
 
 }  // namespace

@@ -9,8 +9,13 @@ the unit's User property just as a daemon-reload would.
 Test control on the org.freedesktop.DBus.Mock interface:
   AddServiceUnit(name, active_state, sub_state, user)
   SetStateAfterStart(name, active_state, sub_state)   default: active/running
-  SetRefusal(method, error_name, message)             StartUnit, StopUnit or Reload
+  SetCanReload(name, can_reload)                      the unit's CanReload (default false)
+  SetRefusal(method, error_name, message)             StartUnit, StopUnit, ReloadUnit or Reload
   CallLog() -> as                                     "StartUnit zorbex.service", "Reload", ...
+  SetUnitState(name, active_state, sub_state)         a change made elsewhere (systemctl, a crash)
+
+Unit property changes are announced with PropertiesChanged, as systemd does for
+subscribed clients (Subscribe).
 '''
 
 import glob
@@ -56,6 +61,7 @@ def add_unit_object(mock, name, load_state, active, sub, user):
         'LoadState': dbus.String(load_state),
         'ActiveState': dbus.String(active),
         'SubState': dbus.String(sub),
+        'CanReload': dbus.Boolean(False),
     }, [])
     mockobject.objects[path].AddProperties(SERVICE_IFACE, {'User': dbus.String(user)})
     return path
@@ -131,6 +137,14 @@ def StopUnit(self, name, _mode):
     return new_job(self)
 
 
+@dbus.service.method(MAIN_IFACE, in_signature='ss', out_signature='o')
+def ReloadUnit(self, name, _mode):
+    self.request_log.append(f'ReloadUnit {name}')
+    check_refusal(self, 'ReloadUnit')
+    name = known_unit(self, name)
+    return new_job(self)
+
+
 @dbus.service.method(MAIN_IFACE, in_signature='', out_signature='')
 def Reload(self):
     self.request_log.append('Reload')
@@ -140,6 +154,16 @@ def Reload(self):
         if user is None:
             user = self.unit_file_users[name]
         mockobject.objects[path].UpdateProperties(SERVICE_IFACE, {'User': dbus.String(user)})
+
+
+@dbus.service.method(MAIN_IFACE, in_signature='', out_signature='')
+def Subscribe(self):
+    pass
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='sss', out_signature='')
+def SetUnitState(self, name, active, sub):
+    set_state(self, known_unit(self, name), str(active), str(sub))
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='ssss', out_signature='')
@@ -152,6 +176,11 @@ def AddServiceUnit(self, name, active, sub, user):
 @dbus.service.method(MOCK_IFACE, in_signature='sss', out_signature='')
 def SetStateAfterStart(self, name, active, sub):
     self.state_after_start[str(name)] = (str(active), str(sub))
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='sb', out_signature='')
+def SetCanReload(self, name, can_reload):
+    mockobject.objects[self.units[str(name)]].UpdateProperties(UNIT_IFACE, {'CanReload': dbus.Boolean(can_reload)})
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='sss', out_signature='')

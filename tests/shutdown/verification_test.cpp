@@ -43,7 +43,7 @@ protected:
               [this](QObject* parent) { return new Lonticker(hub, parent); }}) {}
 
     void checks(int count) {
-        for (int i = 0; i < count; ++i) hub->Advance(std::chrono::seconds(20));
+        for (int i = 0; i < count; ++i) hub->RunFor(std::chrono::seconds(20));
     }
 
     std::shared_ptr<TickHub> hub = TickHub::CreateManual();
@@ -71,9 +71,9 @@ TEST_F(Verification, RebootIsConfirmedByAReplyAfterASilence) {
     EXPECT_EQ(timers.Element(index)->Tag(), QStringLiteral("Server neu"));
     EXPECT_TRUE(timers.Element(index)->Enabled());
 
-    hub->Advance(std::chrono::seconds(19));
+    hub->RunFor(std::chrono::seconds(19));
     EXPECT_TRUE(pinger.pinged.empty());  // the first check is 20 s after the start
-    hub->Advance(std::chrono::seconds(1));
+    hub->RunFor(std::chrono::seconds(1));
     EXPECT_EQ(pinger.pinged, std::vector<std::uint32_t>{inet_addr("192.0.2.10")});
     checks(3);
     EXPECT_TRUE(timers.Exists(index));
@@ -128,17 +128,17 @@ TEST_F(Verification, OnlyTheZeroSecondsCountDownActs) {
 TEST_F(Verification, SideBySideEachWithItsOwnCountersAndAFreeIndex) {
     pinger.script = {11010};
     const int reboot = timers.Start("Server neu");
-    hub->Advance(std::chrono::seconds(10));
+    hub->RunFor(std::chrono::seconds(10));
     const int shutdown = timers.Start("Server aus");
     EXPECT_EQ(reboot, 1);
     EXPECT_EQ(shutdown, 2);
     EXPECT_EQ(timers.State(shutdown)->checks, 0);
     EXPECT_FALSE(timers.State(shutdown)->seenOff);
 
-    hub->Advance(std::chrono::seconds(10));  // the reboot's first check: silent
+    hub->RunFor(std::chrono::seconds(10));  // the reboot's first check: silent
     EXPECT_EQ(timers.State(reboot)->checks, 1);
     EXPECT_TRUE(timers.State(reboot)->seenOff);
-    hub->Advance(std::chrono::seconds(10));  // the shutdown's first check: confirmed
+    hub->RunFor(std::chrono::seconds(10));  // the shutdown's first check: confirmed
     EXPECT_FALSE(timers.Exists(shutdown));
     EXPECT_EQ(log, (std::vector<Entry>{{"192.0.2.10", kOff}, {"192.0.2.20", kOff}, {"192.0.2.20", kShutDown}}));
 

@@ -156,8 +156,25 @@ TEST_P(LontickerCounting, LateTicksAreDeliveredLateWithoutShiftingTheNextOnes) {
     EXPECT_EQ(timer.ElapsedSeconds(), 1);
     hub->Advance(std::chrono::milliseconds(1));  // 2.000 s: due on its own second
     EXPECT_EQ(timer.ElapsedSeconds(), 2);
-    hub->Advance(std::chrono::seconds(7));  // a stall: ticks 3 to 9 arrive together
-    EXPECT_EQ(recorder.TimerSeconds(), (std::vector<std::int64_t>{9, 9, 9}));
+    hub->Advance(std::chrono::seconds(7));  // a stall to 9 s: one late tick, no burst
+    EXPECT_EQ(recorder.TimerSeconds(), (std::vector<std::int64_t>{9}));
+    EXPECT_EQ(timer.ElapsedSeconds(), 0);
+    if (Listening()) {
+        EXPECT_EQ(recorder.events.size(), 3u + 1u);
+    }
+    // The seconds missed in the stall are gone; the grid of the enabling is not.
+    AdvanceSeconds(*hub, 2);
+    EXPECT_EQ(timer.ElapsedSeconds(), 2);
+    EXPECT_TRUE(recorder.TimerSeconds().size() == 1u);
+    AdvanceSeconds(*hub, 1);
+    EXPECT_EQ(recorder.TimerSeconds(), (std::vector<std::int64_t>{9, 12}));
+}
+
+TEST_P(LontickerCounting, IdleTimeOnTheManualHubDeliversEveryTickOnItsSecond) {
+    ASSERT_TRUE(timer.SetIntervalSeconds(3));
+    timer.SetEnabled(true);
+    hub->RunFor(std::chrono::seconds(9));
+    EXPECT_EQ(recorder.TimerSeconds(), (std::vector<std::int64_t>{3, 6, 9}));
     if (Listening()) {
         EXPECT_EQ(recorder.events.size(), 9u + 3u);
     }

@@ -1,0 +1,54 @@
+#include "common/trusted_files.h"
+
+#include <algorithm>
+
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include "common/config_names.h"
+#include "common/pass_phrase.h"
+
+namespace plandrel {
+namespace {
+
+constexpr const char* kSshTransportFileName = "ssh_transport.conf";
+
+std::string AccountOf(uid_t uid) {
+    passwd entry {};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+    return std::to_string(uid);
+}
+
+}  // namespace
+
+std::string UntrustedReason(const std::filesystem::path& path, const std::vector<uid_t>& owners) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {};
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "\"" + path.string() + "\" ist für Gruppe oder andere beschreibbar";
+    if (std::find(owners.begin(), owners.end(), status.st_uid) == owners.end())
+        return "\"" + path.string() + "\" gehört \"" + AccountOf(status.st_uid) +
+               "\", weder root noch dem Dienstkonto";
+    return {};
+}
+
+std::vector<std::string> UntrustedProgramFiles(const std::filesystem::path& programDirectory,
+                                               const std::vector<uid_t>& owners) {
+    std::vector<std::string> reasons;
+    const std::filesystem::path checked[] = {
+        programDirectory / config_names::kFileName, programDirectory / kSshTransportFileName,
+        programDirectory / kPassPhraseFileName, programDirectory};
+    for (const auto& path : checked)
+        if (std::string reason = UntrustedReason(path, owners); !reason.empty()) reasons.push_back(std::move(reason));
+    return reasons;
+}
+
+std::string UntrustedFilesMessage(const std::vector<std::string>& reasons) {
+    std::string message = "Nur root und das Dienstkonto dürfen die Einstellungen des Dienstes ändern können: ";
+    for (std::size_t i = 0; i < reasons.size(); ++i) message += (i ? "; " : "") + reasons[i];
+    return message + ". Bitte Besitzer und Rechte korrigieren (chown root, chmod go-w).";
+}
+
+}  // namespace plandrel

@@ -1,0 +1,55 @@
+#include "platform/process/service_outside_systemd.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace plandrel {
+
+namespace {
+
+bool SocketAnswers(const std::filesystem::path& socketFile) {
+    const std::string path = socketFile.string();
+    sockaddr_un address{};
+    if (path.size() >= sizeof(address.sun_path)) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// The program name of a process, from its command line (readable for every user's
+// processes, unlike /proc/<pid>/exe).
+std::string ProgramNameOf(pid_t pid) {
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string first;
+    std::getline(cmdline, first, '\0');
+    return std::filesystem::path(first).filename().string();
+}
+
+bool PidFileNamesService(const std::filesystem::path& pidFile) {
+    std::ifstream in(pidFile);
+    long pid = 0;
+    if (!(in >> pid) || pid <= 1) return false;
+    const auto process = static_cast<pid_t>(pid);
+    // EPERM: alive, but another user's (root's) process.
+    if (::kill(process, 0) != 0 && errno != EPERM) return false;
+    return ProgramNameOf(process) == "zorbex";
+}
+
+}  // namespace
+
+bool ServiceRunsInDirectory(const std::filesystem::path& programDir) {
+    return SocketAnswers(programDir / kServiceSocketName) || PidFileNamesService(programDir / kServicePidFileName);
+}
+
+}  // namespace plandrel

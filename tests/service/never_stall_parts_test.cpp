@@ -1,0 +1,122 @@
+// The small parts that keep the service's thread free and honest: the task index, the
+// journal mirror's escapes, the log writer that does not wait for another program's lock,
+// and the evaluation timer on the turn of the second.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "common/event_log.h"
+#include "common/event_log_lock.h"
+#include "service/mirror_text.h"
+#include "service/second_timer.h"
+#include "service/service_log.h"
+#include "service/task_index.h"
+#include "tests/common/temp_dir.h"
+#include "tests/service/wait_until.h"
+
+namespace plandrel {
+namespace {
+
+using testing::TempDir;
+using testing::WaitUntil;
+
+TEST(TaskIndex, LookupsTakeTheLastRecordOfANameTheLogMailTheFirstExactCase) {
+    TaskTable table(4);
+    table[0] = {.Name = "Backup", .Exe = "first"};
+    table[1] = {.Name = "backup", .Exe = "other case"};
+    table[2] = {.Name = "Backup", .Exe = "last"};
+    table[3] = {.Name = "Alone", .Exe = "alone"};
+    const TaskIndex index(table);
+    EXPECT_EQ(index.Last("Backup")->Exe, "last");
+    EXPECT_EQ(index.First("Backup")->Exe, "first");
+    EXPECT_EQ(index.Last("backup")->Exe, "other case");
+    EXPECT_EQ(index.First("Alone"), index.Last("Alone"));
+    EXPECT_EQ(index.Last("BACKUP"), nullptr);
+    EXPECT_EQ(index.First(""), nullptr);
+}
+
+TEST(MirrorText, OneEntryIsOneJournalLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Ausgeführt", "Ausgeführt"},
+        {"zwei\nZeilen", "zwei\\nZeilen"},
+        {"tab\there", "tab\\there"},
+        {"cr\r", "cr\\r"},
+        {"\x1b[31mrot", "\\x1b[31mrot"},
+        {"del\x7f", "del\\x7f"},
+        {"C:\\pfad", "C:\\\\pfad"},
+        {"falsch\\nZeile", "falsch\\\\nZeile"},
+    };
+    for (const auto& [text, mirrored] : cases) EXPECT_EQ(EscapeForJournal(text), mirrored) << text;
+}
+
+std::vector<std::string> Entries(const std::filesystem::path& logFile) {
+    std::vector<std::string> entries;
+    for (const auto& entry : ReadLog(logFile).entries) entries.push_back(entry.source + "|" + entry.msg);
+    return entries;
+}
+
+class ServiceLogTest : public ::testing::Test {
+protected:
+    std::string Mirrored() {
+        std::fflush(mirror_);
+        return testing::ReadFile(dir_ / "mirror.txt");
+    }
+    TempDir dir_;
+    std::FILE* mirror_ = std::fopen((dir_ / "mirror.txt").c_str(), "w");
+    ~ServiceLogTest() override { std::fclose(mirror_); }
+};
+
+TEST_F(ServiceLogTest, ALockHeldElsewhereKeepsEntriesInOrderWithoutWaitingForIt) {
+    const auto logFile = dir_ / kEventLogFileName;
+    ServiceLog log(ServiceLogSetup{dir_.path(), mirror_, std::chrono::milliseconds(20), std::chrono::milliseconds(50)});
+    log.Write("eins", "vorher");
+    auto held = EventLogLock::Acquire(logFile, EventLogLock::Mode::Exclusive, std::chrono::milliseconds(100));
+    ASSERT_TRUE(held);
+
+    const auto before = std::chrono::steady_clock::now();
+    log.Write("zwei", "gesperrt");
+    log.Write("drei", "dahinter");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
+    EXPECT_EQ(log.Kept(), 2u);
+    EXPECT_NE(Mirrored().find("zwei: gesperrt [waiting for log.xml: another program holds its lock]"), std::string::npos);
+
+    held.reset();
+    ASSERT_TRUE(WaitUntil([&] { return log.Kept() == 0; }, std::chrono::seconds(5)));
+    EXPECT_EQ(Entries(logFile),
+              (std::vector<std::string>{"eins|vorher", "zwei|gesperrt", "drei|dahinter"}));
+}
+
+TEST_F(ServiceLogTest, TheMirrorSaysWhyAnEntryWasNotWritten) {
+    std::filesystem::create_directory(dir_ / kEventLogFileName);  // log.xml that is no file
+    ServiceLog log(ServiceLogSetup{dir_.path(), mirror_});
+    log.Write("Task\nname", "Text");
+    EXPECT_EQ(log.Kept(), 0u);
+    const std::string mirrored = Mirrored();
+    EXPECT_NE(mirrored.find("Task\\nname: Text [not written to log.xml: "), std::string::npos) << mirrored;
+    EXPECT_NE(mirrored.find("not a regular file"), std::string::npos) << mirrored;
+}
+
+TEST(SecondTimer, FiresJustAfterTheTurnOfTheWallClockSecondAndWaitsWhenTheClockWentBack) {
+    using namespace std::chrono;
+    const system_clock::time_point base{seconds(1'800'000'000)};
+    system_clock::time_point wall = base + milliseconds(700);
+    int ticks = 0;
+    SecondTimer timer([&] { ++ticks; }, [&] { return wall; });
+    timer.start();
+    EXPECT_EQ(timer.armedFor(), base + seconds(1) + SecondTimer::kPastTheSecond);
+
+    // The clock was set back while the timer slept: when it fires, the second it was
+    // armed for has not come, so it evaluates nothing and waits for that turn again.
+    wall = base + milliseconds(100);
+    WaitUntil([] { return false; }, milliseconds(600));  // past the first firing (302 ms)
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(timer.armedFor(), base + seconds(1) + SecondTimer::kPastTheSecond);
+
+    wall = base + seconds(1) + SecondTimer::kPastTheSecond;
+    ASSERT_TRUE(WaitUntil([&] { return ticks == 1; }, seconds(3)));
+    EXPECT_EQ(timer.armedFor(), base + seconds(2) + SecondTimer::kPastTheSecond);
+}
+
+}  // namespace
+}  // namespace plandrel

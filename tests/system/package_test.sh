@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The Debian package on a freshly booted machine under a real systemd, logind and D-Bus:
+# installation, a start without and with a config.xml, log.xml and the journal, restarts
+# after a crash but not after status 78, reload and restart beside a running task, the
+# service panel of quenrow, removal and purge. One container for the whole sequence.
+#   package_test.sh <plandrel .deb> <panel_in_container program>
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/container.sh"
+source "$here/checks.sh"
+source "$here/config.sh"
+
+deb=$1
+panel=${2:+$(realpath "$2")}
+[ -f "$deb" ] || container_skip "no package at $deb (bash scripts/package builds it)"
+container_require
+container_boot
+root=$(container_root)
+log=$root/var/log/plandrel/log.xml
+
+unit_property() { in_container systemctl show zorbex -p "$1" --value; }
+log_entries() { log_entries_of "$log"; }
+log_count() { log_entries | grep -cxF "$1"; }
+write_config() {
+    config_xml "$1" >"$root/etc/plandrel/config.xml.new"
+    mv "$root/etc/plandrel/config.xml.new" "$root/etc/plandrel/config.xml"
+}
+program() {
+    cat >"$root/usr/local/bin/$1"
+    chmod 755 "$root/usr/local/bin/$1"
+}
+# Task programs write below the state folder, which the unit lets the service write.
+program plandrel-mark <<'EOF'
+#!/bin/sh
+echo run >> /var/lib/plandrel/marks
+EOF
+program plandrel-nap <<'EOF'
+#!/bin/sh
+# Starts one long-running program, once.
+[ -e /var/lib/plandrel/napped ] && exit 0
+touch /var/lib/plandrel/napped
+exec sleep 30
+EOF
+mark_task=$(task_xml Mark /usr/local/bin/plandrel-mark "" 0 1)
+nap_task=$(task_xml Nap /usr/local/bin/plandrel-nap "" 0 1)
+run_panel() {
+    in_container env PLANDREL_SYSTEM_CONTAINER=1 "$panel" --gtest_filter="PanelAgainstSystemd.$1" --gtest_brief=1
+}
+
+echo "== installation without a config.xml"
+cp "$deb" "$root/var/tmp/plandrel.deb"
+expect_true "dpkg -i installs the package" in_container dpkg -i /var/tmp/plandrel.deb
+expect_eq "the unit is enabled" enabled "$(in_container systemctl is-enabled zorbex)"
+expect_true "systemctl start without config.xml succeeds" in_container systemctl start zorbex
+expect_eq "the service stays inactive" inactive "$(in_container systemctl is-active zorbex)"
+expect_eq "because its condition failed" no "$(unit_property ConditionResult)"
+expect_eq "no error in the journal" "" "$(in_container journalctl -u zorbex -p err -q --no-pager)"
+
+echo "== a config.xml with a task"
+write_config "$mark_task"
+expect_true "systemctl start succeeds" in_container systemctl start zorbex
+# Type=notify: start returns once the service is ready, i.e. after the task list loaded.
+expect_eq "ready only after the start entry" 1 "$(log_count "zorbex| [plandrel Dienst gestartet]")"
+expect_within 15 "the task runs" test -s "$root/var/lib/plandrel/marks"
+has_mark_entry() { log_entries | grep -xF "Mark|Ausgeführt" >/dev/null; }
+expect_within 10 "its outcome lands in /var/log/plandrel/log.xml" has_mark_entry
+in_journal() { in_container journalctl -u zorbex -q --no-pager -o cat | grep -F "Mark: Ausgeführt" >/dev/null; }
+expect_within 10 "and in journalctl -u zorbex" in_journal
+
+echo "== a crash is restarted after 10 s"
+crashed=$(unit_property MainPID)
+started=$SECONDS
+# MainPID 0 (no process) must not reach kill: "kill 0" means the caller's own group.
+expect_true "the service has a process" test "${crashed:-0}" -gt 0
+[ "${crashed:-0}" -gt 0 ] && in_container kill -KILL "$crashed"
+restarted() { [ "$(unit_property ActiveState)" = active ] && [ "$(unit_property MainPID)" != "$crashed" ]; }
+expect_within 25 "the service runs again" restarted
+expect_true "not before the 10 s" test $((SECONDS - started)) -ge 9
+expect_eq "one restart" 1 "$(unit_property NRestarts)"
+
+echo "== reload and restart beside a running task"
+write_config "$mark_task$nap_task"
+before=$(log_count "zorbex| [plandrel Dienst gestartet]")
+stops_before=$(log_count "zorbex| [plandrel Dienst gestopt]")
+main=$(unit_property MainPID)
+expect_true "systemctl reload succeeds" in_container systemctl reload zorbex
+napper=none
+napper_pid() { napper=$(in_container pgrep -x sleep | head -n1); [ -n "$napper" ] || napper=none; [ "$napper" != none ]; }
+expect_within 15 "the reloaded task list runs the new task" napper_pid
+expect_true "a second reload while it runs" in_container systemctl reload zorbex
+reloaded() { [ "$(log_count "zorbex| [plandrel Dienst gestartet]")" -ge $((before + 2)) ]; }
+expect_within 10 "each reload logs a start" reloaded
+expect_eq "each reload logs a stop" $((stops_before + 2)) "$(log_count "zorbex| [plandrel Dienst gestopt]")"
+expect_eq "the process stays" "$main" "$(unit_property MainPID)"
+expect_true "the task's program survives the reload" in_container kill -0 "$napper"
+expect_true "systemctl restart succeeds" in_container systemctl restart zorbex
+expect_true "a new process" test "$(unit_property MainPID)" != "$main"
+if [ "$(unit_property KillMode)" = process ]; then
+    expect_true "the task's program survives the restart (KillMode=process)" in_container kill -0 "$napper"
+else
+    echo "note: the unit has KillMode=$(unit_property KillMode); a restart ends the task's program"
+fi
+
+if [ -n "$panel" ]; then
+    echo "== quenrow's service panel"
+    expect_true "the panel shows, stops and starts the service" run_panel ShowsTheStateAndStopsAndStartsTheService
+    expect_true "the account window sets the account daemon" run_panel AccountChangeToDaemon
+    expect_eq "systemctl show -p User" daemon "$(unit_property User)"
+    expect_true "through a drop-in" test -n "$(ls -A "$root/etc/systemd/system/zorbex.service.d" 2>/dev/null)"
+    expect_true "and back to the built-in account" run_panel AccountChangeBackToLocalSystem
+    expect_eq "systemctl show -p User" "" "$(unit_property User)"
+fi
+
+echo "== a task list that cannot be loaded ends with 78, not restarted"
+write_config ""
+in_container systemctl restart zorbex 2>/dev/null
+expect_eq "the unit failed" failed "$(unit_property ActiveState)"
+expect_eq "with status 78" 78 "$(unit_property ExecMainStatus)"
+expect_eq "and no restart is pending" failed "$(unit_property SubState)"
+expect_eq "the reason is in log.xml" 1 \
+    "$(log_count "Plandrel|Der Dienst konnte nicht gestartet werden, da die Task Liste leer ist.")"
+
+echo "== removal"
+write_config "$mark_task"
+in_container systemctl reset-failed zorbex
+expect_true "the service runs before the removal" in_container systemctl start zorbex
+expect_true "dpkg -r removes the package" in_container dpkg -r plandrel
+expect_eq "no zorbex process stays" "" "$(in_container pgrep -x zorbex)"
+expect_eq "systemd has no unit" not-found "$(unit_property LoadState)"
+expect_eq "no unit file or link stays" "" \
+    "$(ls "$root"/lib/systemd/system/zorbex.service "$root"/etc/systemd/system/*/zorbex.service 2>/dev/null)"
+if [ -n "$panel" ]; then
+    expect_true "the panel says the unit is not installed" run_panel MissingUnitIsSaidAndItsStartExplained
+fi
+expect_true "the settings stay until purged" test -f "$root/etc/plandrel/config.xml"
+expect_true "dpkg -P purges it" in_container dpkg -P plandrel
+expect_true "/etc/plandrel is gone" test ! -e "$root/etc/plandrel"
+expect_true "/var/log/plandrel is gone" test ! -e "$root/var/log/plandrel"
+
+checks_done

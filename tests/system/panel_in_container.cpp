@@ -1,0 +1,140 @@
+// quenrow's service panel and account window against the real systemd of the system
+// test container. package_test.sh runs one test at a time (--gtest_filter) at the point of
+// its sequence where the unit is in the state the test needs; the program refuses to run
+// anywhere else, since it starts and stops the real zorbex.service.
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "common/string_table.h"
+#include "resources/config_text.h"
+#include "config_app/main_window/main_window.h"
+#include "config_app/service_account/service_account_window.h"
+#include "config_app/service_panel/service_features.h"
+#include "config_app/service_panel/service_panel_view.h"
+#include "config_app/widgets/image_button.h"
+#include "platform/journal/app_event_log.h"
+#include "platform/systemd/systemd_service_manager.h"
+#include "recording_event_log.h"
+#include "scripted_dialogs.h"
+
+namespace plandrel::testing {
+namespace {
+
+constexpr const char* kUnit = "zorbex.service";
+
+bool WaitForState(SystemdServiceManager& manager, const std::string& state) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (manager.StateName(kUnit) != state) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+class PanelAgainstSystemd : public ::testing::Test {
+protected:
+    MainWindow& open() {
+        window = std::make_unique<MainWindow>(std::filesystem::path(programDir.path().toStdString()), dialogs,
+                                           ServiceFeatures(setup));
+        window->startUp();
+        dialogs.asked.clear();  // the note about the missing config.xml
+        return *window;
+    }
+    QString stateText() const { return window->panel().lblServiceState->text(); }
+    void changeAccount(const std::function<void(ServiceAccountWindow&)>& fill) {
+        bool shown = false;
+        dialogs.onDialog = [&](QDialog& dialog) {
+            if (auto* accountWindow = qobject_cast<ServiceAccountWindow*>(&dialog)) {
+                shown = true;
+                fill(*accountWindow);
+                accountWindow->cmdOK->click();
+            }
+            return dialog.result();
+        };
+        window->mnuServiceAccount->trigger();
+        ASSERT_TRUE(shown);
+    }
+
+    QTemporaryDir programDir;
+    ScriptedDialogs dialogs;
+    RecordingEventLog eventLog;
+    SystemdServiceManager manager;
+    ServiceFeatureSetup setup{manager, eventLog, {}, {}};
+    std::unique_ptr<MainWindow> window;
+};
+
+// Runs while zorbex.service is active.
+TEST_F(PanelAgainstSystemd, ShowsTheStateAndStopsAndStartsTheService) {
+    ASSERT_EQ(manager.StateName(kUnit), "running");
+    open();
+    EXPECT_EQ(stateText(), ConfigStrings().qtext(ConfigText::ServiceActive));
+
+    window->panel().ImgBtnStopService->click();
+    EXPECT_TRUE(WaitForState(manager, "stopped"));
+    EXPECT_EQ(stateText(), ConfigStrings().qtext(ConfigText::ServiceInactive));
+
+    window->panel().ImgBtnStartService->click();
+    EXPECT_TRUE(WaitForState(manager, "running"));
+    EXPECT_EQ(stateText(), ConfigStrings().qtext(ConfigText::ServiceActive));
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_TRUE(eventLog.entries.empty());
+}
+
+// Runs while zorbex.service is installed; the script checks `systemctl show -p User` between.
+TEST_F(PanelAgainstSystemd, AccountChangeToDaemon) {
+    open();
+    changeAccount([](ServiceAccountWindow& w) {
+        w.optSpecUsrAccount->setChecked(true);
+        w.txtUserName->setText(QStringLiteral("daemon"));
+        w.txtUserPwd->setText(QStringLiteral("secret"));
+        w.txtUserRptPwd->setText(QStringLiteral("secret"));
+    });
+    EXPECT_TRUE(dialogs.asked.empty()) << (dialogs.asked.empty() ? "" : dialogs.asked[0].text.toStdString());
+    EXPECT_EQ(manager.AccountName(kUnit), "daemon");
+}
+
+TEST_F(PanelAgainstSystemd, AccountChangeBackToLocalSystem) {
+    open();
+    changeAccount([](ServiceAccountWindow& w) { w.optLocalSys->setChecked(true); });
+    EXPECT_TRUE(dialogs.asked.empty()) << (dialogs.asked.empty() ? "" : dialogs.asked[0].text.toStdString());
+    EXPECT_EQ(manager.AccountName(kUnit), "LocalSystem");
+}
+
+// Runs after the package was removed.
+TEST_F(PanelAgainstSystemd, MissingUnitIsSaidAndItsStartExplained) {
+    open();
+    EXPECT_EQ(stateText(), ConfigStrings().qtext(ConfigText::ServiceNotInstalled));
+    window->panel().ImgBtnStartService->click();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text,
+              ConfigStrings().qtext(ConfigText::ServiceStartFailed) + QStringLiteral(": Unit zorbex.service not found."));
+    ASSERT_EQ(eventLog.entries.size(), 1u);
+    EXPECT_EQ(eventLog.entries[0].text, "Unit zorbex.service not found.");
+}
+
+}  // namespace
+}  // namespace plandrel::testing
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (std::getenv("PLANDREL_SYSTEM_CONTAINER") == nullptr) {
+        std::fprintf(stderr, "panel_in_container drives the real zorbex.service: only package_test.sh runs it, "
+                             "inside its container\n");
+        return 77;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
