@@ -7,6 +7,7 @@
 #include "common/control_protocol.h"
 #include "common/schedule_preview.h"
 #include "common/string_table.h"
+#include "common/task_health.h"
 #include "common/task_kind_text.h"
 #include "platform/control/control_client.h"
 #include "service/task_list_reader.h"
@@ -32,15 +33,6 @@ std::vector<TaskStatus> StatusesFromConfig(const ControlCommandSetup& setup) {
         statuses.push_back(std::move(status));
     }
     return statuses;
-}
-
-std::string ResultWords(const std::optional<std::string>& result) {
-    if (!result) return "-";
-    const auto& strings = ServiceStrings();
-    if (*result == "started") return strings.text(ServiceText::ResultStarted);
-    if (result->rfind("status ", 0) == 0) return FillPlaceholders(strings.text(ServiceText::ResultStatus), {result->substr(7)});
-    if (result->rfind("signal ", 0) == 0) return FillPlaceholders(strings.text(ServiceText::ResultSignal), {result->substr(7)});
-    return *result;
 }
 
 std::size_t Characters(const std::string& text) {

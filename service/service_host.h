@@ -20,7 +20,7 @@
 #include "service/scheduler_mail_actions.h"
 #include "service/second_timer.h"
 #include "service/start_state.h"
-#include "service/task_health.h"
+#include "common/task_health.h"
 #include "service/task_dispatcher.h"
 #include "service/task_scheduler.h"
 

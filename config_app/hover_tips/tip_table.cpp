@@ -15,6 +15,8 @@ constexpr FixedTip kMainWindowTips[] = {
     {"txtTaskName", {ConfigText::TaskNameLabel, ConfigText::TaskNameTip}},
     {"txtStartParams", {ConfigText::StartParametersLabel, ConfigText::StartParametersTip}},
     {"optIsVisible", {ConfigText::ShowTaskWhileRunning, ConfigText::ShowTaskWhileRunningTip}},
+    {"optNoOverlap", {ConfigText::NoOverlapSwitch, ConfigText::NoOverlapTip}},
+    {"optCatchUp", {ConfigText::CatchUpSwitch, ConfigText::CatchUpTip}},
     {"optAdvancedSettings", {ConfigText::ChooseStartDays, ConfigText::CustomDaysTip}},
     {"optWorkDays", {ConfigText::WorkDays, ConfigText::WorkDaysTip}},
     {"optWeekend", {ConfigText::Weekend, ConfigText::WeekendTip}},

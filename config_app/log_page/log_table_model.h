@@ -22,6 +22,8 @@ public:
     void appendEntries(CompactLog appended);
     // The entry shown in `row`.
     LogRow rowEntry(int row) const;
+    // All entries in file order, the placeholder of a reset log included.
+    const CompactLog& entries() const { return entries_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -37,11 +37,11 @@ struct ToolbarButtonSpec {
     const char* picture;
 };
 
-// Toolbar1 in its order; position 5 is a separator.
+// Toolbar1 in its order; positions 5 and 7 are separators.
 constexpr ToolbarButtonSpec kToolbarButtons[] = {
     {"AddTask", "tb_task"}, {"Message", "tb_message"}, {"Log", "tb_log"},
-    {"ChangeUsr", "tb_user"}, {nullptr, nullptr},      {"Info", "tb_info"},
-    {"Update", "tb_update"},
+    {"ChangeUsr", "tb_user"}, {nullptr, nullptr},      {"RunNow", "tb_run"},
+    {nullptr, nullptr},       {"Info", "tb_info"},     {"Update", "tb_update"},
 };
 
 }  // namespace
@@ -177,6 +177,7 @@ void MainWindow::toolbarButtonClick(const QString& key) {
     if (key == QLatin1String("Message")) showMessagePage();
     if (key == QLatin1String("Log")) showLogPage();
     if (key == QLatin1String("ChangeUsr")) PageCommands::run(commands_.showServiceAccount);
+    if (key == QLatin1String("RunNow")) PageCommands::run(commands_.runTaskNow);
     if (key == QLatin1String("Info")) showAboutBox();
     if (key == QLatin1String("Update")) PageCommands::run(commands_.checkForUpdate);
 }

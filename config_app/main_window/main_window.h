@@ -80,7 +80,7 @@ public:
     void setAutoUpdate(bool on);
 
     // A click on the toolbar button with this key ("AddTask", "Message", "Log",
-    // "ChangeUsr", "Info", "Update").
+    // "ChangeUsr", "RunNow", "Info", "Update").
     void toolbarButtonClick(const QString& key);
     QAction* toolbarButton(const QString& key) const;
 

@@ -67,6 +67,8 @@ void MainWindow::setCaptions() {
     t.optWeekend->setText(S(ConfigText::Weekend));
     t.optDaily->setText(S(ConfigText::Daily));
     t.optIsVisible->setText(S(ConfigText::ShowTaskWhileRunning));
+    t.optNoOverlap->setText(S(ConfigText::NoOverlapSwitch));
+    t.optCatchUp->setText(S(ConfigText::CatchUpSwitch));
 
     MailSettingsPage& m = *mailPage_;
     m.lblServerData->setText(S(ConfigText::ServerSettingsHeading));

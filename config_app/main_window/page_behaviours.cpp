@@ -7,6 +7,7 @@
 #include "config_app/log_page/log_page_behaviour.h"
 #include "config_app/mail_page/mail_page_behaviour.h"
 #include "config_app/task_page/task_editor.h"
+#include "config_app/task_page/task_health_behaviour.h"
 #include "platform/network/network_computers.h"
 
 namespace plandrel {
@@ -16,7 +17,7 @@ namespace plandrel {
 void AttachPageBehaviours(MainWindow& window) {
     new TaskEditor(window, std::make_unique<LocalNetworkComputerSource>());
     AttachMailSettings(window);
-    AttachLogViewer(window, MakeEventLogSource());
+    AttachTaskHealth(window, AttachLogViewer(window, MakeEventLogSource()));
 }
 
 }  // namespace plandrel

@@ -14,6 +14,7 @@ struct PageCommands {
     std::function<void()> checkForUpdate;       // update check: CheckForUpdate
     std::function<void()> showServiceAccount;   // service account window, modal
     std::function<void()> settingsSaved;        // config.xml was written
+    std::function<void()> runTaskNow;           // "Jetzt ausführen" for the selected task
 
     static void run(const std::function<void()>& command) {
         if (command) command();

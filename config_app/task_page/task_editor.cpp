@@ -224,6 +224,8 @@ void TaskEditor::AppendTaskRecord() {
     entry.advanced = page_.optAdvancedSettings->isChecked();
     entry.exe = page_.txtPath->text().toStdString();
     entry.visible = page_.optIsVisible->isChecked();
+    entry.noOverlap = page_.optNoOverlap->isChecked();
+    entry.catchUp = page_.optCatchUp->isChecked();
     entry.name = page_.txtTaskName->text().toStdString();
     entry.param = page_.txtStartParams->text().toStdString();
     const auto days = page_.dayBoxes();
@@ -242,7 +244,7 @@ void TaskEditor::ClearFields() {
         field->clear();
     }
     for (QCheckBox* box : {page_.optAdvancedSettings, page_.optStartTime, page_.optStopTime, page_.optIntervall,
-                           page_.optIsVisible}) {
+                           page_.optIsVisible, page_.optNoOverlap, page_.optCatchUp}) {
         box->setChecked(false);
     }
     for (QCheckBox* day : page_.dayBoxes()) day->setChecked(false);
@@ -263,6 +265,8 @@ void TaskEditor::EditCommand() {
     page_.txtPath->setText(QString::fromStdString(entry.exe));
     page_.txtStartParams->setText(QString::fromStdString(entry.param));
     page_.optIsVisible->setChecked(entry.visible);
+    page_.optNoOverlap->setChecked(entry.noOverlap);
+    page_.optCatchUp->setChecked(entry.catchUp);
 
     for (QCheckBox* box : {page_.optIntervall, page_.optStartTime, page_.optStopTime}) box->setChecked(false);
     const auto show = [](QCheckBox* box, bool set, std::array<QLineEdit*, 3> fields, std::array<int, 3> values) {

@@ -60,11 +60,23 @@ void TaskListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRect rest = option.rect.adjusted(nameWidth + 18, 0, -4, 0);
     if (rest.width() <= 0) return;
 
+    const std::optional<TaskHealthLine> health = healthOf_ ? healthOf_(entry->name) : std::nullopt;
+    const QString quiet = ScheduleLine(*entry, now_()) + (health ? LastStartText(*health) : QString());
+    const QString outcome = health ? OutcomeText(*health) : QString();
+
     painter->save();
     const bool selected = option.state & QStyle::State_Selected;
-    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
-    const QString text = option.fontMetrics.elidedText(ScheduleLine(*entry, now_()), Qt::ElideRight, rest.width());
+    const QColor quietColour = option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
+    painter->setPen(quietColour);
+    const QString text = option.fontMetrics.elidedText(quiet, Qt::ElideRight, rest.width());
     painter->drawText(rest, Qt::AlignVCenter | Qt::AlignLeft, text);
+    const QRect after = rest.adjusted(option.fontMetrics.horizontalAdvance(text), 0, 0, 0);
+    if (!outcome.isEmpty() && text == quiet && after.width() > 0) {
+        // Red stays readable on the selection's highlight too.
+        painter->setPen(health->failed() ? QColor(selected ? 0xff8a80 : 0xc62828) : quietColour);
+        painter->drawText(after, Qt::AlignVCenter | Qt::AlignLeft,
+                          option.fontMetrics.elidedText(outcome, Qt::ElideRight, after.width()));
+    }
     painter->restore();
 }
 

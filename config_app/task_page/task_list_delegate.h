@@ -1,15 +1,18 @@
 #pragma once
 // Draws a line of lstWatchTasks as the task's name followed, in a quieter colour, by a
-// summary of its schedule and the next time the service will run it. The line's text stays
-// the bare name, which is what the task commands compare.
+// summary of its schedule, the next time the service will run it and, where known, its last
+// start and result (a failure in red). The line's text stays the bare name, which is what
+// the task commands compare.
 
 #include <functional>
+#include <optional>
 
 #include <QStyledItemDelegate>
 
 #include "common/clock.h"
 #include "common/task_record.h"
 #include "config_app/settings/config_state.h"
+#include "config_app/task_page/task_health_line.h"
 
 class QListWidget;
 
@@ -26,6 +29,7 @@ class TaskListDelegate : public QStyledItemDelegate {
 public:
     using EntryOfRow = std::function<const TaskEntry*(int row)>;
     using Now = std::function<LocalMoment()>;
+    using HealthOf = std::function<std::optional<TaskHealthLine>(const std::string& task)>;
 
     TaskListDelegate(EntryOfRow entryOfRow, Now now, QObject* parent = nullptr);
 
@@ -35,9 +39,13 @@ public:
     // moves on while the window stays open.
     static void install(QListWidget* list, EntryOfRow entryOfRow, Now now);
 
+    // Where the last start and result of a task come from; none: they are not shown.
+    void setHealthOf(HealthOf healthOf) { healthOf_ = std::move(healthOf); }
+
 private:
     EntryOfRow entryOfRow_;
     Now now_;
+    HealthOf healthOf_;
 };
 
 }  // namespace plandrel

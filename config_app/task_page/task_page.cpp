@@ -57,6 +57,8 @@ TaskPage::TaskPage(QWidget* parent) : QFrame(parent) {
     lblStartParams = Named<QLabel>(this, "lblStartParams");
     txtStartParams = Named<QLineEdit>(this, "txtStartParams");
     optIsVisible = Named<QCheckBox>(this, "optIsVisible");
+    optNoOverlap = Named<QCheckBox>(this, "optNoOverlap");
+    optCatchUp = Named<QCheckBox>(this, "optCatchUp");
 
     optIntervall = Named<QCheckBox>(this, "optIntervall");
     lblStartTime2 = Named<QLabel>(this, "lblStartTime2");
@@ -114,6 +116,8 @@ TaskPage::TaskPage(QWidget* parent) : QFrame(parent) {
     fields->addWidget(lblStartParams, 3, 0);
     fields->addWidget(txtStartParams, 3, 1, 1, 2);
     fields->addWidget(optIsVisible, 4, 1, 1, 2);
+    fields->addWidget(optNoOverlap, 5, 1, 1, 2);
+    fields->addWidget(optCatchUp, 6, 1, 1, 2);
     lblTaskName->setBuddy(txtTaskName);
     lblTaskType->setBuddy(cmbTaskType);
     lblPath->setBuddy(txtPath);

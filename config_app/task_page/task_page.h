@@ -32,6 +32,8 @@ public:
     QLabel* lblStartParams;
     QLineEdit* txtStartParams;
     QCheckBox* optIsVisible;
+    QCheckBox* optNoOverlap;  // no second start while the last run still runs
+    QCheckBox* optCatchUp;    // a start time missed while the service was down is made up
 
     QCheckBox* optIntervall;
     QLabel* lblStartTime2;

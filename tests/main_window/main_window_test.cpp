@@ -154,9 +154,11 @@ TEST_F(WindowTest, CaptionsComeFromTheStringTable) {
         keys << (button->isSeparator() ? QStringLiteral("|") : button->data().toString());
         if (!button->isSeparator()) tips << button->toolTip();
     }
-    EXPECT_EQ(keys, (QStringList{"AddTask", "Message", "Log", "ChangeUsr", "|", "Info", "Update"}));
+    EXPECT_EQ(keys, (QStringList{"AddTask", "Message", "Log", "ChangeUsr", "|", "RunNow", "|", "Info", "Update"}));
     EXPECT_EQ(tips, (QStringList{"Task Einstellungen", "Nachrichten Einstellungen", "Log Viewer",
-                                 "Dienst Einstellungen", "Info", "Update"}));
+                                 "Dienst Einstellungen",
+                                 "Jetzt ausführen ist nur möglich, während der plandrel Dienst läuft.", "Info",
+                                 "Update"}));
 }
 
 TEST_F(WindowTest, PagesShowOneAtATimeWithTheirCaption) {

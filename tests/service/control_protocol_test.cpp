@@ -2,7 +2,7 @@
 
 #include "common/control_protocol.h"
 #include "service/command_line.h"
-#include "service/task_health.h"
+#include "common/task_health.h"
 
 namespace plandrel {
 namespace {

@@ -1,5 +1,7 @@
 // Tasks composed in the editor, saved by the window and read by the service's loader keep
 // their schedules, and the task list previews the run the service will make.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -75,6 +77,79 @@ TEST_F(ServiceRoundTripTest, SavedTasksReachTheServiceWithTheSameSchedules) {
               QStringLiteral("alle 01:30:00 von 08:00:00 bis 17:05:00, werktags · nächster Lauf: Mi 16.12. 09:30:00"));
     EXPECT_EQ(ScheduleLine(window.state().Tasks[1], now),
               QStringLiteral("um 03:15:00 · nächster Lauf: Do 17.12. 03:15:00"));
+}
+
+// The two optional switches travel editor -> config.xml -> service and editor, and a task
+// without them gains no element: a file saved without them stays as it was.
+TEST_F(ServiceRoundTripTest, OverlapAndCatchUpSwitchesSurviveSaveAndLoad) {
+    const auto program = dir() / "sicherung.sh";
+    std::ofstream(program) << "#!/bin/sh\n";
+    struct Added {
+        const char* name;
+        bool noOverlap;
+        bool catchUp;
+    };
+    const Added added[] = {{"Beide", true, true}, {"Nur Sperre", true, false}, {"Nur Nachholen", false, true}, {"Keiner", false, false}};
+
+    MainWindow& first = open();
+    TaskPage& page = first.taskPage();
+    for (const Added& task : added) {
+        page.cmbTaskType->setCurrentIndex(0);
+        page.txtTaskName->setText(QString::fromUtf8(task.name));
+        page.txtPath->setText(QString::fromStdString(program.string()));
+        page.optStartTime->setChecked(true);
+        SetTime({page.txtStartHour, page.txtStartMinute, page.txtStartSecond}, "02", "00", "00");
+        page.optNoOverlap->setChecked(task.noOverlap);
+        page.optCatchUp->setChecked(task.catchUp);
+        page.btnRemoveTask->click();
+        EXPECT_FALSE(page.optNoOverlap->isChecked() || page.optCatchUp->isChecked()) << "an added task leaves the editor empty";
+    }
+    ASSERT_EQ(first.state().Tasks.size(), 4u) << (dialogs.asked.empty() ? "" : dialogs.asked.back().text.toStdString());
+    ASSERT_TRUE(SaveSettings(first));
+    const std::string saved = readConfig();
+
+    TaskTable table;
+    ASSERT_EQ(ReadTaskList(configFile(), table).status, TaskListStatus::Loaded);
+    ASSERT_EQ(table.size(), 4u);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(added[i].name);
+        EXPECT_EQ(table[i].NoOverlap, added[i].noOverlap);
+        EXPECT_EQ(table[i].CatchUp, added[i].catchUp);
+    }
+    const auto occurrences = [&](const std::string& text) {
+        std::size_t count = 0;
+        for (auto at = saved.find(text); at != std::string::npos; at = saved.find(text, at + 1)) ++count;
+        return count;
+    };
+    EXPECT_EQ(occurrences("<no_overlap>"), 2u);
+    EXPECT_EQ(occurrences("<catch_up>"), 2u);
+
+    // A fresh window shows each task's switches in the editor, and saving unchanged
+    // writes the same bytes.
+    MainWindow& second = open();
+    TaskPage& reopened = second.taskPage();
+    ASSERT_TRUE(SaveSettings(second));
+    EXPECT_EQ(readConfig(), saved);
+    for (const Added& task : added) {
+        SCOPED_TRACE(task.name);
+        const auto found = reopened.lstWatchTasks->findItems(QString::fromUtf8(task.name), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        reopened.lstWatchTasks->setCurrentItem(found.front());
+        reopened.btnAddTask->click();  // "Task editieren"
+        EXPECT_EQ(reopened.optNoOverlap->isChecked(), task.noOverlap);
+        EXPECT_EQ(reopened.optCatchUp->isChecked(), task.catchUp);
+        reopened.btnRemoveTask->click();  // back into the list, unchanged
+    }
+    ASSERT_TRUE(SaveSettings(second));
+    TaskTable again;
+    ASSERT_EQ(ReadTaskList(configFile(), again).status, TaskListStatus::Loaded);
+    ASSERT_EQ(again.size(), 4u);
+    for (const TaskRecord& record : again) {
+        const auto* task = std::find_if(std::begin(added), std::end(added), [&](const Added& a) { return record.Name == a.name; });
+        ASSERT_NE(task, std::end(added)) << record.Name;
+        EXPECT_EQ(record.NoOverlap, task->noOverlap) << record.Name;
+        EXPECT_EQ(record.CatchUp, task->catchUp) << record.Name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// What is known of each task's last run, learnt from the entries written to log.xml: the
+// last "Ausgeführt" is the last start, the last entry about the task that is not a note
+// (overlap skip, catch-up) is the last result. The service follows the entries it writes;
+// the configuration program reads the same from log.xml when no service answers, so both
+// tell the same story.
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace plandrel {
+
+// The result of an entry "Ausgeführt".
+inline constexpr std::string_view kStartedResult = "started";
+
+// The result an entry `message` stands for: "started", "status N", "signal SIGNAME" or the
+// first line of a failure text; nothing for entries that are no result.
+std::optional<std::string> ResultOfEntry(std::string_view message);
+
+// A result in the words the command line and the task list show ("gestartet", "Status 3",
+// "Signal SIGKILL", a failure text as it is); "-" for none.
+std::string ResultWords(const std::optional<std::string>& result);
+
+// `When` is how the keeper names the moment of an entry: the service its clock, the
+// configuration program the entry's place in the log it holds (the time text stays there).
+template <class When>
+struct BasicTaskHealthRecord {
+    std::optional<When> lastStart;
+    std::optional<std::string> lastResult;
+};
+
+template <class When>
+class BasicTaskHealth {
+public:
+    using Record = BasicTaskHealthRecord<When>;
+
+    // Entries must come in the order they were written.
+    void Note(std::string_view source, std::string_view message, When when) {
+        auto result = ResultOfEntry(message);
+        if (!result) return;
+        auto found = records_.find(source);
+        if (found == records_.end()) found = records_.emplace(std::string(source), Record{}).first;
+        if (*result == kStartedResult) found->second.lastStart = when;
+        found->second.lastResult = std::move(result);
+    }
+    const Record* Find(std::string_view task) const {
+        const auto found = records_.find(task);
+        return found == records_.end() ? nullptr : &found->second;
+    }
+    void Clear() { records_.clear(); }
+
+private:
+    // Looked up by the views of a log's texts without copying them.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, Record, Hash, std::equal_to<>> records_;
+};
+
+using TaskHealthRecord = BasicTaskHealthRecord<std::time_t>;
+using TaskHealth = BasicTaskHealth<std::time_t>;
+
+}  // namespace plandrel

@@ -1,0 +1,70 @@
+#include "config_app/task_page/task_health_monitor.h"
+
+#include "config_app/log_page/log_table_model.h"
+#include "config_app/task_page/service_control_link.h"
+#include "platform/control/control_client.h"
+
+namespace plandrel {
+
+TaskHealthMonitor::TaskHealthMonitor(std::filesystem::path socket, const LogTableModel& log, QObject* parent)
+    : QObject(parent), log_(log), control_(new ServiceControlLink(std::move(socket), this)) {
+    connect(&log_, &QAbstractItemModel::modelReset, this, [this] {
+        learnWholeLog();
+        emit changed();
+    });
+    // New entries enter the grid at the top; in the file they are the last ones.
+    connect(&log_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        learnAppended(static_cast<std::size_t>(last - first + 1));
+        emit changed();
+    });
+    learnWholeLog();
+}
+
+void TaskHealthMonitor::learnWholeLog() {
+    fromLog_.Clear();
+    learnAppended(log_.entries().size());
+}
+
+void TaskHealthMonitor::learnAppended(std::size_t count) {
+    const CompactLog& entries = log_.entries();
+    for (std::size_t i = entries.size() - std::min(count, entries.size()); i < entries.size(); ++i)
+        fromLog_.Note(entries.source(i), entries.msg(i), i);
+}
+
+void TaskHealthMonitor::refresh() {
+    if (asking_) return;
+    asking_ = true;
+    control_->ask(ControlRequest{"list", {}}, kListLimit, [this](const ControlAnswer& answer) {
+        asking_ = false;
+        takeAnswer(answer);
+    });
+}
+
+void TaskHealthMonitor::takeAnswer(const ControlAnswer& answer) {
+    fromService_.clear();
+    if (answer.refused || (answer.reply && answer.reply->error == "not_allowed")) {
+        link_ = Link::NotAllowed;
+    } else if (answer.reply && answer.reply->ok) {
+        link_ = Link::Connected;
+        for (const TaskStatus& task : answer.tasks) fromService_.emplace(task.name, task);
+    } else {
+        link_ = Link::NotRunning;
+    }
+    emit changed();
+}
+
+std::optional<TaskHealthLine> TaskHealthMonitor::lineOf(const std::string& task) const {
+    if (const auto known = fromService_.find(task); known != fromService_.end()) return LineOfStatus(known->second);
+    // Also a task the service has not loaded yet (added, not saved) may have a past in the log.
+    const auto* record = fromLog_.Find(task);
+    if (!record) return std::nullopt;
+    TaskHealthLine line;
+    if (record->lastStart) {
+        const std::string_view time = log_.entries().time(*record->lastStart);
+        line.lastStart = QString::fromUtf8(time.data(), static_cast<qsizetype>(time.size()));
+    }
+    line.lastResult = record->lastResult;
+    return line;
+}
+
+}  // namespace plandrel

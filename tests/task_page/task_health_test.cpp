@@ -1,0 +1,163 @@
+// The task list's last start and result when no service answers: what log.xml says, kept
+// up to date by the log page's timer, with a failure in red; and "Jetzt ausführen"
+// disabled with the reason.
+#include <QAction>
+#include <QImage>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include "common/event_log.h"
+#include "config_app/log_page/log_viewer.h"
+#include "config_app/task_page/run_now_command.h"
+#include "config_app/task_page/task_health_monitor.h"
+#include "config_app/task_page/task_page.h"
+#include "platform/control/control_client.h"
+#include "tests/common/service_run.h"
+#include "window_fixture.h"
+
+namespace plandrel::testing {
+namespace {
+
+class TaskHealthTest : public WindowTest {
+protected:
+    void SetUp() override {
+        writeConfig(Config(Task("Sicherung", "/bin/true", "", 0, 1, 3600) + Task("Bericht", "/bin/true", "", 0, 1, 3600) +
+                           Task("Abmelden", "/bin/true", "", 0, 1, 3600) + Task("Neu", "/bin/true", "", 0, 1, 3600)));
+    }
+    void append(const char* time, const char* source, const char* message) {
+        ASSERT_TRUE(AppendLogEntry(dir() / "log.xml", {time, source, message}));
+    }
+    TaskHealthMonitor& monitor() { return *window->findChild<TaskHealthMonitor*>(); }
+    RunNowCommand& runNow() { return *window->findChild<RunNowCommand*>(); }
+    void tick() { ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<LogViewer*>()->refreshTimer(), "timeout")); }
+    void select(const char* task) {
+        QListWidget* list = window->taskPage().lstWatchTasks;
+        const auto found = list->findItems(QString::fromUtf8(task), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << task;
+        list->setCurrentItem(found.front());
+    }
+    // Pixels of the task's line painted in the failure red.
+    int redPixels(const char* task) {
+        QListWidget* list = window->taskPage().lstWatchTasks;
+        const QImage image = list->viewport()->grab().toImage();
+        const QRect line = list->visualItemRect(list->findItems(QString::fromUtf8(task), Qt::MatchExactly).front());
+        int count = 0;
+        for (int y = line.top(); y <= line.bottom(); ++y)
+            for (int x = line.left(); x <= line.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+            }
+        return count;
+    }
+};
+
+TEST_F(TaskHealthTest, WithoutAServiceTheLogTellsLastStartAndResult) {
+    append("16.12.2026 08:00:00", "Sicherung", "Ausgeführt");
+    append("16.12.2026 08:00:05", "Sicherung", "Der Task wurde mit dem Status 3 beendet.\nPlatte voll");
+    append("16.12.2026 09:00:00", "Bericht", "Ausgeführt");
+    append("16.12.2026 09:10:00", "Bericht", "Der Task wurde nicht gestartet, da er noch läuft.");
+    append("16.12.2026 09:30:00", "Abmelden", "Die angegebene Datei wurde nicht gefunden");
+    append("16.12.2026 10:00:00", "plandrel", "Dienst gestartet");
+    open();
+    window->resize(1800, 900);
+    window->show();
+
+    struct Case {
+        const char* task;
+        const char* lastStart;
+        std::optional<std::string> result;
+        const char* startText;
+        const char* outcomeText;
+    };
+    const Case cases[] = {
+        {"Sicherung", "16.12.2026 08:00:00", "status 3", " · letzter Start: 16.12.2026 08:00:00", " · Ergebnis: Status 3"},
+        // The overlap note is no result: the start stands.
+        {"Bericht", "16.12.2026 09:00:00", "started", " · letzter Start: 16.12.2026 09:00:00", " · Ergebnis: gestartet"},
+        // A start that failed has no "Ausgeführt": a result without a start.
+        {"Abmelden", "", "Die angegebene Datei wurde nicht gefunden", "",
+         " · Ergebnis: Die angegebene Datei wurde nicht gefunden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.task);
+        const auto line = monitor().lineOf(c.task);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->lastStart, QString::fromUtf8(c.lastStart));
+        EXPECT_EQ(line->lastResult, c.result);
+        EXPECT_EQ(LastStartText(*line), QString::fromUtf8(c.startText));
+        EXPECT_EQ(OutcomeText(*line), QString::fromUtf8(c.outcomeText));
+    }
+    EXPECT_FALSE(monitor().lineOf("Neu")) << "a task that never ran shows nothing of a last run";
+    EXPECT_EQ(monitor().link(), TaskHealthMonitor::Link::NotRunning);
+
+    EXPECT_GT(redPixels("Sicherung"), 20) << "a failure is shown in red";
+    EXPECT_GT(redPixels("Abmelden"), 20);
+    EXPECT_EQ(redPixels("Bericht"), 0);
+
+    // A later successful run clears the failure at the log page's next tick.
+    append("16.12.2026 11:00:00", "Sicherung", "Ausgeführt");
+    tick();
+    const auto after = monitor().lineOf("Sicherung");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->lastStart, QStringLiteral("16.12.2026 11:00:00"));
+    EXPECT_FALSE(after->failed());
+    EXPECT_EQ(redPixels("Sicherung"), 0);
+
+    // An emptied log forgets every last run.
+    window->findChild<LogViewer*>()->ResetLogFile();
+    tick();
+    EXPECT_FALSE(monitor().lineOf("Sicherung"));
+}
+
+TEST_F(TaskHealthTest, RunNowIsDisabledWithoutAServiceAndSaysWhy) {
+    open();
+    QAction* action = window->toolbarButton(QStringLiteral("RunNow"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->objectName(), QStringLiteral("Toolbar1_RunNow"));
+    EXPECT_EQ(action->text(), S(ConfigText::RunTaskNow));
+    auto* menu = control<QMenu>("mnuTaskList");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions().contains(action)) << "the context menu offers the same command";
+
+    // Whether or not the answer "nobody listens" has come yet.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(action->isEnabled());
+        EXPECT_EQ(action->toolTip(), S(ConfigText::RunNowNeedsService));
+        select("Sicherung");
+        EXPECT_FALSE(action->isEnabled());
+        QTest::qWait(50);
+    }
+    action->trigger();
+    window->commands().runTaskNow();
+    QTest::qWait(50);
+    EXPECT_TRUE(dialogs.asked.empty()) << "a disabled command does nothing, not even complain";
+}
+
+TEST(RunRefusal, EachAnswerGetsItsReason) {
+    const auto answer = [](bool reached, bool refused, std::optional<ControlReply> reply) {
+        ControlAnswer a;
+        a.reached = reached;
+        a.refused = refused;
+        a.reply = reply;
+        return a;
+    };
+    const auto S = [](ConfigText id) { return ConfigStrings().qtext(id); };
+    const QString task = QStringLiteral("Sicherung");
+    const std::pair<ControlAnswer, std::optional<QString>> cases[] = {
+        {answer(true, false, ControlReply{true, "", 0}), std::nullopt},
+        {answer(false, false, std::nullopt), S(ConfigText::RunNowNeedsService)},
+        {answer(false, true, std::nullopt), S(ConfigText::RunNowRefused).arg(task, S(ConfigText::RunNowNotPermitted))},
+        {answer(true, false, ControlReply{false, "not_allowed", 0}),
+         S(ConfigText::RunNowRefused).arg(task, S(ConfigText::RunNowNotPermitted))},
+        {answer(true, false, ControlReply{false, "unknown_task", 0}), S(ConfigText::RunNowUnknownTask).arg(task)},
+        {answer(true, false, ControlReply{false, "bad_request", 0}),
+         QStringLiteral("Der Dienst hat den Start von „Sicherung“ abgelehnt: die Anfrage wurde nicht verstanden (bad_request).")},
+        {answer(true, false, std::nullopt), S(ConfigText::RunNowNoAnswer).arg(task)},
+    };
+    for (const auto& [given, expected] : cases) EXPECT_EQ(RunRefusalText(task, given), expected);
+}
+
+}  // namespace
+}  // namespace plandrel::testing
