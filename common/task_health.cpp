@@ -19,42 +19,31 @@ std::optional<std::string> Placeholder(std::string_view text, std::string_view p
     return std::string(line.substr(before.size(), line.size() - before.size() - after.size()));
 }
 
-// Looked up once: a log of many thousand entries is read through here.
-struct EntryTexts {
-    std::string executed;
-    std::string stillRunning;
-    std::string caughtUp;
-    std::string exitStatus;
-    std::string signal;
-};
-
-const EntryTexts& Texts() {
-    static const EntryTexts texts = [] {
-        const auto& strings = ServiceStrings();
-        return EntryTexts{strings.text(ServiceText::Executed), strings.text(ServiceText::TaskStillRunning),
-                          strings.text(ServiceText::MissedStartCaughtUp), strings.text(ServiceText::TaskExitedWithStatus),
-                          strings.text(ServiceText::TaskKilledBySignal)};
-    }();
-    return texts;
-}
-
 }  // namespace
 
-std::optional<std::string> ResultOfEntry(std::string_view message) {
-    const EntryTexts& texts = Texts();
-    if (message == texts.executed) return std::string(kStartedResult);
-    if (message == texts.stillRunning || message == texts.caughtUp) return std::nullopt;
-    if (auto status = Placeholder(message, texts.exitStatus)) return "status " + *status;
-    if (auto signal = Placeholder(message, texts.signal)) return "signal " + *signal;
+EntryResults::EntryResults(const StringTable<ServiceText>& strings)
+    : executed_(strings.text(ServiceText::Executed)),
+      stillRunning_(strings.text(ServiceText::TaskStillRunning)),
+      caughtUp_(strings.text(ServiceText::MissedStartCaughtUp)),
+      exitStatus_(strings.text(ServiceText::TaskExitedWithStatus)),
+      signal_(strings.text(ServiceText::TaskKilledBySignal)),
+      startedWords_(strings.text(ServiceText::ResultStarted)),
+      statusWords_(strings.text(ServiceText::ResultStatus)),
+      signalWords_(strings.text(ServiceText::ResultSignal)) {}
+
+std::optional<std::string> EntryResults::of(std::string_view message) const {
+    if (message == executed_) return std::string(kStartedResult);
+    if (message == stillRunning_ || message == caughtUp_) return std::nullopt;
+    if (auto status = Placeholder(message, exitStatus_)) return "status " + *status;
+    if (auto signal = Placeholder(message, signal_)) return "signal " + *signal;
     return std::string(message.substr(0, message.find('\n')));
 }
 
-std::string ResultWords(const std::optional<std::string>& result) {
+std::string EntryResults::words(const std::optional<std::string>& result) const {
     if (!result) return "-";
-    const auto& strings = ServiceStrings();
-    if (*result == kStartedResult) return strings.text(ServiceText::ResultStarted);
-    if (result->starts_with("status ")) return FillPlaceholders(strings.text(ServiceText::ResultStatus), {result->substr(7)});
-    if (result->starts_with("signal ")) return FillPlaceholders(strings.text(ServiceText::ResultSignal), {result->substr(7)});
+    if (*result == kStartedResult) return startedWords_;
+    if (result->starts_with("status ")) return FillPlaceholders(statusWords_, {result->substr(7)});
+    if (result->starts_with("signal ")) return FillPlaceholders(signalWords_, {result->substr(7)});
     return *result;
 }
 

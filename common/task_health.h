@@ -12,18 +12,39 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/string_table.h"
+
 namespace plandrel {
 
 // The result of an entry "Ausgeführt".
 inline constexpr std::string_view kStartedResult = "started";
 
-// The result an entry `message` stands for: "started", "status N", "signal SIGNAME" or the
-// first line of a failure text; nothing for entries that are no result.
-std::optional<std::string> ResultOfEntry(std::string_view message);
+// The service's entry texts that tell a result, looked up once: a log of many thousand
+// entries is read through here.
+class EntryResults {
+public:
+    explicit EntryResults(const StringTable<ServiceText>& strings);
 
-// A result in the words the command line and the task list show ("gestartet", "Status 3",
-// "Signal SIGKILL", a failure text as it is); "-" for none.
-std::string ResultWords(const std::optional<std::string>& result);
+    // The result an entry `message` stands for: "started", "status N", "signal SIGNAME" or
+    // the first line of a failure text; nothing for entries that are no result.
+    std::optional<std::string> of(std::string_view message) const;
+    // A result in the words the command line and the task list show ("gestartet",
+    // "Status 3", "Signal SIGKILL", a failure text as it is); "-" for none.
+    std::string words(const std::optional<std::string>& result) const;
+
+private:
+    std::string executed_, stillRunning_, caughtUp_, exitStatus_, signal_;
+    std::string startedWords_, statusWords_, signalWords_;
+};
+
+// With the service's own table. Inline, so that the program using them links the table
+// (common/ sits below the string tables).
+inline const EntryResults& ServiceEntryResults() {
+    static const EntryResults results(ServiceStrings());
+    return results;
+}
+inline std::optional<std::string> ResultOfEntry(std::string_view message) { return ServiceEntryResults().of(message); }
+inline std::string ResultWords(const std::optional<std::string>& result) { return ServiceEntryResults().words(result); }
 
 // `When` is how the keeper names the moment of an entry: the service its clock, the
 // configuration program the entry's place in the log it holds (the time text stays there).

@@ -1,5 +1,5 @@
-// The log page's costs in one run: a whole reading of a 100,000-entry and of a
-// 1,000,000-entry log (against the loader the page had before its compact model, kept in
+// The log page's costs in one run (the task list's last runs, learnt from the same entries,
+// included): a whole reading of a 100,000-entry and of a 1,000,000-entry log (against the loader the page had before its compact model, kept in
 // reference_log_loader.cpp), a tick on an unchanged file, and a tick after the service
 // appended one entry. Prints the budgets as ratios of what this machine measured in the
 // same run; peak memory is each loader's rise of the process's high-water mark.
@@ -21,6 +21,7 @@
 #include "common/event_log.h"
 #include "config_app/log_page/event_log_source.h"
 #include "config_app/log_page/log_viewer.h"
+#include "config_app/task_page/task_health_monitor.h"
 #include "reference_log_loader.h"
 
 namespace {
@@ -58,12 +59,15 @@ Installation& Large() {
     return install;
 }
 
-// A viewer as the window shows it: both grids attached to their views.
+// A viewer as the window shows it: both grids attached to their views, and the task list's
+// last runs learnt from the same entries.
 struct ShownViewer {
     plandrel::LogViewer viewer;
     QTableView grdLog;
     QTableView grdMiniLog;
-    explicit ShownViewer(const std::filesystem::path& dir) : viewer(dir, plandrel::MakeEventLogSource()) {
+    plandrel::TaskHealthMonitor health;
+    explicit ShownViewer(const std::filesystem::path& dir)
+        : viewer(dir, plandrel::MakeEventLogSource()), health(dir / "zorbex.sock", *viewer.logModel()) {
         viewer.setBackgroundReadBytes(UINT64_MAX);  // measure the reading itself, on this thread
         grdLog.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         grdLog.setModel(viewer.logModel());

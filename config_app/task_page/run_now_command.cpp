@@ -40,14 +40,18 @@ RunNowCommand::RunNowCommand(MainWindow& window, TaskHealthMonitor& monitor)
     : QObject(&window), window_(window), monitor_(monitor), action_(window.toolbarButton(QStringLiteral("RunNow"))) {
     action_->setText(S(ConfigText::RunTaskNow));
     QListWidget* list = window_.taskPage().lstWatchTasks;
+    // The list's context menu offers the list's actions ("Rückgängig" among them), first
+    // this one. A menu of its own rather than Qt's generated one, so that a disabled entry
+    // shows its tip.
+    list->insertAction(list->actions().value(0), action_);
     menu_ = new QMenu(list);
     menu_->setObjectName(QStringLiteral("mnuTaskList"));
-    menu_->setToolTipsVisible(true);  // a disabled entry says why
-    menu_->addAction(action_);
+    menu_->setToolTipsVisible(true);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
         if (QListWidgetItem* item = list->itemAt(at)) list->setCurrentItem(item);
-        updateState();
+        menu_->clear();
+        menu_->addActions(list->actions());
         menu_->popup(list->viewport()->mapToGlobal(at));
     });
     connect(list, &QListWidget::itemSelectionChanged, this, &RunNowCommand::updateState);

@@ -54,16 +54,21 @@ void TaskHealthMonitor::takeAnswer(const ControlAnswer& answer) {
 }
 
 std::optional<TaskHealthLine> TaskHealthMonitor::lineOf(const std::string& task) const {
-    if (const auto known = fromService_.find(task); known != fromService_.end()) return LineOfStatus(known->second);
-    // Also a task the service has not loaded yet (added, not saved) may have a past in the log.
+    std::optional<TaskHealthLine> line;
+    if (const auto known = fromService_.find(task); known != fromService_.end()) {
+        line = LineOfStatus(known->second);
+        if (line->lastResult) return line;
+    }
+    // The service knows only the runs since its own start, and not a task added but not
+    // saved yet: for those the log remembers further back.
     const auto* record = fromLog_.Find(task);
-    if (!record) return std::nullopt;
-    TaskHealthLine line;
+    if (!record) return line;
+    if (!line) line.emplace();
     if (record->lastStart) {
         const std::string_view time = log_.entries().time(*record->lastStart);
-        line.lastStart = QString::fromUtf8(time.data(), static_cast<qsizetype>(time.size()));
+        line->lastStart = QString::fromUtf8(time.data(), static_cast<qsizetype>(time.size()));
     }
-    line.lastResult = record->lastResult;
+    line->lastResult = record->lastResult;
     return line;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 // Models shared by the config file tests.
+#include <string>
+#include <vector>
+
 #include "common/config_model.h"
 
 namespace plandrel::testing {
@@ -29,6 +32,28 @@ inline ConfigModel SmallConfig() {
     task.stop = {0, 0, 17};
     task.days = {true, true, true, true, true, false, false};
     model.tasks = {task};
+    return model;
+}
+
+// A program task started every `seconds`, every day.
+inline ConfigTask IntervalTask(const std::string& name, const std::string& exe, const std::string& param, int seconds) {
+    ConfigTask task;
+    task.name = name;
+    task.exe = exe;
+    task.param = param;
+    task.flag = 1;
+    task.interval = {static_cast<std::int16_t>(seconds % 60), static_cast<std::int16_t>(seconds / 60 % 60),
+                     static_cast<std::int16_t>(seconds / 3600)};
+    task.days = {true, true, true, true, true, true, true};
+    return task;
+}
+
+// A whole configuration as quenrow saves it, with `tasks` and no mail to send.
+inline ConfigModel ConfigWithTasks(std::vector<ConfigTask> tasks) {
+    ConfigModel model = SmallConfig();
+    model.servers.clear();
+    model.receivers.clear();
+    model.tasks = std::move(tasks);
     return model;
 }
 

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +19,10 @@
 #include "config_app/widgets/image_button.h"
 #include "recording_dialogs.h"
 #include "resources/config_text.h"
+#include "common/config_writer.h"
+#include "common/pass_phrase.h"
+#include "common/password_cipher.h"
+#include "tests/common/config_fixtures.h"
 #include "tests/common/service_run.h"
 
 namespace plandrel::testing {
@@ -66,8 +71,10 @@ TEST_F(RunNowWithService, TheListShowsTheServicesAnswerAndRunNowStartsTheTask) {
     const auto marks = work_ / "marks";
     const auto mark = script("mark", "echo run >> \"$1\"");
     const auto fail = script("fail", "echo kaputt; exit 3");
-    install_.write("config.xml", Config(Task("Markieren", mark.string(), marks.string(), 0, 1, 3600) +
-                                        Task("Scheitern", fail.string(), "", 0, 1, 2)));
+    ASSERT_TRUE(SaveConfig(install_ / "config.xml",
+                           ConfigWithTasks({IntervalTask("Markieren", mark.string(), marks.string(), 3600),
+                                            IntervalTask("Scheitern", fail.string(), "", 2)}),
+                           PasswordCipher(PassPhrase::Delivered())));
     ServiceRun run(install_.path());
     const std::string failed = "Scheitern|Der Task wurde mit dem Status 3 beendet.\nkaputt";
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(install_ / "zorbex.sock") && count(failed) >= 1; }, 20s))

@@ -14,7 +14,10 @@
 #include "config_app/task_page/task_health_monitor.h"
 #include "config_app/task_page/task_page.h"
 #include "platform/control/control_client.h"
-#include "tests/common/service_run.h"
+#include "common/config_writer.h"
+#include "common/pass_phrase.h"
+#include "common/password_cipher.h"
+#include "tests/common/config_fixtures.h"
 #include "window_fixture.h"
 
 namespace plandrel::testing {
@@ -23,8 +26,9 @@ namespace {
 class TaskHealthTest : public WindowTest {
 protected:
     void SetUp() override {
-        writeConfig(Config(Task("Sicherung", "/bin/true", "", 0, 1, 3600) + Task("Bericht", "/bin/true", "", 0, 1, 3600) +
-                           Task("Abmelden", "/bin/true", "", 0, 1, 3600) + Task("Neu", "/bin/true", "", 0, 1, 3600)));
+        std::vector<ConfigTask> tasks;
+        for (const char* name : {"Sicherung", "Bericht", "Abmelden", "Neu"}) tasks.push_back(IntervalTask(name, "/bin/true", "", 3600));
+        ASSERT_TRUE(SaveConfig(configFile(), ConfigWithTasks(tasks), PasswordCipher(PassPhrase::Delivered())));
     }
     void append(const char* time, const char* source, const char* message) {
         ASSERT_TRUE(AppendLogEntry(dir() / "log.xml", {time, source, message}));
@@ -42,7 +46,12 @@ protected:
     int redPixels(const char* task) {
         QListWidget* list = window->taskPage().lstWatchTasks;
         const QImage image = list->viewport()->grab().toImage();
-        const QRect line = list->visualItemRect(list->findItems(QString::fromUtf8(task), Qt::MatchExactly).front());
+        const auto found = list->findItems(QString::fromUtf8(task), Qt::MatchExactly);
+        if (found.size() != 1) {
+            ADD_FAILURE() << task << " is not listed once";
+            return -1;
+        }
+        const QRect line = list->visualItemRect(found.front());
         int count = 0;
         for (int y = line.top(); y <= line.bottom(); ++y)
             for (int x = line.left(); x <= line.right(); ++x) {
@@ -61,6 +70,7 @@ TEST_F(TaskHealthTest, WithoutAServiceTheLogTellsLastStartAndResult) {
     append("16.12.2026 09:30:00", "Abmelden", "Die angegebene Datei wurde nicht gefunden");
     append("16.12.2026 10:00:00", "plandrel", "Dienst gestartet");
     open();
+    ASSERT_EQ(window->taskPage().lstWatchTasks->count(), 4) << (dialogs.asked.empty() ? "" : dialogs.asked.front().text.toStdString());
     window->resize(1800, 900);
     window->show();
 
@@ -116,9 +126,15 @@ TEST_F(TaskHealthTest, RunNowIsDisabledWithoutAServiceAndSaysWhy) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->objectName(), QStringLiteral("Toolbar1_RunNow"));
     EXPECT_EQ(action->text(), S(ConfigText::RunTaskNow));
+    QListWidget* list = window->taskPage().lstWatchTasks;
+    emit list->customContextMenuRequested(QPoint(5, 5));
     auto* menu = control<QMenu>("mnuTaskList");
     ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(menu->actions().contains(action)) << "the context menu offers the same command";
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->actions(), (QList<QAction*>{action, control<QAction>("mnuUndoRemove")}))
+        << "the context menu offers the same command, and still the undo of a removal";
+    EXPECT_TRUE(menu->toolTipsVisible());
+    menu->hide();
 
     // Whether or not the answer "nobody listens" has come yet.
     for (int round = 0; round < 2; ++round) {
