@@ -28,6 +28,7 @@ public:
     // The result an entry `message` stands for: "started", "status N", "signal SIGNAME" or
     // the first line of a failure text; nothing for entries that are no result.
     std::optional<std::string> of(std::string_view message) const;
+    bool isStart(std::string_view message) const { return message == executed_; }
     // A result in the words the command line and the task list show ("gestartet",
     // "Status 3", "Signal SIGKILL", a failure text as it is); "-" for none.
     std::string words(const std::optional<std::string>& result) const;
@@ -61,12 +62,15 @@ public:
 
     // Entries must come in the order they were written.
     void Note(std::string_view source, std::string_view message, When when) {
-        auto result = ResultOfEntry(message);
-        if (!result) return;
-        auto found = records_.find(source);
-        if (found == records_.end()) found = records_.emplace(std::string(source), Record{}).first;
-        if (*result == kStartedResult) found->second.lastStart = when;
-        found->second.lastResult = std::move(result);
+        const EntryResults& results = ServiceEntryResults();
+        // Most entries of a long log are starts: those cost no text work.
+        if (results.isStart(message)) {
+            Record& record = recordOf(source);
+            record.lastStart = when;
+            if (!record.lastResult || *record.lastResult != kStartedResult) record.lastResult = std::string(kStartedResult);
+            return;
+        }
+        if (auto result = results.of(message)) recordOf(source).lastResult = std::move(result);
     }
     const Record* Find(std::string_view task) const {
         const auto found = records_.find(task);
@@ -75,6 +79,12 @@ public:
     void Clear() { records_.clear(); }
 
 private:
+    Record& recordOf(std::string_view source) {
+        auto found = records_.find(source);
+        if (found == records_.end()) found = records_.emplace(std::string(source), Record{}).first;
+        return found->second;
+    }
+
     // Looked up by the views of a log's texts without copying them.
     struct Hash {
         using is_transparent = void;

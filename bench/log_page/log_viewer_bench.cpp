@@ -7,6 +7,8 @@
 
 #include <malloc.h>
 
+#include <cmath>
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -127,12 +129,24 @@ void BM_TickAfterOneAppend_100k(benchmark::State& state) {
     if (shown.viewer.logModel()->rowCount() != kSmall + appended) state.SkipWithError("append not shown");
 }
 
+// The task list's share of a whole reading: its last runs learnt from a loaded log.
+void BM_LearnLastRuns_1M(benchmark::State& state) {
+    ShownViewer shown(Large().path());
+    shown.viewer.LoadLogFile();
+    for (auto _ : state) {
+        plandrel::TaskHealthMonitor health(Large().path() / "zorbex.sock", *shown.viewer.logModel());
+        while (health.learning()) QCoreApplication::processEvents();
+        if (!health.lineOf("Sicherung 5")) state.SkipWithError("no last run learnt");
+    }
+}
+
 BENCHMARK(BM_LoadLogFile_100k)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ReferenceLoad_100k)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LoadLogFile_1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReferenceLoad_1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TickUnchanged_100k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickAfterOneAppend_100k)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_LearnLastRuns_1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Keeps the real time per iteration of each benchmark for the budget lines.
 class BudgetReporter : public benchmark::ConsoleReporter {
@@ -192,7 +206,8 @@ int main(int argc, char** argv) {
     const double largeRef = reporter.ms["BM_ReferenceLoad_1M/iterations:3"];
     const double unchanged = reporter.ms["BM_TickUnchanged_100k"];
     const double appended = reporter.ms["BM_TickAfterOneAppend_100k/iterations:200"];
-    if (small <= 0 || smallRef <= 0 || large <= 0 || largeRef <= 0 || unchanged <= 0 || appended <= 0 ||
+    const double learnt = reporter.ms["BM_LearnLastRuns_1M/iterations:3"];
+    if (small <= 0 || smallRef <= 0 || large <= 0 || largeRef <= 0 || unchanged <= 0 || appended <= 0 || learnt <= 0 ||
         referenceMb <= 0 || compactMb < 0) {
         std::puts("budget: some benchmark did not run");
         return 1;
@@ -200,6 +215,9 @@ int main(int argc, char** argv) {
     const bool smallOk = small <= 0.5 * smallRef, largeOk = large <= 0.4 * largeRef,
                memoryOk = compactMb <= 0.3 * referenceMb, unchangedOk = unchanged <= 1.0,
                appendedOk = appended <= 5.0 && appended <= small / 20.0;
+    // What the window does at once is one slice; the rest follows between other events.
+    const double slices = std::ceil(kLarge / double(plandrel::TaskHealthMonitor::kLearnSlice));
+    const bool learntOk = learnt <= 0.35 * large && learnt / slices <= 0.02 * large;
     std::printf("budget LoadLogFile 100,000 entries:   %.1f ms = %.2f x reference %.1f ms (budget 0.5) %s\n", small,
                 small / smallRef, smallRef, smallOk ? "ok" : "OVER");
     std::printf("budget LoadLogFile 1,000,000 entries: %.1f ms = %.2f x reference %.1f ms (budget 0.4) %s\n", large,
@@ -209,5 +227,8 @@ int main(int argc, char** argv) {
     std::printf("budget tick unchanged:                %.4f ms (budget 1 ms) %s\n", unchanged, unchangedOk ? "ok" : "OVER");
     std::printf("budget tick after one append:         %.4f ms (budget 5 ms), 1/%.0f of the full load (budget 1/20) %s\n",
                 appended, small / appended, appendedOk ? "ok" : "OVER");
-    return smallOk && largeOk && memoryOk && unchangedOk && appendedOk ? 0 : 1;
+    std::printf("budget last runs of 1,000,000 entries: %.1f ms = %.2f x the whole reading (budget 0.35), "
+                "%.1f ms = %.3f x per slice (budget 0.02) %s\n",
+                learnt, learnt / large, learnt / slices, learnt / slices / large, learntOk ? "ok" : "OVER");
+    return smallOk && largeOk && memoryOk && unchangedOk && appendedOk && learntOk ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "config_app/task_page/task_health_monitor.h"
 
+#include <QTimer>
+
 #include "config_app/log_page/log_table_model.h"
 #include "config_app/task_page/service_control_link.h"
 #include "platform/control/control_client.h"
@@ -8,27 +10,34 @@ namespace plandrel {
 
 TaskHealthMonitor::TaskHealthMonitor(std::filesystem::path socket, const LogTableModel& log, QObject* parent)
     : QObject(parent), log_(log), control_(new ServiceControlLink(std::move(socket), this)) {
-    connect(&log_, &QAbstractItemModel::modelReset, this, [this] {
-        learnWholeLog();
-        emit changed();
-    });
-    // New entries enter the grid at the top; in the file they are the last ones.
-    connect(&log_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
-        learnAppended(static_cast<std::size_t>(last - first + 1));
-        emit changed();
-    });
+    connect(&log_, &QAbstractItemModel::modelReset, this, &TaskHealthMonitor::learnWholeLog);
+    // New entries enter the grid at the top; in the file they follow the ones learnt.
+    connect(&log_, &QAbstractItemModel::rowsInserted, this, &TaskHealthMonitor::learnSlice);
     learnWholeLog();
 }
 
+std::size_t TaskHealthMonitor::logSize() const { return log_.entries().size(); }
+
 void TaskHealthMonitor::learnWholeLog() {
     fromLog_.Clear();
-    learnAppended(log_.entries().size());
+    learnt_ = 0;
+    learnSlice();
 }
 
-void TaskHealthMonitor::learnAppended(std::size_t count) {
+void TaskHealthMonitor::learnSlice() {
     const CompactLog& entries = log_.entries();
-    for (std::size_t i = entries.size() - std::min(count, entries.size()); i < entries.size(); ++i)
-        fromLog_.Note(entries.source(i), entries.msg(i), i);
+    const std::size_t end = std::min(entries.size(), learnt_ + kLearnSlice);
+    for (; learnt_ < end; ++learnt_) fromLog_.Note(entries.source(learnt_), entries.msg(learnt_), learnt_);
+    if (learnt_ < entries.size()) {
+        if (sliceQueued_) return;
+        sliceQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            sliceQueued_ = false;
+            learnSlice();
+        });
+        return;
+    }
+    emit changed();
 }
 
 void TaskHealthMonitor::refresh() {

@@ -33,6 +33,9 @@ public:
         Connected,
     };
     static constexpr std::chrono::milliseconds kListLimit{3000};
+    // A log of a million entries is learnt in slices of this many, with the event loop
+    // running between them, so the window never stalls on it.
+    static constexpr std::size_t kLearnSlice = 50'000;
 
     TaskHealthMonitor(std::filesystem::path socket, const LogTableModel& log, QObject* parent = nullptr);
 
@@ -42,19 +45,24 @@ public:
     Link link() const { return link_; }
     std::optional<TaskHealthLine> lineOf(const std::string& task) const;
     ServiceControlLink& control() const { return *control_; }
+    // Slices of the log are still to be learnt.
+    bool learning() const { return learnt_ < logSize(); }
 
 signals:
     void changed();
 
 private:
     void learnWholeLog();
-    void learnAppended(std::size_t count);
+    void learnSlice();
+    std::size_t logSize() const;
     void takeAnswer(const ControlAnswer& answer);
 
     const LogTableModel& log_;
     ServiceControlLink* control_;
     // An entry's moment is its index in the log page's entries, whose time text it shows.
     BasicTaskHealth<std::size_t> fromLog_;
+    std::size_t learnt_ = 0;  // the entries before this one are in fromLog_
+    bool sliceQueued_ = false;
     std::map<std::string, TaskStatus, std::less<>> fromService_;
     Link link_ = Link::NotRunning;
     bool asking_ = false;
