@@ -74,6 +74,8 @@ struct ConfigTask {
     TimeGroup start{};
     TimeGroup stop{};
     DayList days{};  // Monday first; written whatever the flag says
+    bool noOverlap = false;  // a due start is skipped while the last run still runs
+    bool catchUp = false;    // a start time missed while the service was down is made up
     std::optional<UnreadRecord> unread{};  // set: only this is written, the fields are empty
 
     bool hasInterval() const { return (flag & FlagInterval) != 0; }

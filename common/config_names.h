@@ -56,6 +56,9 @@ inline constexpr std::string_view kSec = "sec";
 inline constexpr std::string_view kMin = "min";
 inline constexpr std::string_view kHour = "hour";
 inline constexpr std::string_view kDay = "day";
+// Optional switches of a task, written only when on; a file without them means off.
+inline constexpr std::string_view kNoOverlap = "no_overlap";
+inline constexpr std::string_view kCatchUp = "catch_up";
 
 // The paths the readers select with.
 inline constexpr std::string_view kFrontSettingsPath = "settings/front_settings";

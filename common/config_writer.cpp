@@ -89,6 +89,7 @@ void writeTaskField(TreeBuilder& b, xml::Node node, const TaskField& field, cons
         [&](auto member) {
             const auto& value = task.*member;
             using T = std::decay_t<decltype(value)>;
+            if (field.optional && value == ConfigTask{}.*member) return;
             if constexpr (std::is_same_v<T, std::string>) {
                 b.text(node, field.element, value);
             } else if constexpr (std::is_same_v<T, bool>) {

@@ -20,7 +20,8 @@ struct TaskField {
     std::string_view element;
     TaskMember member;
     // Missing from the file: the member keeps its default instead of being a problem (for
-    // elements that files written before them do not have).
+    // elements that files written before them do not have). Written only when the member
+    // differs from its default, so that such a file is saved again as it was.
     bool optional = false;
 };
 
@@ -35,6 +36,8 @@ inline const TaskField kTaskFields[] = {
     {config_names::kStart, &ConfigTask::start},
     {config_names::kStop, &ConfigTask::stop},
     {config_names::kDay, &ConfigTask::days},
+    {config_names::kNoOverlap, &ConfigTask::noOverlap, true},
+    {config_names::kCatchUp, &ConfigTask::catchUp, true},
 };
 
 }  // namespace plandrel

@@ -1,5 +1,7 @@
 #include "service/command_line.h"
 
+#include <cstdio>
+#include <string_view>
 #include <system_error>
 
 #include "common/string_table.h"
@@ -29,6 +31,16 @@ CommandLineAction ParseCommandLine(const std::string& argumentText) {
     return CommandLineAction::Invalid;
 }
 
+CommandLine ParseArguments(int argc, const char* const* argv) {
+    const auto argument = [&](int i) { return std::string_view(argv[i]); };
+    if (argc == 2 && argument(1) == "--list") return {CommandLineAction::List, {}};
+    if (argc == 3 && argument(1) == "--list" && argument(2) == "--json") return {CommandLineAction::ListJson, {}};
+    if (argc == 3 && argument(1) == "--run") return {CommandLineAction::RunTask, argv[2]};
+    if (argc == 2 && argument(1) == "--help") return {CommandLineAction::Help, {}};
+    if (argc == 2 && argument(1) == "--version") return {CommandLineAction::Version, {}};
+    return {ParseCommandLine(ArgumentText(argc, argv)), {}};
+}
+
 int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup) {
     const auto& strings = ServiceStrings();
     const std::string displayName = kServiceDisplayName;
@@ -48,11 +60,13 @@ int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup) {
             displayName + strings.text(ok ? ServiceText::Uninstalled : ServiceText::NotUninstalled));
         return ok ? 0 : 1;
     }
-    case CommandLineAction::Invalid:
-        setup.eventLog->LogEvent(EventWarning, kHostEventId,
-                                 displayName + strings.text(ServiceText::InvalidCommandLineOption));
+    case CommandLineAction::Invalid: {
+        const std::string message = displayName + strings.text(ServiceText::InvalidCommandLineOption);
+        std::fprintf(stderr, "%s\n", message.c_str());
+        setup.eventLog->LogEvent(EventWarning, kHostEventId, message);
         return 2;
-    case CommandLineAction::RunService: break;
+    }
+    default: break;
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The scheduler's command line: "-i" installs the service, "-u" removes it, nothing runs
-// it, anything else is refused. The whole argument text is compared, exactly.
+// it; "--list [--json]", "--run NAME", "--help" and "--version" talk to the running
+// service or about the program; anything else is refused. Arguments are compared
+// exactly.
 
 #include <exception>
 #include <filesystem>
@@ -11,11 +13,18 @@ namespace plandrel {
 class AppEventLog;
 class ServiceManager;
 
-enum class CommandLineAction { RunService, Install, Uninstall, Invalid };
+enum class CommandLineAction { RunService, Install, Uninstall, Invalid, List, ListJson, RunTask, Help, Version };
+
+struct CommandLine {
+    CommandLineAction action = CommandLineAction::Invalid;
+    std::string taskName;  // of RunTask
+};
 
 // The arguments as one text, joined by single blanks ("" when there are none).
 std::string ArgumentText(int argc, const char* const* argv);
 CommandLineAction ParseCommandLine(const std::string& argumentText);
+// The whole command line, the options taking values included.
+CommandLine ParseArguments(int argc, const char* const* argv);
 
 struct InstallerSetup {
     std::filesystem::path unitDirectory;
@@ -25,8 +34,8 @@ struct InstallerSetup {
 };
 
 // Carries out "-i", "-u" or the refusal of an invalid option, writes the outcome to the
-// application event log and returns the process exit status (0 success, 1 failure,
-// 2 invalid option).
+// application event log (an invalid option also to standard error) and returns the
+// process exit status (0 success, 1 failure, 2 invalid option).
 int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup);
 
 // A start that failed with `error` before the service ran: the error entry "[number]

@@ -1,5 +1,7 @@
 #include "service/lonticker_timer_set.h"
 
+#include <algorithm>
+
 #include "timer/lonticker.h"
 
 namespace plandrel {
@@ -44,6 +46,12 @@ std::string LontickerTimerSet::Tag(int index) const {
 bool LontickerTimerSet::Enabled(int index) const {
     const auto* element = timer(index);
     return element && element->Enabled();
+}
+
+std::optional<std::int64_t> LontickerTimerSet::SecondsLeft(int index) const {
+    const auto* element = timer(index);
+    if (!element || !element->Enabled() || element->TotalSeconds() <= 0) return std::nullopt;
+    return std::max<std::int64_t>(0, element->TotalSeconds() - element->ElapsedSeconds());
 }
 
 void LontickerTimerSet::SetEnabled(int index, bool enabled) {

@@ -29,6 +29,7 @@ public:
     bool Enabled(int index) const override;
     void SetEnabled(int index, bool enabled) override;
     std::uint64_t Switches() const override { return switches_; }
+    std::optional<std::int64_t> SecondsLeft(int index) const override;
     void OnSwitch(std::function<void()> listener) override { switched_ = std::move(listener); }
 
     Lonticker* timer(int index) const;

@@ -53,12 +53,14 @@ std::string ReplaceTaskNamePlaceholder(std::string_view text, std::string_view t
     return out;
 }
 
-void SendAlertMail(const MailSettings& settings, Mailer& mailer, const std::string& sAppAlias) {
+void SendAlertMail(const MailSettings& settings, Mailer& mailer, const std::string& sAppAlias,
+                   const std::string& detail) {
     if (settings.bNoMail) return;
     for (const ConfigMailServer& server : settings.SmtpServers) {
         MailMessage message = MessageFor(server, settings);
         message.subject = settings.sMailSubject;
         message.body = ReplaceTaskNamePlaceholder(settings.sMailText, sAppAlias);
+        if (!detail.empty()) message.body += "\n\n" + detail;
         bool delivered = false;
         for (const std::string& receiver : settings.MailReceivers) {
             message.recipient = receiver;

@@ -20,7 +20,9 @@ std::string ReplaceTaskNamePlaceholder(std::string_view text, std::string_view t
 
 // One message per receiver; the servers are tried in order until one of them delivered to
 // at least one receiver. Failures are swallowed: nothing is logged, nothing retried.
-void SendAlertMail(const MailSettings& settings, Mailer& mailer, const std::string& sAppAlias);
+// A non-empty `detail` follows the configured text after an empty line.
+void SendAlertMail(const MailSettings& settings, Mailer& mailer, const std::string& sAppAlias,
+                   const std::string& detail = {});
 
 struct LogMailRequest {
     std::string taskName;           // source of the log entry when log.xml cannot be attached

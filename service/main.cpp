@@ -1,7 +1,9 @@
 // zorbex: the scheduler service and its own installer.
-//   zorbex -i   install the systemd unit and enable it
-//   zorbex -u   disable and remove it
-//   zorbex      run (systemd starts it so; in a terminal it runs in the foreground)
+//   zorbex -i               install the systemd unit and enable it
+//   zorbex -u               disable and remove it
+//   zorbex --list [--json]  the tasks as the running service sees them
+//   zorbex --run NAME       ask the running service to run a task now
+//   zorbex                  run (systemd starts it so; in a terminal it runs in the foreground)
 
 #include <QCoreApplication>
 
@@ -12,10 +14,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/control_protocol.h"
 #include "common/event_log.h"
 #include "common/install_locations.h"
 #include "common/program_dir.h"
+#include "common/string_table.h"
 #include "platform/journal/app_event_log.h"
+#include "platform/journal/task_output_journal.h"
 #include "platform/icmp/echo_sender.h"
 #include "platform/power/logind_power_control.h"
 #include "platform/mail/mail_module.h"
@@ -27,6 +32,8 @@
 #include "platform/ssh/ssh_settings.h"
 #include "common/clock.h"
 #include "service/command_line.h"
+#include "service/control_commands.h"
+#include "service/control_server.h"
 #include "service/lonticker_timer_set.h"
 #include "service/mail_thread.h"
 #include "service/mirror_text.h"
@@ -34,6 +41,7 @@
 #include "service/service_log.h"
 #include "service/shutdown_task_actions.h"
 #include "service/unavailable_task_actions.h"
+#include "resources/service_text.h"
 
 namespace {
 
@@ -105,10 +113,13 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     setup.makeTaskTimers = [](TaskTimerSet::TimerHandler handler) {
         return std::make_unique<LontickerTimerSet>(std::move(handler));
     };
+    setup.stateFile = StateDirectory(programDirectory) / kStateFileName;
+    setup.outputSink = [](std::string_view task, std::string_view line) { SendTaskOutputLine(task, line); };
     ServiceHost host(std::move(setup));
     running = &host;
 
-    QObject::connect(&signalWatcher, &SignalWatcher::childExited, [&launcher] { launcher.ReapExited(); });
+    QObject::connect(&signalWatcher, &SignalWatcher::childExited,
+                     [&launcher, &host] { host.ChildrenExited(launcher.CollectExited()); });
     // Stop means stop: the mail gate closes first, so that the failure alerts of requests
     // ended by host.Stop() are reported as dropped rather than begun.
     auto stop = [&](int exitCode) {
@@ -141,6 +152,18 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
 
     RemoveStaleLogTemporaries(LogDirectory(programDirectory) / kEventLogFileName);
     if (!host.Start()) return kExitTaskListUnusable;
+
+    // The control socket: "zorbex --list", "zorbex --run" and the configuration program.
+    // Without it the service still schedules; only the control is missing.
+    ControlServer control(ControlHandlers{[&host] { return host.TaskStatuses(); },
+                                          [&host](const std::string& name) { return host.RunNow(name); }});
+    const auto socketPath = RuntimeDirectory(programDirectory) / kControlSocketName;
+    if (std::string reason; !control.Listen(socketPath, reason)) {
+        const std::string text = FillPlaceholders(ServiceStrings().text(ServiceText::ControlUnavailable), {socketPath.string(), reason});
+        std::fprintf(stderr, "%s\n", text.c_str());
+        eventLog.LogEvent(EventWarning, 0, text);
+    }
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &control, &ControlServer::Close);
     // Reading the task list took far more heap than the running service keeps; hand the
     // rest back before settling down to wait.
     ::malloc_trim(0);
@@ -158,8 +181,23 @@ int main(int argc, char** argv) {
     using namespace plandrel;
     JournalEventLog eventLog;
     try {
-        const auto action = ParseCommandLine(ArgumentText(argc, argv));
+        const CommandLine command = ParseArguments(argc, argv);
+        const auto action = command.action;
         if (action == CommandLineAction::RunService) return RunService(argc, argv, eventLog);
+        if (action == CommandLineAction::Help || action == CommandLineAction::Version) {
+            if (action == CommandLineAction::Help) PrintUsage(stdout);
+            else std::printf("zorbex %s\n", PLANDREL_VERSION);
+            return 0;
+        }
+        if (action == CommandLineAction::List || action == CommandLineAction::ListJson ||
+            action == CommandLineAction::RunTask) {
+            const auto programDirectory = ProgramDirectory();
+            SystemClock clock;
+            const ControlCommandSetup control{RuntimeDirectory(programDirectory) / kControlSocketName,
+                                              ConfigDirectory(programDirectory) / "config.xml", &clock};
+            if (action == CommandLineAction::RunTask) return RunTaskNow(control, command.taskName);
+            return ListTasks(control, action == CommandLineAction::ListJson);
+        }
 
         SystemctlServiceManager manager;
         std::error_code error;

@@ -36,12 +36,12 @@ MailQueue* SchedulerMail::queue() {
     return inlineQueue_.get();
 }
 
-void SchedulerMail::SendAlertMail(const std::string& sAppAlias) {
+void SchedulerMail::SendAlertMail(const std::string& sAppAlias, const std::string& detail) {
     MailQueue* mail = queue();
     if (!mail || settings_->bNoMail) return;
     std::shared_ptr<const MailSettings> settings = settings_;
-    mail->Post(MailJob{sAppAlias, settings->MailReceivers, [settings, sAppAlias](Mailer& mailer) {
-                           plandrel::SendAlertMail(*settings, mailer, sAppAlias);
+    mail->Post(MailJob{sAppAlias, settings->MailReceivers, [settings, sAppAlias, detail](Mailer& mailer) {
+                           plandrel::SendAlertMail(*settings, mailer, sAppAlias, detail);
                            return true;
                        }, {}});
 }

@@ -35,8 +35,9 @@ public:
     // True when servers and receivers were read. A file that cannot be loaded or a bad
     // entry raises ListLoadErr; no server or no receiver only switches alert mails off.
     bool LoadMailSettings();
-    // Queues the alert; it goes out after the mails queued before it.
-    void SendAlertMail(const std::string& sAppAlias);
+    // Queues the alert; it goes out after the mails queued before it. `detail`, when given,
+    // follows the configured text after an empty line.
+    void SendAlertMail(const std::string& sAppAlias, const std::string& detail = {});
     // Mails log.xml to the exe field of the first task named `sTaskName` and tells `done`
     // the outcome. A failure carries the system error of the last attempt (0 when the
     // server refused); with no server at all, message 140.

@@ -25,6 +25,9 @@ public:
     void SendAlertMail(const std::string& taskName) override {
         if (TaskScheduler* s = scheduler_()) s->SendAlertMail(taskName);
     }
+    void SendFailureAlert(const std::string& taskName, const std::string& detail) override {
+        if (TaskScheduler* s = scheduler_()) s->SendAlertMail(taskName, detail);
+    }
 
 private:
     std::function<TaskScheduler*()> scheduler_;

@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <ctime>
+
+#include "common/schedule_preview.h"
 #include "common/string_table.h"
+#include "common/task_kind_text.h"
 #include "common/trusted_files.h"
 #include "resources/service_text.h"
 #include "platform/journal/app_event_log.h"
@@ -17,15 +21,34 @@ TaskActions WithMail(TaskActions actions, MailActions* mail) {
     if (mail) actions.mail = mail;
     return actions;
 }
+
+ServiceHostSetup WithEntryWatch(ServiceHostSetup setup, std::function<void(const std::string&, const std::string&)> watch) {
+    setup.writeLog = [inner = std::move(setup.writeLog), watch = std::move(watch)](const std::string& source,
+                                                                                   const std::string& message) {
+        watch(source, message);
+        if (inner) inner(source, message);
+    };
+    return setup;
+}
+
+std::optional<std::string> TimeText(std::optional<std::time_t> when) {
+    if (!when) return std::nullopt;
+    return IsoLocalTime(*when);
+}
 }  // namespace
 
 ServiceHost::ServiceHost(ServiceHostSetup setup, QObject* parent)
     : QObject(parent),
-      setup_(std::move(setup)),
+      setup_(WithEntryWatch(std::move(setup),
+                            [this](const std::string& source, const std::string& message) { noteEntry(source, message); })),
       mailActions_([this] { return Scheduler.get(); }),
-      dispatcher_(DispatcherSetup{setup_.programDirectory, setup_.launcher,
-                                  WithMail(setup_.actions, setup_.mailer ? &mailActions_ : nullptr),
-                                  setup_.writeLog}),
+      actions_(WithMail(setup_.actions, setup_.mailer ? &mailActions_ : nullptr)),
+      runs_(ProgramRunsSetup{setup_.writeLog,
+                             [this](const std::string& task, const std::string& detail) {
+                                 actions_.mail->SendFailureAlert(task, detail);
+                             },
+                             setup_.outputSink, setup_.openerWait}),
+      dispatcher_(DispatcherSetup{setup_.programDirectory, setup_.launcher, actions_, setup_.writeLog, &runs_}),
       CheckTimer([this] { if (Scheduler && !Stopping()) Scheduler->CheckTaskTimers(); },
                  setup_.wallClock,
                  setup_.makeWallAlarm ? setup_.makeWallAlarm() : nullptr) {
@@ -75,10 +98,39 @@ bool ServiceHost::Start() {
     Scheduler->CheckTaskTimers();
     CheckTimer.start();  // planned from what that first evaluation left
     setup_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStarted));
+    catchUp();
     return true;
 }
 
+void ServiceHost::catchUp() {
+    if (setup_.stateFile.empty()) return;
+    startState_ = LoadStartState(setup_.stateFile);
+    for (const ConfigTask& record : Scheduler->Tasks())
+        if (record.catchUp) catchUpNames_.insert(record.name);
+    for (const int index : TasksToCatchUp(Scheduler->Tasks(), setup_.clock->Now(), startState_)) {
+        if (!Scheduler) return;  // a stop while one ran
+        const std::string name = Scheduler->Tasks()[static_cast<std::size_t>(index)].name;
+        TaskTimer_Timer(index);
+        setup_.writeLog(name, ServiceStrings().text(ServiceText::MissedStartCaughtUp));
+    }
+}
+
+void ServiceHost::noteEntry(const std::string& source, const std::string& message) {
+    const std::time_t now = std::time(nullptr);
+    health_.Note(source, message, now);
+    if (setup_.stateFile.empty() || !Scheduler || message != ServiceStrings().text(ServiceText::Executed)) return;
+    // Kept on disk only when a task that makes up missed starts has started: once a day
+    // at most for each, never for the busy interval tasks.
+    startState_[source] = now;
+    if (catchUpNames_.count(source)) SaveStartState(setup_.stateFile, startState_);
+}
+
 void ServiceHost::Stop() {
+    runs_.Stop();
+    StopScheduling();
+}
+
+void ServiceHost::StopScheduling() {
     stopped_ = true;
     CheckTimer.stop();
     if (!Scheduler) return;
@@ -89,7 +141,9 @@ void ServiceHost::Stop() {
 }
 
 bool ServiceHost::Reload() {
-    Stop();
+    // The programs started before go on running (KillMode=process); how they end is
+    // still logged and mailed.
+    StopScheduling();
     return Start();
 }
 
@@ -97,6 +151,51 @@ void ServiceHost::TaskTimer_Timer(int index) {
     if (!Scheduler || Stopping()) return;
     const std::string name = Scheduler->TaskTimer().Tag(index);
     dispatcher_.Dispatch(Scheduler->Index().Last(name), name);
+}
+
+bool ServiceHost::RunNow(const std::string& name) {
+    if (!Scheduler) return false;
+    TaskTimerSet& timers = Scheduler->TaskTimer();
+    for (int index = 0; index < timers.Count(); ++index) {
+        if (timers.Tag(index) != name) continue;
+        TaskTimer_Timer(index);
+        return true;
+    }
+    return false;
+}
+
+std::vector<TaskStatus> ServiceHost::TaskStatuses() const {
+    std::vector<TaskStatus> statuses;
+    if (!Scheduler) return statuses;
+    const auto& texts = ConfigStrings();
+    const LocalMoment now = setup_.clock->Now();
+    const std::time_t nowTime = std::time(nullptr);
+    const TaskTimerSet& timers = Scheduler->TaskTimer();
+    const TaskTable& tasks = Scheduler->Tasks();
+    statuses.reserve(tasks.size());
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        const ConfigTask& record = tasks[i];
+        TaskStatus status;
+        status.name = record.name;
+        status.kind = TaskKindText(record.type, texts);
+        status.schedule = ScheduleSummary(record, texts);
+        // A counting timer knows best; otherwise the schedule tells when it will start.
+        if (const auto left = timers.SecondsLeft(static_cast<int>(i)))
+            status.nextRun = IsoLocalTime(nowTime + *left);
+        else if (const auto next = NextRun(record, now))
+            status.nextRun = IsoLocalTime(TimeOfMoment(*next));
+        if (const TaskHealthRecord* health = health_.Find(record.name)) {
+            status.lastStart = TimeText(health->lastStart);
+            status.lastResult = health->lastResult;
+        }
+        if (const auto pid = runs_.RunningPid(record.name)) status.pid = *pid;
+        statuses.push_back(std::move(status));
+    }
+    return statuses;
+}
+
+void ServiceHost::ChildrenExited(const std::vector<ChildExit>& exits) {
+    for (const ChildExit& exit : exits) runs_.Exited(exit);
 }
 
 void ServiceHost::Scheduler_ListLoadErr(const std::string& errMsg) {

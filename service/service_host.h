@@ -9,11 +9,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "platform/mail/mailer.h"
+#include "common/control_protocol.h"
+#include "platform/process/child_exit.h"
 #include "service/mail_queue.h"
+#include "service/output_forwarder.h"
+#include "service/program_runs.h"
 #include "service/scheduler_mail_actions.h"
 #include "service/second_timer.h"
+#include "service/start_state.h"
+#include "service/task_health.h"
 #include "service/task_dispatcher.h"
 #include "service/task_scheduler.h"
 
@@ -45,6 +52,11 @@ struct ServiceHostSetup {
     std::function<std::unique_ptr<WallAlarm>()> makeWallAlarm;
     // Makes the task timer set; its timers call the handler with their index.
     std::function<std::unique_ptr<TaskTimerSet>(TaskTimerSet::TimerHandler)> makeTaskTimers;
+    // Where the captured output lines of hidden programs go (the journal).
+    OutputLineSink outputSink;
+    std::chrono::milliseconds openerWait{5000};
+    // zorbex.state, the last starts kept for catch-up; empty: nothing is kept.
+    std::filesystem::path stateFile;
 };
 
 class ServiceHost final : public QObject {
@@ -71,6 +83,15 @@ public:
 
     void TaskTimer_Timer(int index);
     TaskScheduler* scheduler() { return Scheduler.get(); }
+    // Children the launcher reaped: how the started programs ended.
+    void ChildrenExited(const std::vector<ChildExit>& exits);
+    const ProgramRuns& programRuns() const { return runs_; }
+
+    // Runs the task named `name` now, exactly as its timer would. False when no task has
+    // that name or the service does not run.
+    bool RunNow(const std::string& name);
+    // Every task with its schedule, next run, last start and result, running program.
+    std::vector<TaskStatus> TaskStatuses() const;
 
 signals:
     // ListLoadErr asks for the service to stop. It is delivered after the start request
@@ -79,10 +100,20 @@ signals:
 
 private:
     void Scheduler_ListLoadErr(const std::string& errMsg);
+    // Every log.xml entry passes here first: it tells how its task fared.
+    void noteEntry(const std::string& source, const std::string& message);
+    void catchUp();
     bool Stopping() const;
+    // The stop without ending the following of started programs (a reload keeps them).
+    void StopScheduling();
 
+    TaskHealth health_;
+    StartState startState_;
+    std::unordered_set<std::string> catchUpNames_;
     ServiceHostSetup setup_;
     SchedulerMailActions mailActions_;
+    TaskActions actions_;
+    ProgramRuns runs_;
     TaskDispatcher dispatcher_;
     SecondTimer CheckTimer;
     bool stopped_ = false;

@@ -69,6 +69,12 @@ public:
     // Tells every receiver that the task `taskName` failed. Its own failure is not the
     // dispatcher's business, hence no result.
     virtual void SendAlertMail(const std::string& taskName) = 0;
+    // The alert for a program that ended badly: the body carries `detail` (the log entry)
+    // after the configured text and an empty line.
+    virtual void SendFailureAlert(const std::string& taskName, const std::string& detail) {
+        (void)detail;
+        SendAlertMail(taskName);
+    }
 };
 
 // What the dispatcher is given; none of the pointers may be null (use

@@ -2,6 +2,7 @@
 
 #include "common/string_table.h"
 #include "resources/service_text.h"
+#include "service/program_runs.h"
 #include "service/start_error_texts.h"
 #include "service/task_lookup.h"
 
@@ -27,14 +28,22 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
     const std::string param = Get_TaskParam(record);
 
     if (type == TaskStandard) {
+        // Skipped, not failed: no alert.
+        if (setup_.runs && Get_TaskNoOverlap(record) && setup_.runs->IsRunning(name)) {
+            setup_.writeLog(name, strings.text(ServiceText::TaskStillRunning));
+            return;
+        }
         ProgramStart start;
         start.file = path;
         if (!OnlyBlanks(param)) start.parameters = param;
         start.workingDirectory = setup_.programDirectory;
         start.visible = visible;
-        const Result started = setup_.launcher->StartProgram(start);
-        if (started.ok) {
-            setup_.writeLog(name, strings.text(ServiceText::Executed));
+        start.captureOutput = setup_.runs != nullptr;
+        const StartedProgram started = setup_.launcher->Launch(start);
+        if (started.code > 32) {
+            // The opener's own outcome is the entry, once it is known.
+            if (!started.throughOpener || !setup_.runs) setup_.writeLog(name, strings.text(ServiceText::Executed));
+            if (setup_.runs) setup_.runs->Started(name, started);
         } else {
             setup_.writeLog(name, ShellExecuteErrorText(started.code));
             setup_.actions.mail->SendAlertMail(name);

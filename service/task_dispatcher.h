@@ -14,11 +14,16 @@ namespace plandrel {
 
 using LogWriter = std::function<void(const std::string& source, const std::string& message)>;
 
+class ProgramRuns;
+
 struct DispatcherSetup {
     std::filesystem::path programDirectory;  // working directory of started programs
     ProgramLauncher* launcher = nullptr;
     TaskActions actions;
     LogWriter writeLog;
+    // Follows started programs to their end (exit status, output, the opener's outcome);
+    // none: a start is all there is to report.
+    ProgramRuns* runs = nullptr;
 };
 
 class TaskDispatcher {

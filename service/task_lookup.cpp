@@ -39,4 +39,6 @@ bool Get_TaskVisible(const TaskTable& table, const std::string& sAppAlias) {
     return Get_TaskVisible(LastNamed(table, sAppAlias));
 }
 
+bool Get_TaskNoOverlap(const ConfigTask* record) { return record ? record->noOverlap : false; }
+
 }  // namespace plandrel

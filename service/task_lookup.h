@@ -20,6 +20,7 @@ std::string Get_TaskPath(const ConfigTask* record);
 std::string Get_TaskParam(const ConfigTask* record);
 std::int16_t Get_TaskType(const ConfigTask* record);
 bool Get_TaskVisible(const ConfigTask* record);
+bool Get_TaskNoOverlap(const ConfigTask* record);
 
 std::string Get_TaskPath(const TaskTable& table, const std::string& sAppAlias);
 std::string Get_TaskParam(const TaskTable& table, const std::string& sAppAlias);

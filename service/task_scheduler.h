@@ -59,7 +59,9 @@ public:
 
     // Mail settings from config.xml; a bad entry raises ListLoadErr.
     bool LoadMailSettings() { return mail_.LoadMailSettings(); }
-    void SendAlertMail(const std::string& sAppAlias) { mail_.SendAlertMail(sAppAlias); }
+    void SendAlertMail(const std::string& sAppAlias, const std::string& detail = {}) {
+        mail_.SendAlertMail(sAppAlias, detail);
+    }
     Result SendLogFile(const std::string& sTaskName) { return mail_.SendLogFile(sTaskName, index_); }
     void SendLogFileAsync(const std::string& sTaskName, ActionDone done) {
         mail_.SendLogFileAsync(sTaskName, index_, std::move(done));

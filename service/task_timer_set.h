@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/schedule.h"
@@ -25,6 +26,12 @@ public:
     // How often any element has been switched on or off, by whatever means, since the set
     // was made.
     virtual std::uint64_t Switches() const = 0;
+    // Seconds until an enabled element next reaches its interval; nothing when it is
+    // disabled or the set cannot tell.
+    virtual std::optional<std::int64_t> SecondsLeft(int index) const {
+        (void)index;
+        return std::nullopt;
+    }
     // Called after every such switch (one listener).
     virtual void OnSwitch(std::function<void()> listener) = 0;
 };

@@ -46,11 +46,15 @@ int MissingFileCode(const std::filesystem::path& file) {
 
 class SpawnSetup {
 public:
-    explicit SpawnSetup(bool visible, const std::filesystem::path& workingDirectory) {
+    // `outputPipe`: the write end that becomes the program's stdout and stderr (-1: none).
+    SpawnSetup(bool visible, const std::filesystem::path& workingDirectory, int outputPipe) {
         posix_spawn_file_actions_init(&actions_);
         posix_spawnattr_init(&attributes_);
         posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
-        if (!visible) {
+        if (outputPipe >= 0) {
+            posix_spawn_file_actions_adddup2(&actions_, outputPipe, 1);
+            posix_spawn_file_actions_adddup2(&actions_, outputPipe, 2);
+        } else if (!visible) {
             posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
             posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
         }
@@ -104,24 +108,26 @@ std::string PosixProgramLauncher::findInPath(const std::string& name) const {
 }
 
 Result PosixProgramLauncher::StartProgram(const ProgramStart& start) {
-    return DocumentStartResult(documentStartCode(start));
+    ProgramStart uncaptured = start;
+    uncaptured.captureOutput = false;
+    return DocumentStartResult(Launch(uncaptured).code);
 }
 
-int PosixProgramLauncher::documentStartCode(const ProgramStart& start) {
-    ReapExited();
+StartedProgram PosixProgramLauncher::Launch(const ProgramStart& start) {
+    // No reaping here: how a program ended is collected only by CollectExited().
     std::vector<std::string> arguments;
     if (start.parameters) {
         auto split = SplitArguments(*start.parameters);
-        if (!split) return StartUnknownError;
+        if (!split) return {StartUnknownError};
         arguments = std::move(*split);
     }
-    if (start.file.empty()) return StartFileNotFound;
+    if (start.file.empty()) return {StartFileNotFound};
 
     std::filesystem::path file;
     if (start.file.find('/') == std::string::npos) {
         // A bare name is a program on the search path, as in a shell.
         file = findInPath(start.file);
-        if (file.empty()) return StartFileNotFound;
+        if (file.empty()) return {StartFileNotFound};
     } else {
         file = std::filesystem::path(start.file);
         if (file.is_relative()) file = start.workingDirectory / file;
@@ -130,7 +136,7 @@ int PosixProgramLauncher::documentStartCode(const ProgramStart& start) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) {
         const int error = errno;
-        return error == ENOENT ? MissingFileCode(file) : DocumentStartCodeForErrno(error);
+        return {error == ENOENT ? MissingFileCode(file) : DocumentStartCodeForErrno(error)};
     }
 
     const bool executable = S_ISREG(info.st_mode) && ::access(file.c_str(), X_OK) == 0;
@@ -142,11 +148,13 @@ int PosixProgramLauncher::documentStartCode(const ProgramStart& start) {
 
     // A document (or a folder): the desktop's opener decides what shows it.
     const std::string opener = findInPath("xdg-open");
-    if (opener.empty()) return StartNoAssociation;
-    return spawn(opener, {opener, file.string()}, start);
+    if (opener.empty()) return {StartNoAssociation};
+    StartedProgram started = spawn(opener, {opener, file.string()}, start);
+    started.throughOpener = true;
+    return started;
 }
 
-int PosixProgramLauncher::spawn(const std::string& executable, const std::vector<std::string>& argv,
+StartedProgram PosixProgramLauncher::spawn(const std::string& executable, const std::vector<std::string>& argv,
                                 const ProgramStart& start) {
     std::vector<char*> argPointers;
     argPointers.reserve(argv.size() + 1);
@@ -158,21 +166,44 @@ int PosixProgramLauncher::spawn(const std::string& executable, const std::vector
         if (start.visible || !IsDisplayVariable(*entry)) environment.push_back(*entry);
     environment.push_back(nullptr);
 
-    const SpawnSetup setup(start.visible, start.workingDirectory);
+    // The read end stays with us, non-blocking so that reading it never holds up the
+    // service; the write end lives only in the child.
+    int pipeEnds[2] = {-1, -1};
+    const bool capture = start.captureOutput && !start.visible;
+    if (capture && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return {DocumentStartCodeForErrno(errno)};
+    if (capture) {
+        ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+        // A roomy pipe lets a chatty program write on while the service is busy elsewhere,
+        // and costs it fewer waits for the reader (best effort: the system may cap it).
+        ::fcntl(pipeEnds[1], F_SETPIPE_SZ, 1 << 20);
+    }
+
+    const SpawnSetup setup(start.visible, start.workingDirectory, pipeEnds[1]);
     pid_t pid = 0;
     const int error =
         ::posix_spawn(&pid, executable.c_str(), setup.actions(), setup.attributes(), argPointers.data(), environment.data());
-    if (error != 0) return DocumentStartCodeForErrno(error);
+    if (capture) ::close(pipeEnds[1]);
+    if (error != 0) {
+        if (capture) ::close(pipeEnds[0]);
+        return {DocumentStartCodeForErrno(error)};
+    }
     children_.push_back(pid);
-    return StartSucceeded;
+    return {StartSucceeded, pid, false, pipeEnds[0]};
+}
+
+std::vector<ChildExit> PosixProgramLauncher::CollectExited() {
+    std::vector<ChildExit> exited;
+    std::erase_if(children_, [&exited](pid_t pid) {
+        int status = 0;
+        const pid_t result = ::waitpid(pid, &status, WNOHANG);
+        if (result == pid) exited.push_back({pid, status});
+        return result == pid || (result < 0 && errno == ECHILD);
+    });
+    return exited;
 }
 
 std::size_t PosixProgramLauncher::ReapExited() {
-    std::erase_if(children_, [](pid_t pid) {
-        int status = 0;
-        const pid_t result = ::waitpid(pid, &status, WNOHANG);
-        return result == pid || (result < 0 && errno == ECHILD);
-    });
+    CollectExited();
     return children_.size();
 }
 

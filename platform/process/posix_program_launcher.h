@@ -3,14 +3,15 @@
 // process, unlike fork), the program in a session of its own so that our stop signal
 // never reaches it, stdin on /dev/null, our other descriptors closed. A file that exists
 // but is not executable is a document and goes to the desktop's opener, xdg-open.
-// Started programs are reaped by ReapExited(), which the service calls whenever a child
-// exits, so none of them stays a zombie.
+// Started programs are reaped by CollectExited(), which the service calls whenever a
+// child exits, so none of them stays a zombie; it hands back how each one ended.
 
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/process/child_exit.h"
 #include "platform/process/program_launcher.h"
 
 namespace plandrel {
@@ -26,15 +27,17 @@ public:
     ~PosixProgramLauncher() override;
 
     Result StartProgram(const ProgramStart& start) override;
+    StartedProgram Launch(const ProgramStart& start) override;
 
-    // Collects every started program that has exited; returns how many are still running.
+    // Reaps every started program that has exited and says how each one ended.
+    std::vector<ChildExit> CollectExited();
+    // Reaps as above; returns how many are still running.
     std::size_t ReapExited();
     const std::vector<pid_t>& running() const { return children_; }
 
 private:
-    int documentStartCode(const ProgramStart& start);
     std::string findInPath(const std::string& name) const;
-    int spawn(const std::string& executable, const std::vector<std::string>& argv, const ProgramStart& start);
+    StartedProgram spawn(const std::string& executable, const std::vector<std::string>& argv, const ProgramStart& start);
 
     std::string searchPath_;
     std::vector<pid_t> children_;

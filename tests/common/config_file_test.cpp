@@ -116,6 +116,42 @@ TEST(ConfigFile, FullModelRoundTripsThroughTheFile) {
     EXPECT_EQ(read.model, model);
 }
 
+TEST(ConfigFile, TheOptionalTaskSwitchesAreReadWhenThereAndWrittenOnlyWhenOn) {
+    TempDir dir;
+    const auto file = dir / "config.xml";
+    ConfigModel model = FullConfig();
+    ASSERT_FALSE(model.tasks.empty());
+    ASSERT_TRUE(SaveConfig(file, model, Cipher()));
+    const std::string without = ReadFile(file);
+    EXPECT_EQ(without.find("no_overlap"), std::string::npos);
+    EXPECT_EQ(without.find("catch_up"), std::string::npos);
+
+    model.tasks.back().noOverlap = true;
+    model.tasks.front().catchUp = true;
+    ASSERT_TRUE(SaveConfig(file, model, Cipher()));
+    const std::string with = ReadFile(file);
+    // Each right after the day list of its own task, and only there.
+    std::string compact;
+    for (char c : with)
+        if (c != '\n' && c != ' ') compact += c;
+    EXPECT_NE(compact.find("</day><no_overlap>1</no_overlap></task></task_list>"), std::string::npos) << with;
+    EXPECT_EQ(compact.find("</day><catch_up>1</catch_up></task>"), compact.find("</day>"));
+    const auto read = ReadConfig(file, Cipher());
+    ASSERT_TRUE(read) << read.error;
+    EXPECT_EQ(read.model, model);
+
+    // Written as "0" by some other hand they read as off; a bad value is as bad as anywhere.
+    TempDir other;
+    std::string off = with;
+    off.replace(off.find("<no_overlap>1"), 13, "<no_overlap>0");
+    other.write("config.xml", off);
+    EXPECT_FALSE(ReadConfig(other / "config.xml", Cipher()).model.tasks.back().noOverlap);
+    std::string bad = with;
+    bad.replace(bad.find("<no_overlap>1"), 13, "<no_overlap>j");
+    other.write("config.xml", bad);
+    EXPECT_FALSE(ReadConfig(other / "config.xml", Cipher()).complete);
+}
+
 TEST(ConfigFile, SavingTwiceGivesTheSameBytes) {
     TempDir dir;
     const auto file = dir / "config.xml";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "common/string_table.h"
@@ -47,7 +48,11 @@ TEST(ServiceStrings, KeepBlanksUmlautsAndSpellingsExactly) {
     for (const auto& [id, text] : samples) EXPECT_EQ(strings.text(id), text) << static_cast<int>(id);
     EXPECT_FALSE(strings.find(ServiceText{119}).has_value());  // numbers the table leaves out
     EXPECT_FALSE(strings.find(ServiceText{122}).has_value());
-    EXPECT_EQ(strings.ids().size(), 40u) << "101 to 142 without 119 and 122";
+    const auto ids = strings.ids();
+    EXPECT_EQ(std::count_if(ids.begin(), ids.end(), [](int id) { return id >= 101 && id <= 142; }), 40)
+        << "101 to 142 without 119 and 122";
+    // Texts added since then take numbers of their own after that range.
+    EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [](int id) { return id >= 101; }));
 }
 
 TEST(FillPlaceholders, ReplacesInOnePassAndLeavesWhatHasNoValue) {

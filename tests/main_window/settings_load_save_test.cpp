@@ -62,6 +62,8 @@ ConfigModel FullModel() {
     backup.start = {0, 0, 7};
     backup.stop = {0, 0, 19};
     backup.days = {true, true, true, true, true, false, false};
+    backup.noOverlap = true;
+    backup.catchUp = true;
     ConfigTask reboot;
     reboot.name = "Neustart";
     reboot.type = 2;
@@ -73,8 +75,11 @@ ConfigModel FullModel() {
 
 class SettingsTest : public WindowTest {
 protected:
+    // Written with the folder's pass phrase, as quenrow would after its first save.
     void writeModel(const ConfigModel& model) {
-        ASSERT_TRUE(SaveConfig(configFile(), model, Cipher()));
+        const CipherSetup cipher = PasswordCipherFor(dir());
+        ASSERT_TRUE(cipher.cipher) << cipher.error;
+        ASSERT_TRUE(SaveConfig(configFile(), model, *cipher.cipher));
     }
     void replaceInConfig(const std::string& from, const std::string& to) {
         std::string text = readConfig();
@@ -240,6 +245,41 @@ TEST_F(SettingsTest, SaveWritesBackWhatWasLoadedWithLastWindowTaskList) {
     QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
     EXPECT_EQ(readConfig(), firstSave);
     EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(SettingsTest, TheOptionalTaskSwitchesAreWrittenOnlyWhenOn) {
+    // A file from before the switches existed comes back byte for byte.
+    ConfigModel without = FullModel();
+    without.front.lastWin = "frmTaskList";
+    for (ConfigTask& task : without.tasks) task.noOverlap = task.catchUp = false;
+    writeModel(without);
+    open();
+    window->setChangedStatus();
+    QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
+    const std::string before = readConfig();
+    ASSERT_EQ(before.find("no_overlap"), std::string::npos);
+    ASSERT_EQ(before.find("catch_up"), std::string::npos);
+    window.reset();
+    open();
+    window->setChangedStatus();
+    QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
+    EXPECT_EQ(readConfig(), before);
+
+    // Each switch on its own survives the save, and only its task carries it.
+    for (const bool overlap : {true, false}) {
+        ConfigModel one = without;
+        (overlap ? one.tasks[1].noOverlap : one.tasks[1].catchUp) = true;
+        writeModel(one);
+        window.reset();
+        open();
+        window->setChangedStatus();
+        QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
+        EXPECT_EQ(savedModel(), one);
+        const std::string saved = readConfig();
+        const std::string element = overlap ? "<no_overlap>1</no_overlap>" : "<catch_up>1</catch_up>";
+        EXPECT_EQ(saved.find(element), saved.rfind(element));
+        EXPECT_GT(saved.find(element), saved.find("Neustart"));
+    }
 }
 
 TEST_F(SettingsTest, SwitchValuesOtherThanZeroOrOneChangeNothing) {

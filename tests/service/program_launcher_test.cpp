@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
+#include "platform/process/opener_exit.h"
 #include "platform/process/posix_program_launcher.h"
 #include "tests/common/temp_dir.h"
 #include "tests/service/wait_until.h"
@@ -121,6 +124,42 @@ TEST_F(LauncherTest, DocumentsGoToTheOpenerOrFailWithoutOne) {
     PosixProgramLauncher withoutOpener(emptyDir.path().string());
     EXPECT_EQ(withoutOpener.StartProgram({document.string(), std::nullopt, work_.path(), false}).code,
               StartNoAssociation);
+}
+
+TEST_F(LauncherTest, CapturedOutputAndHowEachProgramEnded) {
+    const auto talker = script("talker", "echo out; echo err >&2; exit 3");
+    const auto victim = script("victim", "kill -KILL $$");
+    ProgramStart start{talker.string(), std::nullopt, work_.path(), false, true};
+    const StartedProgram talking = launcher_.Launch(start);
+    ASSERT_EQ(talking.code, StartSucceeded);
+    ASSERT_GE(talking.output, 0);
+    start.file = victim.string();
+    start.captureOutput = false;
+    const StartedProgram killed = launcher_.Launch(start);
+    EXPECT_EQ(killed.output, -1);
+
+    std::map<pid_t, ChildExit> ended;
+    ASSERT_TRUE(testing::WaitUntil([&] {
+        for (const ChildExit& exit : launcher_.CollectExited()) ended[exit.pid] = exit;
+        return ended.size() == 2;
+    }));
+    EXPECT_TRUE(ended[talking.pid].exitedNormally());
+    EXPECT_EQ(ended[talking.pid].exitStatus(), 3);
+    EXPECT_FALSE(ended[killed.pid].exitedNormally());
+    EXPECT_EQ(SignalName(ended[killed.pid].signal()), "SIGKILL");
+
+    std::string output;
+    char buffer[64];
+    for (ssize_t n; (n = ::read(talking.output, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    ::close(talking.output);
+    EXPECT_EQ(output, "out\nerr\n");
+}
+
+TEST(OpenerStartCode, TheOpenersExitStatusIsTheDocumentStartCode) {
+    const std::pair<int, int> cases[] = {{0, StartSucceeded}, {2, StartFileNotFound}, {3, StartNoAssociation},
+                                         {1, StartUnknownError}, {4, StartUnknownError}};
+    for (const auto& [status, code] : cases) EXPECT_EQ(OpenerStartCode({1, status << 8}), code) << status;
+    EXPECT_EQ(OpenerStartCode({1, SIGKILL}), StartUnknownError);
 }
 
 TEST(DocumentStartCodeForErrno, MapsTheSystemErrorsOfAFailedStart) {

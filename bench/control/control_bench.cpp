@@ -1,0 +1,168 @@
+// Budgets of task control and output capture, against the real zorbex from a copy of
+// build/bin: "zorbex --list" with 10,000 tasks, a "run" request to the program's exec, and
+// a task writing 100 MB to stdout against the same writer into a pipe drained by cat.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "common/control_protocol.h"
+#include "platform/control/control_client.h"
+#include "tests/common/service_run.h"
+
+namespace plandrel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ReadFile;
+using testing::ServiceInstall;
+using testing::ServiceRun;
+using testing::WaitFor;
+
+std::string TaskXml(const std::string& name, const std::string& exe, const std::string& param, int flag, int hours,
+                    int seconds) {
+    std::ostringstream out;
+    out << "<task><name>" << name << "</name><exe>" << exe << "</exe><param>" << param
+        << "</param><visible>0</visible><type>0</type><flag>" << flag << "</flag><interval><sec>" << seconds
+        << "</sec><min>0</min><hour>" << hours << "</hour></interval>"
+        << "<start><sec>0</sec><min>0</min><hour>3</hour></start><stop><sec>-1</sec><min>-1</min><hour>-1</hour></stop>"
+        << "<day>1,1,1,1,1,0,0</day></task>";
+    return out.str();
+}
+
+std::string Config(const std::string& tasks) {
+    return "<settings><front_settings><mail_subject/><mail_text/></front_settings><smtp><servers><sender/>"
+           "</servers><recievers/></smtp><task_list>" + tasks + "</task_list></settings>";
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Waits for the started service's control socket.
+bool Listening(const ServiceInstall& install, benchmark::State& state) {
+    if (WaitFor([&] { return std::filesystem::exists(install / "zorbex.sock"); }, 30s)) return true;
+    state.SkipWithError("the service's control socket did not appear");
+    return false;
+}
+
+long CountLines(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return static_cast<long>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+}
+
+long ResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+void BM_ListTenThousandTasks(benchmark::State& state) {
+    ServiceInstall install;
+    std::string tasks;
+    const int flags[] = {1, 2, 3, 10};
+    for (int i = 0; i < 10000; ++i) tasks += TaskXml("task " + std::to_string(i), "/bin/true", "", flags[i % 4], 23, 0);
+    install.write("config.xml", Config(tasks));
+    ServiceRun run(install.path());
+    if (!Listening(install, state)) return;
+    const std::string command = (install / "zorbex").string() + " --list --json > " + (install / "list.txt").string();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        const int status = std::system(command.c_str());
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+        if (status != 0) state.SkipWithError("--list failed");
+    }
+    state.counters["tasks_listed"] = static_cast<double>(CountLines(install / "list.txt"));
+    state.counters["median_ms"] = Median(times);
+    state.counters["budget_ms"] = 200;
+    state.counters["ratio_to_budget"] = Median(times) / 200;
+    ::kill(run.pid(), SIGTERM);
+    run.wait(20s);
+}
+BENCHMARK(BM_ListTenThousandTasks)->Iterations(11)->Unit(benchmark::kMillisecond);
+
+void BM_RunRequestToExec(benchmark::State& state) {
+    ServiceInstall install;
+    const auto stamps = install / "stamps.txt";
+    install.write("config.xml", Config(TaskXml("Jetzt", EXEC_STAMP, stamps.string(), 1, 23, 0)));
+    ServiceRun run(install.path());
+    if (!Listening(install, state)) return;
+    std::vector<long long> requested;
+    for (auto _ : state) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        requested.push_back(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        const auto answer = AskService(install / "zorbex.sock", {"run", "Jetzt"});
+        if (!answer.reply || !answer.reply->ok) state.SkipWithError("run refused");
+        std::this_thread::sleep_for(50ms);  // one run at a time
+    }
+    WaitFor([&] { return CountLines(stamps) >= static_cast<long>(requested.size()); }, 10s);
+    std::vector<double> latencies;
+    std::ifstream in(stamps);
+    long long exec = 0;
+    for (std::size_t i = 0; i < requested.size() && (in >> exec); ++i) latencies.push_back((exec - requested[i]) / 1e6);
+    state.counters["median_ms"] = Median(latencies);
+    state.counters["budget_ms"] = 20;
+    state.counters["ratio_to_budget"] = Median(latencies) / 20;
+    ::kill(run.pid(), SIGTERM);
+    run.wait(20s);
+}
+BENCHMARK(BM_RunRequestToExec)->Iterations(51)->Unit(benchmark::kMillisecond);
+
+// The writer times itself, so both runs measure the same thing: 100 MB of text lines.
+constexpr const char* kWriter =
+    "#!/bin/sh\nbegin=$(date +%s%N)\nyes 'eine Zeile Ausgabe, wie ein Sicherungsprogramm sie schreibt' | head -c 100000000\n"
+    "end=$(date +%s%N)\necho $((end - begin)) > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n";
+
+void BM_HundredMegabytesOfOutput(benchmark::State& state) {
+    ServiceInstall install;
+    const auto writer = install.write("writer.sh", kWriter);
+    std::filesystem::permissions(writer, std::filesystem::perms(0755));
+    const auto underService = install / "service.ns";
+    install.write("config.xml", Config(TaskXml("Viel", writer.string(), underService.string(), 1, 23, 0)));
+    ServiceRun run(install.path());
+    if (!Listening(install, state)) return;
+    std::vector<double> ratios;
+    long growthKb = 0;
+    for (auto _ : state) {
+        const auto viaCat = install / "cat.ns";
+        std::filesystem::remove(viaCat);
+        std::system((writer.string() + " " + viaCat.string() + " | cat > /dev/null").c_str());
+        std::filesystem::remove(underService);
+        const long before = ResidentKb(run.pid());
+        long peak = before;
+        AskService(install / "zorbex.sock", {"run", "Viel"});
+        WaitFor([&] {
+            peak = std::max(peak, ResidentKb(run.pid()));
+            return std::filesystem::exists(underService);
+        },
+                120s);
+        growthKb = std::max(growthKb, peak - before);
+        const double service = std::stod(ReadFile(underService));
+        const double cat = std::stod(ReadFile(viaCat));
+        ratios.push_back(service / cat);
+    }
+    state.counters["time_ratio_to_cat"] = Median(ratios);
+    state.counters["time_ratio_to_budget"] = Median(ratios) / 1.2;
+    state.counters["rss_growth_kb"] = static_cast<double>(growthKb);
+    state.counters["rss_ratio_to_budget"] = growthKb / 1024.0;
+    ::kill(run.pid(), SIGTERM);
+    run.wait(20s);
+}
+BENCHMARK(BM_HundredMegabytesOfOutput)->Iterations(5)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace plandrel
+
+BENCHMARK_MAIN();

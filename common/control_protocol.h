@@ -1,0 +1,69 @@
+#pragma once
+// The service's control socket speaks one JSON object per line, each way. A client sends
+// one request and reads replies until the closing one:
+//
+//   {"command":"list"}          -> one task object per task, then {"ok":true,"count":N}
+//   {"command":"run","name":N}  -> {"ok":true} or {"ok":false,"error":"unknown_task"}
+//
+// Any request may also be answered {"ok":false,"error":"not_allowed"} (a caller that is
+// neither root nor the service's account) or "bad_request". A task object has the keys
+// name, kind, schedule, next_run, last_start, last_result, pid; times are ISO 8601 local
+// time with offset, absent values null.
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/clock.h"
+
+namespace plandrel {
+
+inline constexpr const char* kControlSocketName = "zorbex.sock";
+
+struct TaskStatus {
+    std::string name;
+    std::string kind;      // the task list's word for the kind ("Standard Task", ...)
+    std::string schedule;  // the task list's summary ("alle 00:10:00, werktags")
+    std::optional<std::string> nextRun;
+    std::optional<std::string> lastStart;
+    // "started", "status N", "signal SIGNAME" or the text of a failed start.
+    std::optional<std::string> lastResult;
+    std::optional<std::int64_t> pid;
+
+    bool failed() const { return lastResult && *lastResult != "started"; }
+    bool operator==(const TaskStatus&) const = default;
+};
+
+struct ControlRequest {
+    std::string command;  // "list" or "run"
+    std::string name;     // the task of "run"
+};
+
+struct ControlReply {
+    bool ok = false;
+    std::string error;  // when not ok: "unknown_task", "not_allowed", "bad_request"
+    std::int64_t count = 0;
+};
+
+std::string ToJsonLine(const TaskStatus& status);
+std::string ToJsonLine(const ControlRequest& request);
+std::string ToJsonLine(const ControlReply& reply);
+
+std::optional<ControlRequest> ParseControlRequest(std::string_view line);
+// A line of the reply stream: a task object or the closing reply.
+struct ControlReplyLine {
+    std::optional<TaskStatus> task;
+    std::optional<ControlReply> reply;
+};
+std::optional<ControlReplyLine> ParseControlReplyLine(std::string_view line);
+// True for a task object as ToJsonLine writes it (it begins with its name).
+bool IsTaskLine(std::string_view line);
+
+// "2026-12-16T08:00:00+01:00"
+std::string IsoLocalTime(std::time_t when);
+// The moment a LocalMoment names, as calendar time.
+std::time_t TimeOfMoment(const LocalMoment& moment);
+
+}  // namespace plandrel

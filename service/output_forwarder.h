@@ -1,0 +1,38 @@
+#pragma once
+// Forwards task output lines at a capped rate, so that a chatty program can neither
+// flood the journal nor make the service wait for it. Lines over the cap are counted and
+// reported in one line (OutputLinesDropped) once the rate allows again.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace plandrel {
+
+using OutputLineSink = std::function<void(std::string_view task, std::string_view line)>;
+
+class OutputForwarder {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `perSecond` lines a second on average, `burst` at once.
+    OutputForwarder(OutputLineSink sink, double perSecond = 200, double burst = 1000);
+
+    void forward(std::string_view task, std::string_view line, Clock::time_point now = Clock::now());
+    std::uint64_t dropped() const { return droppedTotal_; }
+
+private:
+    bool take(Clock::time_point now);
+
+    OutputLineSink sink_;
+    double perSecond_;
+    double burst_;
+    double tokens_;
+    Clock::time_point refilled_{};
+    std::uint64_t droppedSinceReport_ = 0;
+    std::uint64_t droppedTotal_ = 0;
+};
+
+}  // namespace plandrel

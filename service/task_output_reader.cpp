@@ -1,0 +1,82 @@
+#include "service/task_output_reader.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <QSocketNotifier>
+
+namespace plandrel {
+
+TaskOutputReader::TaskOutputReader(std::string task, int fd, OutputForwarder* forwarder, QObject* parent)
+    : QObject(parent), task_(std::move(task)), fd_(fd), forwarder_(forwarder) {
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+        if (!drain()) emit closed();
+    });
+}
+
+TaskOutputReader::~TaskOutputReader() { close(); }
+
+void TaskOutputReader::close() {
+    if (fd_ < 0) return;
+    notifier_->setEnabled(false);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool TaskOutputReader::drain() {
+    if (fd_ < 0) return false;
+    // One clock reading for all lines of this call: the rate cap needs no finer grain.
+    const auto now = OutputForwarder::Clock::now();
+    char buffer[65536];
+    // Bounded per call so that one chatty program cannot hold the loop: what is left
+    // wakes the notifier again at once.
+    for (int reads = 0; reads < 16; ++reads) {
+        const ssize_t count = ::read(fd_, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? true : (close(), false);
+        if (count == 0) {
+            if (!partial_.empty()) takeLine(partial_, now);
+            partial_.clear();
+            close();
+            return false;
+        }
+        std::string_view data(buffer, static_cast<std::size_t>(count));
+        while (!data.empty()) {
+            const auto end = data.find('\n');
+            if (end == std::string_view::npos) {
+                partial_.append(data);
+                while (partial_.size() >= kLongestLine) {
+                    takeLine(std::string_view(partial_).substr(0, kLongestLine), now);
+                    partial_.erase(0, kLongestLine);
+                }
+                break;
+            }
+            if (partial_.empty()) {
+                takeLine(data.substr(0, end), now);
+            } else {
+                partial_.append(data.substr(0, end));
+                takeLine(partial_, now);
+                partial_.clear();
+            }
+            data.remove_prefix(end + 1);
+        }
+    }
+    return true;
+}
+
+void TaskOutputReader::takeLine(std::string_view line, OutputForwarder::Clock::time_point now) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    tail_.add(line);
+    if (forwarder_) forwarder_->forward(task_, line, now);
+}
+
+std::string TaskOutputReader::tailText() const {
+    if (partial_.empty()) return tail_.text();
+    OutputTail withPartial = tail_;
+    withPartial.add(partial_);
+    return withPartial.text();
+}
+
+}  // namespace plandrel

@@ -1,0 +1,48 @@
+#pragma once
+// Reads a hidden program's captured output as it comes, on the event loop: the pipe is
+// drained whenever it has data, so the program never blocks on a full pipe, and memory
+// stays bounded (one read buffer, one unfinished line of at most kLongestLine, the tail).
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+
+#include "service/output_forwarder.h"
+#include "service/output_tail.h"
+
+class QSocketNotifier;
+
+namespace plandrel {
+
+class TaskOutputReader final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::size_t kLongestLine = 4096;  // longer lines are passed on in pieces
+
+    // Takes ownership of `fd` (non-blocking). `forwarder` may be null and must outlive this.
+    TaskOutputReader(std::string task, int fd, OutputForwarder* forwarder, QObject* parent = nullptr);
+    ~TaskOutputReader() override;
+
+    // Reads what the pipe holds now. Returns false once the pipe is closed (end of file).
+    bool drain();
+    // The tail so far, an unfinished last line included.
+    std::string tailText() const;
+    bool finished() const { return fd_ < 0; }
+
+signals:
+    void closed();
+
+private:
+    void takeLine(std::string_view line, OutputForwarder::Clock::time_point now);
+    void close();
+
+    std::string task_;
+    int fd_;
+    OutputForwarder* forwarder_;
+    QSocketNotifier* notifier_ = nullptr;
+    std::string partial_;
+    OutputTail tail_;
+};
+
+}  // namespace plandrel

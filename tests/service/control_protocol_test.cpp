@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "common/control_protocol.h"
+#include "service/command_line.h"
+#include "service/task_health.h"
+
+namespace plandrel {
+namespace {
+
+TEST(ControlCommandLine, OptionsThatTalkToTheServiceAndEverythingElse) {
+    struct Case {
+        std::vector<const char*> arguments;
+        CommandLineAction action;
+        std::string name;
+    };
+    const Case cases[] = {
+        {{"--list"}, CommandLineAction::List, ""},
+        {{"--list", "--json"}, CommandLineAction::ListJson, ""},
+        {{"--run", "Nacht Backup"}, CommandLineAction::RunTask, "Nacht Backup"},
+        {{"--run", "--list"}, CommandLineAction::RunTask, "--list"},  // a name is a name
+        {{"--help"}, CommandLineAction::Help, ""},
+        {{"--version"}, CommandLineAction::Version, ""},
+        {{"-i"}, CommandLineAction::Install, ""},
+        {{}, CommandLineAction::RunService, ""},
+        {{"--json", "--list"}, CommandLineAction::Invalid, ""},
+        {{"--run"}, CommandLineAction::Invalid, ""},
+        {{"--run", "a", "b"}, CommandLineAction::Invalid, ""},
+        {{"--List"}, CommandLineAction::Invalid, ""},
+        {{"--list "}, CommandLineAction::Invalid, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"zorbex"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const CommandLine parsed = ParseArguments(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(parsed.action, c.action) << ArgumentText(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(parsed.taskName, c.name);
+    }
+}
+
+TEST(ControlProtocol, LinesRoundTripAndJunkIsRefused) {
+    const TaskStatus full{"Sicherung \"täglich\"\n", "Standard Task", "um 02:00:00", "2026-12-17T02:00:00+01:00",
+                          "2026-12-16T02:00:00+01:00", "status 3", 4711};
+    const TaskStatus empty{"Leer", "Reboot Task", "wird nie ausgeführt", {}, {}, {}, {}};
+    for (const TaskStatus& status : {full, empty}) {
+        const std::string line = ToJsonLine(status);
+        EXPECT_EQ(line.find('\n'), std::string::npos) << "one object, one line";
+        const auto parsed = ParseControlReplyLine(line);
+        ASSERT_TRUE(parsed && parsed->task);
+        EXPECT_EQ(*parsed->task, status);
+    }
+    EXPECT_NE(ToJsonLine(empty).find("\"pid\":null"), std::string::npos);
+
+    const auto run = ParseControlRequest(ToJsonLine(ControlRequest{"run", "Nacht"}));
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->name, "Nacht");
+    for (const char* junk : {"", "{", "[]", "{\"command\":\"stop\"}", "{\"command\":\"run\"}", "{\"command\":\"run\",\"name\":3}"})
+        EXPECT_FALSE(ParseControlRequest(junk)) << junk;
+    const auto reply = ParseControlReplyLine(ToJsonLine(ControlReply{false, "unknown_task", 0}));
+    ASSERT_TRUE(reply && reply->reply);
+    EXPECT_FALSE(reply->reply->ok);
+    EXPECT_EQ(reply->reply->error, "unknown_task");
+}
+
+TEST(ControlProtocol, TimesAreLocalIsoWithOffset) {
+    const std::string text = IsoLocalTime(TimeOfMoment(MakeMoment(20803, 8, 5, 9)));  // 2026-12-16
+    EXPECT_EQ(text.substr(0, 19), "2026-12-16T08:05:09");
+    ASSERT_EQ(text.size(), 25u);
+    EXPECT_EQ(text[22], ':');
+}
+
+TEST(TaskHealth, EntriesBecomeLastStartAndResult) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"Ausgeführt", "started"},
+        {"Der Task wurde mit dem Status 3 beendet.\nZeile", "status 3"},
+        {"Der Task wurde durch das Signal SIGKILL beendet.", "signal SIGKILL"},
+        {"Die angegebene Datei wurde nicht gefunden", "Die angegebene Datei wurde nicht gefunden"},
+        {"Der Task wurde nicht gestartet, da er noch läuft.", std::nullopt},
+        {"Der Start wurde nachgeholt.", std::nullopt},
+    };
+    for (const auto& [entry, result] : cases) EXPECT_EQ(ResultOfEntry(entry), result) << entry;
+
+    TaskHealth health;
+    health.Note("Backup", "Ausgeführt", 100);
+    health.Note("Backup", "Der Task wurde mit dem Status 3 beendet.", 130);
+    health.Note("Backup", "Der Task wurde nicht gestartet, da er noch läuft.", 140);
+    const TaskHealthRecord* record = health.Find("Backup");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->lastStart, 100);
+    EXPECT_EQ(record->lastResult, "status 3");
+    EXPECT_EQ(health.Find("Anderer"), nullptr);
+}
+
+}  // namespace
+}  // namespace plandrel

@@ -1,0 +1,150 @@
+// "zorbex --list" and "zorbex --run" as an administrator uses them: against the real
+// service from a copy of build/bin, and without one.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/control_protocol.h"
+#include "tests/common/service_run.h"
+
+namespace plandrel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LogEntries;
+using testing::ReadFile;
+using testing::ServiceInstall;
+using testing::ServiceRun;
+using testing::Task;
+using testing::TempDir;
+using testing::WaitFor;
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class ControlSocket : public ::testing::Test {
+protected:
+    ControlSocket() {
+        // The stand-in for another user must reach the program to run it.
+        std::filesystem::permissions(install_.path(), std::filesystem::perms(0755));
+    }
+
+    // zorbex with `arguments` (already quoted for the shell), optionally as nobody.
+    CliResult cli(const std::string& arguments, bool asNobody = false) {
+        const auto out = work_ / "out.txt";
+        const auto err = work_ / "err.txt";
+        std::string command = (install_ / "zorbex").string() + " " + arguments;
+        if (asNobody) command = "setpriv --reuid=nobody --regid=nogroup --clear-groups " + command;
+        const int raw = std::system((command + " >" + out.string() + " 2>" + err.string()).c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+    }
+    std::filesystem::path script(const std::string& name, const std::string& body) {
+        const auto file = work_.write(name, "#!/bin/sh\n" + body + "\n");
+        std::filesystem::permissions(file, std::filesystem::perms(0755));
+        return file;
+    }
+    std::size_t count(const std::string& entry) {
+        const auto entries = LogEntries(install_ / "log.xml");
+        return static_cast<std::size_t>(std::count(entries.begin(), entries.end(), entry));
+    }
+    std::filesystem::path socket() const { return install_ / "zorbex.sock"; }
+
+    ServiceInstall install_;
+    TempDir work_;
+};
+
+TEST_F(ControlSocket, ListAndRunAgainstTheRunningService) {
+    const auto marks = work_ / "marks";
+    const auto mark = script("mark", "echo run >> \"$1\"");
+    const auto sleeper = script("sleeper", "exec sleep 30");
+    install_.write("config.xml", testing::Config(Task("Markieren", mark.string(), marks.string(), 0, 1, 3600) +
+                                                 Task("Schläfer", sleeper.string(), "", 0, 1, 1)));
+    ServiceRun run(install_.path());
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(socket()) && count("Schläfer|Ausgeführt") >= 1; }, 20s))
+        << ReadFile(install_ / "stderr.txt");
+    struct stat info {};
+    ASSERT_EQ(::stat(socket().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // Run now: started at once, logged as its timer would, its timer left alone.
+    const auto ran = cli("--run Markieren");
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(marks) == "run\n" && count("Markieren|Ausgeführt") == 1; }, 10s));
+    const auto unknown = cli("--run Unbekannt");
+    EXPECT_EQ(unknown.status, 4);
+    EXPECT_NE(unknown.err.find("Unbekannt"), std::string::npos);
+
+    const auto listed = cli("--list --json");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    std::vector<TaskStatus> tasks;
+    std::size_t begin = 0;
+    for (auto end = listed.out.find('\n'); end != std::string::npos; begin = end + 1, end = listed.out.find('\n', begin))
+        if (auto line = ParseControlReplyLine(listed.out.substr(begin, end - begin)); line && line->task)
+            tasks.push_back(*line->task);
+    ASSERT_EQ(tasks.size(), 2u) << listed.out;
+    EXPECT_EQ(tasks[0].name, "Markieren");
+    EXPECT_EQ(tasks[0].kind, "Standard Task");
+    EXPECT_EQ(tasks[0].schedule, "alle 00:00:3600");  // the fixture writes the hour as seconds
+    EXPECT_EQ(tasks[0].lastResult, "started");
+    ASSERT_TRUE(tasks[0].lastStart);
+    ASSERT_TRUE(tasks[0].nextRun);
+    EXPECT_EQ(tasks[0].nextRun->size(), 25u) << "ISO 8601 with offset: " << *tasks[0].nextRun;
+    EXPECT_FALSE(tasks[0].pid);
+    EXPECT_EQ(tasks[1].name, "Schläfer");
+    ASSERT_TRUE(tasks[1].pid);
+    EXPECT_EQ(ReadFile("/proc/" + std::to_string(*tasks[1].pid) + "/comm"), "sleep\n");
+
+    const auto table = cli("--list");
+    EXPECT_EQ(table.status, 0);
+    EXPECT_EQ(table.out.rfind("Name", 0), 0u) << table.out;
+    EXPECT_NE(table.out.find("Schläfer"), std::string::npos);
+    EXPECT_NE(table.out.find("gestartet"), std::string::npos);
+
+    // Callers that are neither root nor the service account: the socket's mode keeps them
+    // out, and when it does not, the peer check does.
+    EXPECT_EQ(cli("--run Markieren", true).status, 77);
+    EXPECT_EQ(cli("--list", true).status, 77);
+    ASSERT_EQ(::chmod(socket().c_str(), 0666), 0);
+    const auto refused = cli("--run Markieren", true);
+    EXPECT_EQ(refused.status, 77) << refused.err;
+    EXPECT_EQ(ReadFile(marks), "run\n") << "a caller not allowed starts nothing";
+
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.wait(20s), 0);
+    EXPECT_FALSE(std::filesystem::exists(socket()));
+}
+
+TEST_F(ControlSocket, WithoutAServiceListShowsTheConfigurationAndBothExitThree) {
+    install_.write("config.xml", testing::Config(Task("Nachts", "/bin/true", "", 0, 1, 600)));
+    const auto listed = cli("--list");
+    EXPECT_EQ(listed.status, 3);
+    EXPECT_NE(listed.err.find("läuft nicht"), std::string::npos) << listed.err;
+    EXPECT_NE(listed.out.find("Nachts"), std::string::npos);
+    EXPECT_NE(listed.out.find("alle 00:00:600"), std::string::npos) << listed.out;
+    const auto ran = cli("--run Nachts");
+    EXPECT_EQ(ran.status, 3);
+    EXPECT_NE(ran.err.find("läuft nicht"), std::string::npos);
+}
+
+TEST_F(ControlSocket, HelpVersionAndUnknownOptions) {
+    const auto help = cli("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--run NAME"), std::string::npos);
+    const auto version = cli("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("zorbex ", 0), 0u);
+    for (const char* invalid : {"--lst", "--list --xml", "--run", "-I", "--help --version"}) {
+        const auto refused = cli(invalid);
+        EXPECT_EQ(refused.status, 2) << invalid;
+        EXPECT_NE(refused.err.find("Ungültige Kommandozeilenoption"), std::string::npos) << invalid;
+    }
+}
+
+}  // namespace
+}  // namespace plandrel
