@@ -65,7 +65,7 @@ bool FileExists(const QString& path) {
 
 TaskEditor::TaskEditor(MainWindow& window, std::unique_ptr<NetworkComputerSource> computers)
     : QObject(&window), window_(window), page_(window.taskPage()), computers_(std::move(computers)) {
-    schedule_ = new ScheduleInputRules(&page_, [this] { window_.setChangedStatus(); });
+    schedule_ = new ScheduleInputRules(page_, [this] { window_.setChangedStatus(); });
     recovery_ = new RemovedTaskRecovery(window_);
 
     connect(page_.cmbTaskType, &QComboBox::currentIndexChanged, this, [this] { KindReaction(); });
