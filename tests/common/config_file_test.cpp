@@ -9,6 +9,7 @@
 #include "common/config_reader.h"
 #include "common/config_writer.h"
 #include "tests/common/config_fixtures.h"
+#include "tests/common/run_script_config.h"
 #include "tests/common/temp_dir.h"
 
 using namespace plandrel;
@@ -269,22 +270,8 @@ TEST(ConfigReader, ABadTaskOrServerIsKeptVerbatimAndReadingGoesOn) {
 
 TEST(ConfigReader, MissingSettingsElementsGetTheirDefaultsAndAreAllListed) {
     // The configuration scripts/run writes: front_settings with only the two mail texts.
-    const std::string text = R"(<?xml version="1.0"?>
-<settings>
-  <front_settings><mail_subject>plandrel</mail_subject><mail_text>Task &lt;TASKNAME&gt; failed</mail_text></front_settings>
-  <smtp><servers><sender></sender></servers><recievers/></smtp>
-  <task_list>
-    <task>
-      <name>Demo</name><exe>/tmp/demo-task.sh</exe><param></param><visible>0</visible>
-      <type>0</type><flag>1</flag>
-      <interval><sec>5</sec><min>0</min><hour>0</hour></interval>
-      <start><sec>-1</sec><min>-1</min><hour>-1</hour></start>
-      <stop><sec>-1</sec><min>-1</min><hour>-1</hour></stop>
-      <day>1,1,1,1,1,1,1</day>
-    </task>
-  </task_list>
-</settings>
-)";
+    const std::string text = plandrel::testing::RunScriptConfig(PLANDREL_SOURCE_DIR "/scripts/run", "/tmp/demo");
+    ASSERT_NE(text.find("<task>"), std::string::npos) << "scripts/run writes no config.xml any more";
     xml::Document doc;
     ASSERT_TRUE(doc.loadXML(text));
     const auto read = ReadConfigDocument(doc, Cipher());

@@ -19,6 +19,7 @@
 #include "common/pass_phrase.h"
 #include "common/password_cipher.h"
 #include "common/xml_document.h"
+#include "tests/common/run_script_config.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/widgets/image_button.h"
 #include "config_app/service_panel/service_panel_view.h"
@@ -399,19 +400,21 @@ TEST_F(SettingsTest, ABrokenTaskIsShownGreyedAndSavedBackUnchanged) {
 }
 
 TEST_F(SettingsTest, TheDemoConfigurationKeepsItsTasksThroughLoadAndSave) {
-    // As scripts/run writes it, with three tasks: front_settings has only the two mail texts.
+    // As scripts/run writes it (front_settings has only the two mail texts), with its task
+    // written out three times by hand.
+    std::string text = testing::RunScriptConfig(PLANDREL_SOURCE_DIR "/scripts/run", dir().string());
+    const auto taskBegin = text.find("<task>");
+    const auto taskEnd = text.find("</task>");
+    ASSERT_NE(taskBegin, std::string::npos) << "scripts/run writes no config.xml any more";
+    ASSERT_NE(taskEnd, std::string::npos);
+    const std::string task = text.substr(taskBegin, taskEnd + 7 - taskBegin);
+    const auto nameAt = task.find("<name>Demo</name>");
+    ASSERT_NE(nameAt, std::string::npos);
     std::string tasks;
     for (const char* name : {"Eins", "Zwei", "Drei"}) {
-        tasks += std::string("<task><name>") + name +
-                 "</name><exe>/bin/true</exe><param></param><visible>0</visible><type>0</type><flag>1</flag>"
-                 "<interval><sec>5</sec><min>0</min><hour>0</hour></interval>"
-                 "<start><sec>-1</sec><min>-1</min><hour>-1</hour></start>"
-                 "<stop><sec>-1</sec><min>-1</min><hour>-1</hour></stop><day>1,1,1,1,1,1,1</day></task>";
+        tasks += std::string(task).replace(nameAt, 17, std::string("<name>") + name + "</name>");
     }
-    writeConfig("<?xml version=\"1.0\"?>\n<settings>"
-                "<front_settings><mail_subject>plandrel</mail_subject><mail_text>Task &lt;TASKNAME&gt; failed</mail_text>"
-                "</front_settings><smtp><servers><sender></sender></servers><recievers/></smtp><task_list>" +
-                tasks + "</task_list></settings>");
+    writeConfig(text.replace(taskBegin, task.size(), tasks));
     open();
     expectOneLoadFailure("Das Element \"/settings/front_settings/last_win\" fehlt.\nDas Element");
     EXPECT_EQ(lines("lstWatchTasks"), (QStringList{"Eins", "Zwei", "Drei"}));
