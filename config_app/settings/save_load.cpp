@@ -1,9 +1,7 @@
 #include "config_app/settings/save_load.h"
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 #include <optional>
@@ -26,6 +24,7 @@
 #include "common/xml_document.h"
 #include "config_app/mail_page/mail_page.h"
 #include "config_app/main_window/main_window.h"
+#include "config_app/settings/config_backup.h"
 #include "config_app/settings/own_pass_phrase.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/widgets/user_dialogs.h"
@@ -126,23 +125,6 @@ void ApplyLists(MainWindow& window, const ConfigModel& model) {
         state.Tasks.push_back(task);
         AddLine(window.taskPage().lstWatchTasks, task.name, task);
     }
-}
-
-// Keeps the file a save is about to replace as config.xml.bak, with the file's mode.
-FileWriteResult KeepBackup(const std::filesystem::path& file) {
-    std::error_code error;
-    // Nothing to keep; what is not a file (a folder in the way) makes the save itself fail.
-    if (!std::filesystem::is_regular_file(file, error)) return {};
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) return {false, file.string() + ": nicht lesbar"};
-    std::filesystem::path backup = file;
-    backup += ".bak";
-    FileWriteResult written = WriteFileAtomically(backup, bytes);
-    if (!written) return written;
-    std::filesystem::permissions(backup, std::filesystem::status(file, error).permissions(), error);
-    if (error) return {false, backup.string() + ": " + error.message()};
-    return {};
 }
 
 std::optional<PasswordCipher> CipherFor(MainWindow& window, std::string& error) {
