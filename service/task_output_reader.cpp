@@ -3,10 +3,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <QSocketNotifier>
 
 namespace plandrel {
+
+namespace {
+
+// memchr leaps over a line in a few steps, where a loop over every byte would not.
+std::uint64_t CountLineBreaks(std::string_view text) {
+    std::uint64_t count = 0;
+    const char* end = text.data() + text.size();
+    for (const char* at = text.data(); at < end; ++at, ++count) {
+        at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (!at) break;
+    }
+    return count;
+}
+
+}  // namespace
 
 TaskOutputReader::TaskOutputReader(std::string task, int fd, OutputForwarder* forwarder, QObject* parent)
     : QObject(parent), task_(std::move(task)), fd_(fd), forwarder_(forwarder) {
@@ -42,28 +58,56 @@ bool TaskOutputReader::drain() {
             close();
             return false;
         }
-        std::string_view data(buffer, static_cast<std::size_t>(count));
-        while (!data.empty()) {
-            const auto end = data.find('\n');
-            if (end == std::string_view::npos) {
-                partial_.append(data);
-                while (partial_.size() >= kLongestLine) {
-                    takeLine(std::string_view(partial_).substr(0, kLongestLine), now);
-                    partial_.erase(0, kLongestLine);
-                }
-                break;
-            }
-            if (partial_.empty()) {
-                takeLine(data.substr(0, end), now);
-            } else {
-                partial_.append(data.substr(0, end));
-                takeLine(partial_, now);
-                partial_.clear();
-            }
-            data.remove_prefix(end + 1);
-        }
+        take(std::string_view(buffer, static_cast<std::size_t>(count)), now);
     }
     return true;
+}
+
+void TaskOutputReader::take(std::string_view data, OutputForwarder::Clock::time_point now) {
+    // The rate cap lets a chatty program's lines through only now and then; once the cap is
+    // reached, lines the tail will not keep either are counted and never looked at.
+    bool room = true;
+    bool skipped = false;
+    while (!data.empty()) {
+        if (partial_.empty() && !skipped) {
+            room = room && forwarder_ && forwarder_->hasRoom(now);
+            if (!room) {
+                data.remove_prefix(dropLinesBeforeTail(data));
+                skipped = true;
+                if (data.empty()) break;
+            }
+        }
+        const auto end = data.find('\n');
+        if (end == std::string_view::npos) {
+            partial_.append(data);
+            while (partial_.size() >= kLongestLine) {
+                takeLine(std::string_view(partial_).substr(0, kLongestLine), now);
+                partial_.erase(0, kLongestLine);
+            }
+            break;
+        }
+        if (partial_.empty()) {
+            takeLine(data.substr(0, end), now);
+        } else {
+            partial_.append(data.substr(0, end));
+            takeLine(partial_, now);
+            partial_.clear();
+        }
+        data.remove_prefix(end + 1);
+    }
+}
+
+std::size_t TaskOutputReader::dropLinesBeforeTail(std::string_view data) {
+    // The line break that ends the line before the last kLines whole lines.
+    std::size_t cut = data.size();
+    for (std::size_t breaks = 0; breaks <= OutputTail::kLines; ++breaks) {
+        if (cut == 0) return 0;
+        cut = data.rfind('\n', cut - 1);
+        if (cut == std::string_view::npos) return 0;
+    }
+    const std::size_t skipped = cut + 1;
+    if (forwarder_) forwarder_->drop(CountLineBreaks(data.substr(0, skipped)));
+    return skipped;
 }
 
 void TaskOutputReader::takeLine(std::string_view line, OutputForwarder::Clock::time_point now) {

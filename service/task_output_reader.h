@@ -34,6 +34,11 @@ signals:
     void closed();
 
 private:
+    // The lines of one read, and the start of an unfinished one.
+    void take(std::string_view data, OutputForwarder::Clock::time_point now);
+    // Counts as dropped the whole lines of `data` that are neither forwarded nor kept by the
+    // tail, when all its lines are to be dropped; returns how many bytes they took.
+    std::size_t dropLinesBeforeTail(std::string_view data);
     void takeLine(std::string_view line, OutputForwarder::Clock::time_point now);
     void close();
 
