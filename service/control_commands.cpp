@@ -72,9 +72,7 @@ void PrintTable(std::FILE* out, const std::vector<TaskStatus>& tasks) {
 }
 
 void PrintJson(std::FILE* out, const std::vector<TaskStatus>& tasks) {
-    std::string text;
-    for (const auto& task : tasks) text += ToJsonLine(task) + "\n";
-    std::fputs(text.c_str(), out);
+    std::fputs(ToJsonLines(tasks).c_str(), out);
 }
 
 }  // namespace

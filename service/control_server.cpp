@@ -90,8 +90,7 @@ void ControlServer::answer(QLocalSocket* socket) {
         Send(socket, ToJsonLine(ControlReply{false, "bad_request", 0}));
     } else if (request->command == "list") {
         const auto tasks = handlers_.list ? handlers_.list() : std::vector<TaskStatus>{};
-        std::string out;
-        for (const auto& task : tasks) out += ToJsonLine(task) + "\n";
+        const std::string out = ToJsonLines(tasks);
         socket->write(out.data(), static_cast<qint64>(out.size()));
         Send(socket, ToJsonLine(ControlReply{true, {}, static_cast<std::int64_t>(tasks.size())}));
     } else {
