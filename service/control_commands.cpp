@@ -99,9 +99,7 @@ int ListTasks(const ControlCommandSetup& setup, bool json) {
         PrintTable(setup.out, answer.tasks);
         return 0;
     }
-    std::string text;
-    for (const auto& line : answer.taskLines) text.append(line).append("\n");
-    std::fputs(text.c_str(), setup.out);
+    std::fputs(answer.taskLines.c_str(), setup.out);
     return 0;
 }
 
