@@ -1,11 +1,13 @@
 #include "service/task_output_reader.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 namespace plandrel {
 
@@ -26,10 +28,34 @@ std::uint64_t CountLineBreaks(std::string_view text) {
 
 TaskOutputReader::TaskOutputReader(std::string task, int fd, OutputForwarder* forwarder, QObject* parent)
     : QObject(parent), task_(std::move(task)), fd_(fd), forwarder_(forwarder) {
+    const int capacity = ::fcntl(fd_, F_GETPIPE_SZ);
+    pipeCapacity_ = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
-        if (!drain()) emit closed();
+    connect(notifier_, &QSocketNotifier::activated, this, &TaskOutputReader::readNow);
+    pause_ = new QTimer(this);
+    pause_->setSingleShot(true);
+    pause_->setTimerType(Qt::PreciseTimer);
+    pause_->setInterval(kPause);
+    connect(pause_, &QTimer::timeout, this, [this] {
+        if (fd_ < 0) return;
+        notifier_->setEnabled(true);
+        readNow();
     });
+}
+
+void TaskOutputReader::readNow() {
+    if (!drain()) {
+        emit closed();
+        return;
+    }
+    // A program that writes without pause would wake the service for every few kilobytes
+    // it writes, and the service's share of the processor slows the program. A roomy pipe
+    // takes what comes in a short pause, so the next read takes more at once. Not when the
+    // last read found the pipe half full: the program might have to wait for room.
+    if (lastDrained_ > 0 && lastDrained_ < pipeCapacity_ / 2 && pipeCapacity_ >= kRoomyPipe) {
+        notifier_->setEnabled(false);
+        pause_->start();
+    }
 }
 
 TaskOutputReader::~TaskOutputReader() { close(); }
@@ -46,6 +72,7 @@ bool TaskOutputReader::drain() {
     // One clock reading for all lines of this call: the rate cap needs no finer grain.
     const auto now = OutputForwarder::Clock::now();
     char buffer[65536];
+    lastDrained_ = 0;
     // Bounded per call so that one chatty program cannot hold the loop: what is left
     // wakes the notifier again at once.
     for (int reads = 0; reads < 16; ++reads) {
@@ -58,6 +85,7 @@ bool TaskOutputReader::drain() {
             close();
             return false;
         }
+        lastDrained_ += static_cast<std::size_t>(count);
         take(std::string_view(buffer, static_cast<std::size_t>(count)), now);
     }
     return true;
