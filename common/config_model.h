@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/day_list.h"
+#include "common/task_kinds.h"
 
 namespace plandrel {
 
@@ -32,11 +34,21 @@ struct ConfigFrontSettings {
     bool operator==(const ConfigFrontSettings&) const = default;
 };
 
+// A task or server whose element could not be read. quenrow keeps its XML as it was and
+// writes it back unchanged, so that a save never loses what it could not show.
+struct UnreadRecord {
+    std::string xml;     // the whole element
+    std::string reason;  // why it could not be read, for the list's tip
+
+    bool operator==(const UnreadRecord&) const = default;
+};
+
 struct ConfigMailServer {
-    std::string serverName;
+    std::string serverName{};  // "host" or "host:port"
     bool authentify = false;
-    std::string user;      // written only when authentify
-    std::string password;  // plain; enciphered in the file; written only when authentify
+    std::string user{};    // written only when authentify
+    std::string password{};  // plain; enciphered in the file; written only when authentify
+    std::optional<UnreadRecord> unread{};  // set: only this is written, the fields are empty
 
     bool operator==(const ConfigMailServer&) const = default;
 };
@@ -50,22 +62,33 @@ struct TimeGroup {
     bool operator==(const TimeGroup&) const = default;
 };
 
+// One task, the same for the service (which runs it) and quenrow (which edits it).
 struct ConfigTask {
-    std::string name;
-    std::string exe;
-    std::string param;
+    std::string name{};
+    std::string exe{};  // program, target computer or mail address, by type
     bool visible = false;
+    std::string param{};
     std::int32_t type = 0;  // TaskType code
     std::int32_t flag = 0;  // ScheduleFlag bits
-    TimeGroup interval;
-    TimeGroup start;
-    TimeGroup stop;
-    DayList days{};  // written whatever the flag says
+    TimeGroup interval{};
+    TimeGroup start{};
+    TimeGroup stop{};
+    DayList days{};  // Monday first; written whatever the flag says
     bool noOverlap = false;  // a due start is skipped while the last run still runs
     bool catchUp = false;    // a start time missed while the service was down is made up
+    std::optional<UnreadRecord> unread{};  // set: only this is written, the fields are empty
+
+    bool hasInterval() const { return (flag & FlagInterval) != 0; }
+    bool hasStart() const { return (flag & FlagStart) != 0; }
+    bool hasStop() const { return (flag & FlagStop) != 0; }
+    bool hasDays() const { return (flag & FlagDays) != 0; }
 
     bool operator==(const ConfigTask&) const = default;
 };
+
+// The service's task list, in file order: index i of the table and of the task timer set
+// belong together.
+using TaskTable = std::vector<ConfigTask>;
 
 struct ConfigModel {
     ConfigFrontSettings front;

@@ -1,165 +1,314 @@
 #include "common/config_reader.h"
 
-#include <functional>
-#include <string_view>
-
-#include <optional>
+#include <algorithm>
+#include <type_traits>
 
 #include "common/config_names.h"
 #include "common/config_values.h"
 #include "common/day_list.h"
+#include "common/task_fields.h"
 
 namespace plandrel {
 namespace names = config_names;
 namespace {
 
-// Ends the reading; carries the description the config program shows after message 139.
-struct ReadStop {
-    std::string description;
-};
+std::string joined(std::string_view group, std::string_view part) { return std::string(group) + "/" + std::string(part); }
 
-std::string shown(std::string_view value) {
-    constexpr std::size_t kLongest = 60;
-    return value.size() <= kLongest ? std::string(value) : std::string(value.substr(0, kLongest)) + "...";
+std::string indexed(std::string_view path, std::size_t number) {
+    return std::string(path) + "[" + std::to_string(number) + "]";
 }
 
-// One element whose children are read, with the path used in error texts.
-class Reader {
+// A value the conversion refused is out of range when it is a plain whole number (it only
+// did not fit), otherwise it is no value at all.
+bool isWholeNumber(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    const auto last = text.find_last_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    text = text.substr(first, last - first + 1);
+    if (text.front() == '-' || text.front() == '+') text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+template <class From>
+std::optional<std::string> textOf(const From& from, std::string_view path, ReadProblem& problem) {
+    const xml::Node found = from.selectSingleNode(path);
+    if (found.isNothing()) {
+        problem = {ReadFault::Missing, std::string(path), {}, problem.list, problem.record};
+        return std::nullopt;
+    }
+    return found.text();
+}
+
+// Reads the elements of one record (a <task>, a <server>) in order; the first problem is
+// kept and every read after it does nothing.
+class RecordReader {
 public:
-    Reader(xml::Node node, std::string path) : node_(node), path_(std::move(path)) {}
-
-    static Reader required(xml::Node node, std::string path) {
-        if (node.isNothing()) throw ReadStop{"Das Element \"" + path + "\" fehlt."};
-        return Reader(node, std::move(path));
+    RecordReader(xml::Node node, std::string_view list, std::size_t number) : node_(node) {
+        problem_.list = list;
+        problem_.record = number;
     }
 
-    Reader child(std::string_view name) const {
-        return required(node_.selectSingleNode(name), childPath(name));
+    const std::optional<ReadProblem>& problem() const { return failed_; }
+    void fail(ReadProblem problem) {
+        if (!failed_) failed_ = std::move(problem);
     }
-    std::string text(std::string_view name) const { return child(name).node_.text(); }
-    std::string childPath(std::string_view name) const { return path_ + "/" + std::string(name); }
 
-    template <typename Parse>
-    auto convert(std::string_view name, Parse parse) const {
-        const std::string value = text(name);
-        const auto result = parse(value);
-        if (!result) {
-            throw ReadStop{"Der Wert \"" + shown(value) + "\" im Element \"" + childPath(name) + "\" ist ungültig."};
+    std::optional<std::string> text(std::string_view path) {
+        if (failed_) return std::nullopt;
+        auto value = textOf(node_, path, problem_);
+        if (!value) fail(problem_);
+        return value;
+    }
+
+    template <typename T>
+    void convert(std::string_view path, std::optional<T> (*parse)(std::string_view), T& field) {
+        const auto value = text(path);
+        if (!value) return;
+        if (const auto parsed = parse(*value)) {
+            field = *parsed;
+        } else {
+            fail({isWholeNumber(*value) ? ReadFault::OutOfRange : ReadFault::Invalid, std::string(path), *value,
+                  problem_.list, problem_.record});
         }
-        return *result;
     }
 
-    bool flag(std::string_view name) const { return convert(name, ParseSwitch); }
-    // A switch that older files do not have: missing means off.
-    bool optionalFlag(std::string_view name) const {
-        return !node_.selectSingleNode(name).isNothing() && flag(name);
-    }
-    std::int32_t int32(std::string_view name) const { return convert(name, ParseInt32); }
-    std::int16_t int16(std::string_view name) const { return convert(name, ParseInt16); }
-
-    TimeGroup timeGroup(std::string_view name) const {
-        const Reader group = child(name);
-        TimeGroup result;
-        result.sec = group.int16(names::kSec);
-        result.min = group.int16(names::kMin);
-        result.hour = group.int16(names::kHour);
-        return result;
+    void days(std::string_view path, ReadPolicy policy, DayList& field) {
+        const auto value = text(path);
+        if (!value) return;
+        const auto parsed =
+            policy == ReadPolicy::Strict ? DecodeDayListByParts(*value) : DecodeDayListByPosition(*value);
+        if (parsed) {
+            field = *parsed;
+        } else {
+            const bool tooMany = policy == ReadPolicy::Strict && std::count(value->begin(), value->end(), ',') >= 7;
+            fail({tooMany ? ReadFault::TooManyDays : ReadFault::Invalid, std::string(path), *value, problem_.list,
+                  problem_.record});
+        }
     }
 
-    DayList days(std::string_view name) const { return convert(name, DecodeDayListByPosition); }
+    bool has(std::string_view path) const { return !node_.selectSingleNode(path).isNothing(); }
+    std::size_t number() const { return problem_.record; }
 
 private:
     xml::Node node_;
-    std::string path_;
+    ReadProblem problem_;  // scratch, carries the record number
+    std::optional<ReadProblem> failed_;
 };
 
-std::string indexed(std::string_view path, std::size_t index) {
-    return std::string(path) + "[" + std::to_string(index + 1) + "]";
+void readTaskField(RecordReader& r, const TaskField& field, ReadPolicy policy, ConfigTask& task) {
+    if (field.optional && !r.has(field.element)) return;
+    std::visit(
+        [&](auto member) {
+            auto& target = task.*member;
+            using T = std::decay_t<decltype(target)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+                if (auto value = r.text(field.element)) target = std::move(*value);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                r.convert(field.element, ParseSwitch, target);
+            } else if constexpr (std::is_same_v<T, std::int32_t>) {
+                r.convert(field.element, ParseInt32, target);
+            } else if constexpr (std::is_same_v<T, TimeGroup>) {
+                r.convert(joined(field.element, names::kSec), ParseInt16, target.sec);
+                r.convert(joined(field.element, names::kMin), ParseInt16, target.min);
+                r.convert(joined(field.element, names::kHour), ParseInt16, target.hour);
+            } else {
+                static_assert(std::is_same_v<T, DayList>);
+                r.days(field.element, policy, target);
+            }
+        },
+        field.member);
 }
 
-void readFront(const xml::Document& doc, ConfigFrontSettings& front) {
-    const Reader r = Reader::required(doc.selectSingleNode(names::kFrontSettingsPath),
-                                      std::string(names::kAbsoluteFrontSettingsPath));
-    front.lastWin = r.text(names::kLastWin);
-    front.tooltips = r.flag(names::kTooltips);
-    front.autoUpdate = r.flag(names::kAutoUpd);
-    front.taskType = r.int32(names::kTaskType);
-    front.interval = r.flag(names::kIntervalSwitch);
-    front.startTime = r.flag(names::kStartTime);
-    front.stopTime = r.flag(names::kStopTime);
-    front.advancedOptions = r.flag(names::kAdvOpt);
-    front.workDays = r.flag(names::kWorkDays);
-    front.weekEnd = r.flag(names::kWeekEnd);
-    front.daily = r.flag(names::kDaily);
-    front.custom = r.flag(names::kCustom);
-    for (std::size_t day = 0; day < front.days.size(); ++day) front.days[day] = r.flag(names::kWeekdays[day]);
-    front.mailSubject = r.text(names::kMailSubject);
-    front.mailText = r.text(names::kMailText);
+// A record that could not be read, as the tolerant policy keeps it: its XML, and its name
+// when that element is there, which still tells the user which record it is.
+template <class Record>
+Record keptVerbatim(const xml::Node& node, const ReadProblem& problem, std::string_view nameElement,
+                    std::string Record::*name) {
+    Record record;
+    record.unread = UnreadRecord{node.xml(), DescribeProblem(problem)};
+    if (const xml::Node label = node.selectSingleNode(nameElement); !label.isNothing()) record.*name = label.text();
+    return record;
 }
 
-// Deciphers one stored password; the reason when it cannot.
-using Decipher = std::function<CipherResult(std::string_view stored)>;
+}  // namespace
 
-void readSmtp(const xml::Document& doc, const Decipher& decipher, ConfigModel& model,
-              std::string& passwordError) {
-    const Reader servers = Reader::required(doc.selectSingleNode(names::kServersPath), std::string(names::kServersPath));
-    model.sender = servers.text(names::kSender);
+std::optional<std::string> ReadElementText(const xml::Node& from, std::string_view path, ReadProblem& problem) {
+    return textOf(from, path, problem);
+}
 
-    const xml::NodeList serverNodes = doc.selectNodes(names::kServerPath);
-    for (std::size_t i = 0; i < serverNodes.length(); ++i) {
-        const Reader r(serverNodes.item(i), indexed(names::kServerPath, i));
+std::optional<std::string> ReadElementText(const xml::Document& from, std::string_view path, ReadProblem& problem) {
+    return textOf(from, path, problem);
+}
+
+TaskElementsRead ReadTaskElements(const xml::Document& doc, ReadPolicy policy) {
+    TaskElementsRead result;
+    const xml::NodeList nodes = doc.selectNodes(names::kTaskPath);
+    for (std::size_t i = 0; i < nodes.length(); ++i) {
+        const xml::Node node = nodes.item(i);
+        RecordReader reader(node, names::kTaskPath, i + 1);
+        ConfigTask task;
+        for (const TaskField& field : kTaskFields) readTaskField(reader, field, policy, task);
+        if (!reader.problem()) {
+            result.tasks.push_back(std::move(task));
+            continue;
+        }
+        result.problems.push_back(*reader.problem());
+        if (policy == ReadPolicy::Strict) {
+            result.tasks.push_back(std::move(task));
+            break;
+        }
+        result.tasks.push_back(keptVerbatim(node, *reader.problem(), names::kName, &ConfigTask::name));
+    }
+    return result;
+}
+
+ServerElementsRead ReadServerElements(const xml::Document& doc, ReadPolicy policy, const Decipher& decipher) {
+    ServerElementsRead result;
+    const xml::NodeList nodes = doc.selectNodes(names::kServerPath);
+    for (std::size_t i = 0; i < nodes.length(); ++i) {
+        const xml::Node node = nodes.item(i);
+        RecordReader r(node, names::kServerPath, i + 1);
         ConfigMailServer server;
-        server.serverName = r.text(names::kServerName);
-        server.authentify = r.flag(names::kAuthentify);
+        if (auto name = r.text(names::kServerName)) server.serverName = std::move(*name);
+        r.convert(names::kAuthentify, ParseSwitch, server.authentify);
+        std::optional<ReadProblem> passwordProblem;
         if (server.authentify) {
-            server.user = r.text(names::kLoginUsrPath);
-            const CipherResult plain = decipher(r.text(names::kLoginPwdPath));
-            if (plain) {
-                server.password = plain.text;
-            } else if (passwordError.empty()) {
-                passwordError = r.childPath(names::kLoginPwdPath) + ": " + plain.error;
+            auto user = r.text(names::kLoginUsrPath);
+            auto stored = r.text(names::kLoginPwdPath);
+            if (user && stored) {
+                server.user = std::move(*user);
+                CipherResult plain = decipher(*stored);
+                if (plain) {
+                    server.password = std::move(plain.text);
+                } else {
+                    passwordProblem = ReadProblem{ReadFault::Password, std::string(names::kLoginPwdPath),
+                                                  plain.error, names::kServerPath, r.number()};
+                }
             }
         }
-        model.servers.push_back(std::move(server));
+        if (r.problem()) {
+            result.problems.push_back(*r.problem());
+            if (policy == ReadPolicy::Strict) break;
+            result.servers.push_back(keptVerbatim(node, *r.problem(), names::kServerName, &ConfigMailServer::serverName));
+            continue;
+        }
+        if (passwordProblem) {
+            result.problems.push_back(*passwordProblem);
+            if (policy == ReadPolicy::Strict) break;
+        }
+        result.servers.push_back(std::move(server));
     }
-
-    for (const xml::Node receiver : doc.selectNodes(names::kReceiverPath)) model.receivers.push_back(receiver.text());
+    return result;
 }
 
-void readTasks(const xml::Document& doc, ConfigModel& model) {
-    const xml::NodeList taskNodes = doc.selectNodes(names::kTaskPath);
-    for (std::size_t i = 0; i < taskNodes.length(); ++i) {
-        const Reader r(taskNodes.item(i), indexed(names::kTaskPath, i));
-        ConfigTask task;
-        task.name = r.text(names::kName);
-        task.exe = r.text(names::kExe);
-        task.param = r.text(names::kParam);
-        task.visible = r.flag(names::kVisible);
-        task.type = r.int32(names::kType);
-        task.flag = r.int32(names::kFlag);
-        task.interval = r.timeGroup(names::kInterval);
-        task.start = r.timeGroup(names::kStart);
-        task.stop = r.timeGroup(names::kStop);
-        task.days = r.days(names::kDay);
-        task.noOverlap = r.optionalFlag(names::kNoOverlap);
-        task.catchUp = r.optionalFlag(names::kCatchUp);
-        model.tasks.push_back(std::move(task));
+std::string DescribeProblem(const ReadProblem& problem) {
+    const std::string path =
+        problem.list.empty() ? problem.element : indexed(problem.list, problem.record) + "/" + problem.element;
+    constexpr std::size_t kLongest = 60;
+    const std::string shown =
+        problem.value.size() <= kLongest ? problem.value : problem.value.substr(0, kLongest) + "...";
+    switch (problem.fault) {
+    case ReadFault::Missing: return "Das Element \"" + path + "\" fehlt.";
+    case ReadFault::Password: return path + ": " + problem.value;
+    case ReadFault::Invalid:
+    case ReadFault::OutOfRange:
+    case ReadFault::TooManyDays: break;
     }
+    return "Der Wert \"" + shown + "\" im Element \"" + path + "\" ist ungültig.";
+}
+
+
+namespace {
+
+// Reads settings elements (not records) tolerantly: a missing or bad one keeps the value
+// the model starts with, and its problem is listed.
+class SettingsReader {
+public:
+    SettingsReader(const xml::Document& doc, std::vector<ReadProblem>& problems) : doc_(doc), problems_(problems) {}
+
+    // `base` is the element the paths are below; false (with one problem) when it is missing.
+    bool enter(std::string_view base) {
+        base_ = doc_.selectSingleNode(base);
+        basePath_ = std::string(base);
+        if (!base_.isNothing()) return true;
+        problems_.push_back({ReadFault::Missing, basePath_, {}, {}, 0});
+        return false;
+    }
+
+    void text(std::string_view name, std::string& field) {
+        const xml::Node node = base_.selectSingleNode(name);
+        if (node.isNothing()) {
+            problems_.push_back({ReadFault::Missing, joined(basePath_, name), {}, {}, 0});
+            return;
+        }
+        field = node.text();
+    }
+
+    template <typename T>
+    void convert(std::string_view name, std::optional<T> (*parse)(std::string_view), T& field) {
+        std::string value;
+        const std::size_t before = problems_.size();
+        text(name, value);
+        if (problems_.size() != before) return;
+        if (const auto parsed = parse(value)) {
+            field = *parsed;
+        } else {
+            problems_.push_back({ReadFault::Invalid, joined(basePath_, name), value, {}, 0});
+        }
+    }
+
+private:
+    const xml::Document& doc_;
+    std::vector<ReadProblem>& problems_;
+    xml::Node base_;
+    std::string basePath_;
+};
+
+void readFront(SettingsReader& r, ConfigFrontSettings& front) {
+    if (!r.enter(names::kAbsoluteFrontSettingsPath)) return;
+    r.text(names::kLastWin, front.lastWin);
+    r.convert(names::kTooltips, ParseSwitch, front.tooltips);
+    r.convert(names::kAutoUpd, ParseSwitch, front.autoUpdate);
+    r.convert(names::kTaskType, ParseInt32, front.taskType);
+    r.convert(names::kIntervalSwitch, ParseSwitch, front.interval);
+    r.convert(names::kStartTime, ParseSwitch, front.startTime);
+    r.convert(names::kStopTime, ParseSwitch, front.stopTime);
+    r.convert(names::kAdvOpt, ParseSwitch, front.advancedOptions);
+    r.convert(names::kWorkDays, ParseSwitch, front.workDays);
+    r.convert(names::kWeekEnd, ParseSwitch, front.weekEnd);
+    r.convert(names::kDaily, ParseSwitch, front.daily);
+    r.convert(names::kCustom, ParseSwitch, front.custom);
+    for (std::size_t day = 0; day < front.days.size(); ++day) r.convert(names::kWeekdays[day], ParseSwitch, front.days[day]);
+    r.text(names::kMailSubject, front.mailSubject);
+    r.text(names::kMailText, front.mailText);
 }
 
 ConfigReadResult readDocument(const xml::Document& doc, const Decipher& decipher) {
     ConfigReadResult result;
     result.loaded = true;
-    try {
-        readFront(doc, result.model.front);
-        readSmtp(doc, decipher, result.model, result.passwordError);
-        readTasks(doc, result.model);
-        result.complete = true;
-    } catch (const ReadStop& stop) {
-        result.error = stop.description;
-    } catch (const xml::Error& error) {
-        result.error = error.what();
+    std::vector<ReadProblem> problems;
+    SettingsReader settings(doc, problems);
+    readFront(settings, result.model.front);
+    if (settings.enter(names::kServersPath)) settings.text(names::kSender, result.model.sender);
+
+    ServerElementsRead servers = ReadServerElements(doc, ReadPolicy::Tolerant, decipher);
+    result.model.servers = std::move(servers.servers);
+    for (const ReadProblem& problem : servers.problems) {
+        if (problem.fault != ReadFault::Password) {
+            problems.push_back(problem);
+        } else if (result.passwordError.empty()) {
+            result.passwordError = DescribeProblem(problem);
+        }
     }
+    for (const xml::Node receiver : doc.selectNodes(names::kReceiverPath)) result.model.receivers.push_back(receiver.text());
+
+    TaskElementsRead tasks = ReadTaskElements(doc, ReadPolicy::Tolerant);
+    result.model.tasks = std::move(tasks.tasks);
+    problems.insert(problems.end(), tasks.problems.begin(), tasks.problems.end());
+
+    for (const ReadProblem& problem : problems) result.problems.push_back(DescribeProblem(problem));
+    for (const std::string& line : result.problems) result.error += (result.error.empty() ? "" : "\n") + line;
+    result.complete = result.problems.empty();
     return result;
 }
 

@@ -1,10 +1,13 @@
 #include "common/config_writer.h"
 
 #include <cstdlib>
+#include <type_traits>
+#include <variant>
 
 #include "common/config_names.h"
 #include "common/config_values.h"
 #include "common/day_list.h"
+#include "common/task_fields.h"
 
 namespace plandrel {
 namespace names = config_names;
@@ -62,6 +65,10 @@ std::string writeSmtp(TreeBuilder& b, xml::Node settings, const ConfigModel& mod
     const xml::Node servers = b.element(smtp, names::kServers);
     b.text(servers, names::kSender, model.sender);
     for (const ConfigMailServer& server : model.servers) {
+        if (server.unread) {
+            servers.appendXml(server.unread->xml);
+            continue;
+        }
         const xml::Node node = b.element(servers, names::kServer);
         b.text(node, names::kServerName, server.serverName);
         b.flag(node, names::kAuthentify, server.authentify);
@@ -77,23 +84,37 @@ std::string writeSmtp(TreeBuilder& b, xml::Node settings, const ConfigModel& mod
     return {};
 }
 
+void writeTaskField(TreeBuilder& b, xml::Node node, const TaskField& field, const ConfigTask& task) {
+    std::visit(
+        [&](auto member) {
+            const auto& value = task.*member;
+            using T = std::decay_t<decltype(value)>;
+            if (field.optional && value == ConfigTask{}.*member) return;
+            if constexpr (std::is_same_v<T, std::string>) {
+                b.text(node, field.element, value);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                b.flag(node, field.element, value);
+            } else if constexpr (std::is_same_v<T, std::int32_t>) {
+                b.number(node, field.element, value);
+            } else if constexpr (std::is_same_v<T, TimeGroup>) {
+                b.timeGroup(node, field.element, value);
+            } else {
+                static_assert(std::is_same_v<T, DayList>);
+                b.text(node, field.element, EncodeDayList(value));
+            }
+        },
+        field.member);
+}
+
 void writeTasks(TreeBuilder& b, xml::Node settings, const std::vector<ConfigTask>& tasks) {
     const xml::Node list = b.element(settings, names::kTaskList);
     for (const ConfigTask& task : tasks) {
+        if (task.unread) {
+            list.appendXml(task.unread->xml);
+            continue;
+        }
         const xml::Node node = b.element(list, names::kTask);
-        b.text(node, names::kName, task.name);
-        b.text(node, names::kExe, task.exe);
-        b.text(node, names::kParam, task.param);
-        b.flag(node, names::kVisible, task.visible);
-        b.number(node, names::kType, task.type);
-        b.number(node, names::kFlag, task.flag);
-        b.timeGroup(node, names::kInterval, task.interval);
-        b.timeGroup(node, names::kStart, task.start);
-        b.timeGroup(node, names::kStop, task.stop);
-        b.text(node, names::kDay, EncodeDayList(task.days));
-        // Only when on, so that a file saved without them stays as it was.
-        if (task.noOverlap) b.flag(node, names::kNoOverlap, true);
-        if (task.catchUp) b.flag(node, names::kCatchUp, true);
+        for (const TaskField& field : kTaskFields) writeTaskField(b, node, field, task);
     }
 }
 

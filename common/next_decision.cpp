@@ -20,18 +20,20 @@ struct NameTimers {
 
 }  // namespace
 
-bool EvaluationWouldAct(const TaskTable& table, const std::vector<bool>& timerEnabled, const LocalMoment& now) {
+bool EvaluationWouldAct(const TaskTable& table, const std::vector<bool>& timerEnabled, const std::vector<bool>& fired,
+                        const LocalMoment& now) {
     std::unordered_map<std::string_view, NameTimers> byName;
     byName.reserve(timerEnabled.size());
     for (std::size_t i = 0; i < timerEnabled.size() && i < table.size(); ++i) {
-        auto& timers = byName[table[i].Name];
+        auto& timers = byName[table[i].name];
         (timerEnabled[i] ? timers.anyOn : timers.anyOff) = true;
     }
     for (std::size_t i = 0; i < table.size(); ++i) {
         const bool enabled = i < timerEnabled.size() && timerEnabled[i];
-        const auto found = byName.find(table[i].Name);
+        const auto found = byName.find(table[i].name);
         const NameTimers timers = found == byName.end() ? NameTimers{} : found->second;
-        switch (DecideScheduleAction(table[i], now, enabled)) {
+        const bool firedToday = i < fired.size() && fired[i];
+        switch (DecideScheduleAction(table[i], now, enabled, firedToday)) {
         case ScheduleAction::RunNow: return true;
         case ScheduleAction::EnableTimer:
             if (timers.anyOff) return true;
@@ -45,9 +47,9 @@ bool EvaluationWouldAct(const TaskTable& table, const std::vector<bool>& timerEn
     return false;
 }
 
-int SecondsToNextDecision(const TaskTable& table, const std::vector<bool>& timerEnabled,
+int SecondsToNextDecision(const TaskTable& table, const std::vector<bool>& timerEnabled, const std::vector<bool>& fired,
                           const ScheduleStretches& stretches, const LocalMoment& now) {
-    if (EvaluationWouldAct(table, timerEnabled, now)) return 0;
+    if (EvaluationWouldAct(table, timerEnabled, fired, now)) return 0;
     const int midnight = kSecondsPerDay - now.secondOfDay;
     const auto cut = stretches.NextCutAfter(now.secondOfDay);
     return cut ? std::min(*cut - now.secondOfDay, midnight) : midnight;

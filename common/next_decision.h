@@ -8,20 +8,22 @@
 
 #include "common/clock.h"
 #include "common/schedule_stretches.h"
-#include "common/task_record.h"
+#include "common/config_model.h"
 
 namespace plandrel {
 
 // Whether an evaluation at `now` would switch a timer or run a task. `timerEnabled[i]` is
 // the state of task i's timer; a task beyond its end has no timer (never enabled, and
-// switching its name touches only the timers that exist).
-bool EvaluationWouldAct(const TaskTable& table, const std::vector<bool>& timerEnabled, const LocalMoment& now);
+// switching its name touches only the timers that exist). `fired[i]`: task i, a start-time
+// task, already ran today (missing entries count as not fired).
+bool EvaluationWouldAct(const TaskTable& table, const std::vector<bool>& timerEnabled, const std::vector<bool>& fired,
+                        const LocalMoment& now);
 
 // Seconds of local time from `now` to the first second, `now` included, whose evaluation
 // could act: 0 while an evaluation at `now` would still act, otherwise the next start or
-// stop time of any task that day, or the next midnight (a new day clears Fired and turns
-// the weekday).
-int SecondsToNextDecision(const TaskTable& table, const std::vector<bool>& timerEnabled,
+// stop time of any task that day, or the next midnight (a new day clears the fired marks
+// and turns the weekday).
+int SecondsToNextDecision(const TaskTable& table, const std::vector<bool>& timerEnabled, const std::vector<bool>& fired,
                           const ScheduleStretches& stretches, const LocalMoment& now);
 
 }  // namespace plandrel

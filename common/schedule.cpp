@@ -11,11 +11,11 @@ std::optional<int> TimeOfDaySeconds(int hour, int minute, int second) {
 
 namespace {
 
-std::optional<int> StartOf(const TaskRecord& record) {
-    return TimeOfDaySeconds(record.StartHour, record.StartMin, record.StartSec);
+std::optional<int> StartOf(const ConfigTask& record) {
+    return TimeOfDaySeconds(record.start.hour, record.start.min, record.start.sec);
 }
-std::optional<int> StopOf(const TaskRecord& record) {
-    return TimeOfDaySeconds(record.StopHour, record.StopMin, record.StopSec);
+std::optional<int> StopOf(const ConfigTask& record) {
+    return TimeOfDaySeconds(record.stop.hour, record.stop.min, record.stop.sec);
 }
 
 // Whether a start-stop window is open now and whether it is closed now. The two are not
@@ -26,7 +26,7 @@ struct WindowState {
     bool closed = false;
 };
 
-WindowState Window(const TaskRecord& record, const LocalMoment& now) {
+WindowState Window(const ConfigTask& record, const LocalMoment& now) {
     const auto start = StartOf(record);
     const auto stop = StopOf(record);
     const bool startReached = StartTimeReached(record, now);
@@ -41,7 +41,7 @@ WindowState Window(const TaskRecord& record, const LocalMoment& now) {
 
 }  // namespace
 
-std::vector<int> TurningSeconds(const TaskRecord& record) {
+std::vector<int> TurningSeconds(const ConfigTask& record) {
     std::vector<int> seconds;
     if (const auto start = StartOf(record)) seconds.push_back(*start);
     if (const auto stop = StopOf(record)) seconds.push_back(*stop);
@@ -49,23 +49,23 @@ std::vector<int> TurningSeconds(const TaskRecord& record) {
     return seconds;
 }
 
-bool StartTimeReached(const TaskRecord& record, const LocalMoment& now) {
+bool StartTimeReached(const ConfigTask& record, const LocalMoment& now) {
     const auto start = StartOf(record);
     return start && *start <= now.secondOfDay;
 }
 
-bool StopTimeReached(const TaskRecord& record, const LocalMoment& now) {
+bool StopTimeReached(const ConfigTask& record, const LocalMoment& now) {
     const auto stop = StopOf(record);
     return stop && *stop <= now.secondOfDay;
 }
 
-ScheduleAction DecideScheduleAction(const TaskRecord& record, const LocalMoment& now, bool timerEnabled) {
-    const bool chosenDay = now.weekday >= 0 && now.weekday < 7 && record.RunDays[static_cast<std::size_t>(now.weekday)];
-    switch (record.Flag) {
+ScheduleAction DecideScheduleAction(const ConfigTask& record, const LocalMoment& now, bool timerEnabled, bool fired) {
+    const bool chosenDay = now.weekday >= 0 && now.weekday < 7 && record.days[static_cast<std::size_t>(now.weekday)];
+    switch (record.flag) {
     case FlagInterval:
         return timerEnabled ? ScheduleAction::None : ScheduleAction::EnableTimer;
     case FlagStart:
-        return StartTimeReached(record, now) && !record.Fired ? ScheduleAction::RunNow : ScheduleAction::None;
+        return StartTimeReached(record, now) && !fired ? ScheduleAction::RunNow : ScheduleAction::None;
     case FlagInterval | FlagStart:
         return StartTimeReached(record, now) && !timerEnabled ? ScheduleAction::EnableTimer : ScheduleAction::None;
     case FlagInterval | FlagStart | FlagStop: {
@@ -79,7 +79,7 @@ ScheduleAction DecideScheduleAction(const TaskRecord& record, const LocalMoment&
         if (timerEnabled && !chosenDay) return ScheduleAction::DisableTimer;
         return ScheduleAction::None;
     case FlagStart | FlagDays:
-        return StartTimeReached(record, now) && chosenDay && !record.Fired ? ScheduleAction::RunNow
+        return StartTimeReached(record, now) && chosenDay && !fired ? ScheduleAction::RunNow
                                                                            : ScheduleAction::None;
     case FlagInterval | FlagStart | FlagDays:
         if (chosenDay && StartTimeReached(record, now) && !timerEnabled) return ScheduleAction::EnableTimer;
@@ -97,14 +97,14 @@ ScheduleAction DecideScheduleAction(const TaskRecord& record, const LocalMoment&
     }
 }
 
-bool AlreadyDueBeforeStart(const TaskRecord& record, const LocalMoment& now) {
-    if (record.Flag != FlagStart && record.Flag != (FlagStart | FlagDays)) return false;
+bool AlreadyDueBeforeStart(const ConfigTask& record, const LocalMoment& now) {
+    if (record.flag != FlagStart && record.flag != (FlagStart | FlagDays)) return false;
     const auto start = StartOf(record);
     return start && *start < now.secondOfDay;
 }
 
-TimerInterval TaskTimerInterval(const TaskRecord& record) {
-    TimerInterval interval{record.IntervalHour, record.IntervalMin, record.IntervalSec};
+TimerInterval TaskTimerInterval(const ConfigTask& record) {
+    TimerInterval interval{record.interval.hour, record.interval.min, record.interval.sec};
     if (interval.hours < 0) interval.hours = 0;
     if (interval.minutes < 0) interval.minutes = 0;
     if (interval.seconds < 0) interval.seconds = 0;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "common/task_record.h"
+#include "common/config_model.h"
 
 namespace plandrel {
 
@@ -16,26 +16,28 @@ std::optional<int> TimeOfDaySeconds(int hour, int minute, int second);
 
 // The seconds of a day at which the evaluation of `record` can decide differently from
 // the second before (besides midnight): its valid start and stop times, ascending.
-std::vector<int> TurningSeconds(const TaskRecord& record);
+std::vector<int> TurningSeconds(const ConfigTask& record);
 
-bool StartTimeReached(const TaskRecord& record, const LocalMoment& now);
-bool StopTimeReached(const TaskRecord& record, const LocalMoment& now);
+bool StartTimeReached(const ConfigTask& record, const LocalMoment& now);
+bool StopTimeReached(const ConfigTask& record, const LocalMoment& now);
 
 enum class ScheduleAction {
     None,
     EnableTimer,   // enable every timer tagged with the task's name
     DisableTimer,  // disable every timer tagged with the task's name
-    RunNow,        // start-time task due: mark Fired, run it, disable its own timer
+    RunNow,        // start-time task due: mark it fired, run it, disable its own timer
 };
 
-// What one evaluation does for `record` (its timer currently `timerEnabled`). Only flags
+// What one evaluation does for `record` (its timer currently `timerEnabled`; `fired`: a
+// start-time task already ran, or was due before the start, today). Only flags
 // 1, 2, 3, 7, 9, 10, 11 and 15 ever act. A 7/15 window whose stop time lies before its
 // start time spans midnight.
-ScheduleAction DecideScheduleAction(const TaskRecord& record, const LocalMoment& now, bool timerEnabled);
+ScheduleAction DecideScheduleAction(const ConfigTask& record, const LocalMoment& now, bool timerEnabled,
+                                    bool fired);
 
 // At service start: a start-time task (flag 2 or 10) whose start time has already passed
 // today waits for tomorrow.
-bool AlreadyDueBeforeStart(const TaskRecord& record, const LocalMoment& now);
+bool AlreadyDueBeforeStart(const ConfigTask& record, const LocalMoment& now);
 
 struct TimerInterval {
     int hours = 0;
@@ -45,6 +47,6 @@ struct TimerInterval {
 
 // The task timer's interval: unset or negative parts count as 0, and an interval that
 // adds up to nothing becomes 5 seconds.
-TimerInterval TaskTimerInterval(const TaskRecord& record);
+TimerInterval TaskTimerInterval(const ConfigTask& record);
 
 }  // namespace plandrel

@@ -55,14 +55,14 @@ ConfigText WeekdayAbbreviation(std::size_t mondayFirst) {
     return kAbbreviations.at(mondayFirst);
 }
 
-std::string ScheduleSummary(const TaskRecord& record, const StringTable<ConfigText>& texts) {
+std::string ScheduleSummary(const ConfigTask& record, const StringTable<ConfigText>& texts) {
     const TimerInterval interval = TaskTimerInterval(record);
     const std::string every = FillPlaceholders(texts.text(ConfigText::EveryInterval),
                                                {TimeText(interval.hours, interval.minutes, interval.seconds)});
-    const std::string start = TimeText(record.StartHour, record.StartMin, record.StartSec);
-    const std::string stop = TimeText(record.StopHour, record.StopMin, record.StopSec);
+    const std::string start = TimeText(record.start.hour, record.start.min, record.start.sec);
+    const std::string stop = TimeText(record.stop.hour, record.stop.min, record.stop.sec);
     std::string text;
-    switch (record.Flag & ~FlagDays) {
+    switch (record.flag & ~FlagDays) {
     case FlagInterval: text = every; break;
     case FlagStart: text = FillPlaceholders(texts.text(ConfigText::AtTime), {start}); break;
     case FlagInterval | FlagStart: text = FillPlaceholders(texts.text(ConfigText::FromTime), {every, start}); break;
@@ -71,15 +71,15 @@ std::string ScheduleSummary(const TaskRecord& record, const StringTable<ConfigTe
         break;
     default: return texts.text(ConfigText::NeverRuns);
     }
-    if (record.Flag & FlagDays) text += ", " + DaysText(record.RunDays, texts);
+    if (record.flag & FlagDays) text += ", " + DaysText(record.days, texts);
     return text;
 }
 
-std::optional<LocalMoment> NextRun(const TaskRecord& record, const LocalMoment& now, int horizonDays) {
+std::optional<LocalMoment> NextRun(const ConfigTask& record, const LocalMoment& now, int horizonDays) {
     // Replays one service run from its start at `now`: the timer state the evaluation sees,
     // and the seconds it has counted (it resumes where it stopped when enabled again).
-    TaskRecord task = record;
-    task.Fired = AlreadyDueBeforeStart(task, now);
+    const ConfigTask& task = record;
+    bool fired = AlreadyDueBeforeStart(task, now);
     const TimerInterval interval = TaskTimerInterval(task);
     const std::int64_t total = interval.hours * 3600LL + interval.minutes * 60LL + interval.seconds;
     // Midnight and the task's own turning seconds: between two of them every evaluation
@@ -97,10 +97,10 @@ std::optional<LocalMoment> NextRun(const TaskRecord& record, const LocalMoment& 
     while (t <= end) {
         const LocalMoment moment = MomentAt(t);
         if (moment.day != lastDay) {
-            task.Fired = false;
+            fired = false;
             lastDay = moment.day;
         }
-        switch (DecideScheduleAction(task, moment, enabled)) {
+        switch (DecideScheduleAction(task, moment, enabled, fired)) {
         case ScheduleAction::RunNow: return moment;
         case ScheduleAction::EnableTimer:
             enabled = true;

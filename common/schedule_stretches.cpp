@@ -7,7 +7,7 @@
 namespace plandrel {
 
 ScheduleStretches::ScheduleStretches(const TaskTable& table) {
-    for (const TaskRecord& record : table) {
+    for (const ConfigTask& record : table) {
         const std::vector<int> turning = TurningSeconds(record);
         cuts_.insert(cuts_.end(), turning.begin(), turning.end());
     }

@@ -172,6 +172,24 @@ Node Node::lastChild() const {
     return {};
 }
 
+std::string Node::xml() const {
+    requireSomething("xml");
+    std::string out;
+    StringWriter writer(out);
+    node_.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    protectCarriageReturns(out);
+    return out;
+}
+
+Node Node::appendXml(std::string_view xml) const {
+    requireSomething("appendXml");
+    pugi::xml_document fragment;
+    if (!fragment.load_buffer(xml.data(), xml.size(), kParseOptions)) return {};
+    const pugi::xml_node element = fragment.document_element();
+    if (!element) return {};
+    return Node(node_.append_copy(element));
+}
+
 // ---- NodeList ----
 
 NodeList::NodeList(pugi::xpath_node_set nodes) : nodes_(std::move(nodes)) {}

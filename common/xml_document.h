@@ -61,6 +61,12 @@ public:
     Node appendChild(Node child) const;
     Node lastChild() const;  // last child element or nothing
 
+    // The element with everything below it, as compact XML text.
+    std::string xml() const;
+    // Appends a copy of the element that `xml` holds (as xml() gives it). Nothing when the
+    // text is no single well-formed element.
+    Node appendXml(std::string_view xml) const;
+
     bool operator==(const Node& other) const { return node_ == other.node_; }
 
 private:

@@ -23,10 +23,10 @@ std::vector<TaskStatus> StatusesFromConfig(const ControlCommandSetup& setup) {
     const auto& texts = ConfigStrings();
     const LocalMoment now = setup.clock->Now();
     std::vector<TaskStatus> statuses;
-    for (const TaskRecord& record : table) {
+    for (const ConfigTask& record : table) {
         TaskStatus status;
-        status.name = record.Name;
-        status.kind = TaskKindText(record.Type, texts);
+        status.name = record.name;
+        status.kind = TaskKindText(record.type, texts);
         status.schedule = ScheduleSummary(record, texts);
         if (const auto next = NextRun(record, now)) status.nextRun = IsoLocalTime(TimeOfMoment(*next));
         statuses.push_back(std::move(status));

@@ -12,14 +12,14 @@ namespace plandrel {
 namespace {
 
 // What a server entry decides: an authenticating server sends in its user's name.
-MailMessage MessageFor(const MailServerRecord& server, const MailSettings& settings) {
+MailMessage MessageFor(const ConfigMailServer& server, const MailSettings& settings) {
     MailMessage message;
-    message.server = server.ServerName;
-    if (server.Authentify) {
-        message.sender = server.User;
+    message.server = server.serverName;
+    if (server.authentify) {
+        message.sender = server.user;
         message.authorize = true;
-        message.login = server.User;
-        message.password = server.Password;
+        message.login = server.user;
+        message.password = server.password;
     } else {
         message.sender = settings.sMailSender;
     }
@@ -56,7 +56,7 @@ std::string ReplaceTaskNamePlaceholder(std::string_view text, std::string_view t
 void SendAlertMail(const MailSettings& settings, Mailer& mailer, const std::string& sAppAlias,
                    const std::string& detail) {
     if (settings.bNoMail) return;
-    for (const MailServerRecord& server : settings.SmtpServers) {
+    for (const ConfigMailServer& server : settings.SmtpServers) {
         MailMessage message = MessageFor(server, settings);
         message.subject = settings.sMailSubject;
         message.body = ReplaceTaskNamePlaceholder(settings.sMailText, sAppAlias);
@@ -74,7 +74,7 @@ void SendAlertMail(const MailSettings& settings, Mailer& mailer, const std::stri
 
 bool SendLogFile(const MailSettings& settings, Mailer& mailer, const LogMailRequest& request,
                  const LogEntryWriter& writeLog) {
-    for (const MailServerRecord& server : settings.SmtpServers) {
+    for (const ConfigMailServer& server : settings.SmtpServers) {
         MailMessage message = MessageFor(server, settings);
         message.recipient = request.recipient;
         message.subject = std::string(LogMailSubject);

@@ -4,21 +4,15 @@
 #include <string>
 #include <vector>
 
-namespace plandrel {
+#include "common/config_model.h"
 
-// One SMTP server of the settings, in the order in which servers are tried.
-struct MailServerRecord {
-    std::string ServerName;   // "host" or "host:port"
-    bool Authentify = false;  // log in with User/Password
-    std::string User;         // empty when Authentify is false
-    std::string Password;     // deciphered; lives in memory only, never logged
-};
+namespace plandrel {
 
 struct MailSettings {
     std::string sMailSender;
     std::string sMailSubject;
     std::string sMailText;  // may hold the placeholder "<TASKNAME>"
-    std::vector<MailServerRecord> SmtpServers;
+    std::vector<ConfigMailServer> SmtpServers;  // in the order they are tried
     std::vector<std::string> MailReceivers;
     // No server or no receiver configured: alert mails are off (the log mail is not).
     bool bNoMail = false;

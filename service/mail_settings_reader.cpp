@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "common/config_names.h"
-#include "common/config_values.h"
+#include "common/config_reader.h"
 #include "common/pass_phrase.h"
 #include "common/password_cipher.h"
 #include "common/xml_document.h"
@@ -19,15 +19,27 @@ constexpr int ErrPasswordUnreadable = 5;
 
 LoadError Failure(int number, const std::string& what) { return LoadError{number, kSource, what, 0}; }
 
-// `from` is the document or one of its nodes.
-template <class From>
-std::optional<std::string> TextOf(const From& from, std::string_view path, std::optional<LoadError>& error) {
-    const auto found = from.selectSingleNode(path);
-    if (found.isNothing()) {
-        error = Failure(ErrMissingElement, MissingElementText(path));
-        return std::nullopt;
+LoadError MissingElement(const ReadProblem& problem) {
+    return Failure(ErrMissingElement, MissingElementText(problem.element));
+}
+
+// A server's problem; `doc` gives the server's name for an unreadable password.
+LoadError ServerError(const ReadProblem& problem, const xml::Document& doc) {
+    const std::string which = " (Server " + std::to_string(problem.record) + ")";
+    switch (problem.fault) {
+    case ReadFault::Missing: return MissingElement(problem);
+    case ReadFault::Password: {
+        const std::string name =
+            doc.selectNodes(names::kServerPath).item(problem.record - 1).selectSingleNode(names::kServerName).text();
+        // The cipher's reason names neither the stored text nor the password.
+        return Failure(ErrPasswordUnreadable,
+                       "Das Kennwort von \"" + name + "\" ist nicht lesbar: " + problem.value + which);
     }
-    return found.text();
+    case ReadFault::Invalid:
+    case ReadFault::OutOfRange:
+    case ReadFault::TooManyDays: break;
+    }
+    return Failure(ErrTypeMismatch, InvalidValueText(problem.value, problem.element) + which);
 }
 
 // The key derivation is slow and the pass phrase may be unreadable: both only matter when
@@ -50,76 +62,39 @@ private:
     std::optional<PasswordCipher> cipher_;
 };
 
-std::optional<MailServerRecord> ReadServer(const xml::Node& server, int number, LazyCipher& cipher,
-                                           std::optional<LoadError>& error) {
-    const std::string which = " (Server " + std::to_string(number) + ")";
-    MailServerRecord record;
-    auto name = TextOf(server, names::kServerName, error);
-    if (!name) return std::nullopt;
-    record.ServerName = std::move(*name);
-
-    auto authentify = TextOf(server, names::kAuthentify, error);
-    if (!authentify) return std::nullopt;
-    const auto flag = ParseSwitch(*authentify);
-    if (!flag) {
-        error = Failure(ErrTypeMismatch, InvalidValueText(*authentify, names::kAuthentify) + which);
-        return std::nullopt;
-    }
-    record.Authentify = *flag;
-    if (!record.Authentify) return record;
-
-    auto user = TextOf(server, names::kLoginUsrPath, error);
-    if (!user) return std::nullopt;
-    auto stored = TextOf(server, names::kLoginPwdPath, error);
-    if (!stored) return std::nullopt;
-    auto password = cipher.decrypt(*stored);
-    if (!password) {
-        // The cipher's reason names neither the stored text nor the password.
-        error = Failure(ErrPasswordUnreadable,
-                        "Das Kennwort von \"" + record.ServerName + "\" ist nicht lesbar: " + password.error + which);
-        return std::nullopt;
-    }
-    record.User = std::move(*user);
-    record.Password = std::move(password.text);
-    return record;
-}
-
 }  // namespace
 
 MailSettingsRead ReadMailSettings(const std::filesystem::path& programDir, MailSettings& settings) {
     xml::Document doc;
     if (!doc.load(programDir / names::kFileName)) return {MailSettingsStatus::FileUnreadable, {}};
 
-    std::optional<LoadError> error;
-    auto bad = [&] { return MailSettingsRead{MailSettingsStatus::BadSettings, *error}; };
+    ReadProblem problem;
+    auto bad = [&] { return MailSettingsRead{MailSettingsStatus::BadSettings, MissingElement(problem)}; };
 
-    auto sender = TextOf(doc, names::kSenderPath, error);
+    auto sender = ReadElementText(doc, names::kSenderPath, problem);
     if (!sender) return bad();
     settings.sMailSender = std::move(*sender);
     const auto front = doc.selectSingleNode(names::kAbsoluteFrontSettingsPath);
     if (front.isNothing()) {
-        error = Failure(ErrMissingElement, MissingElementText(names::kAbsoluteFrontSettingsPath));
+        problem.element = std::string(names::kAbsoluteFrontSettingsPath);
         return bad();
     }
-    auto subject = TextOf(front, names::kMailSubject, error);
+    auto subject = ReadElementText(front, names::kMailSubject, problem);
     if (!subject) return bad();
     settings.sMailSubject = std::move(*subject);
-    auto text = TextOf(front, names::kMailText, error);
+    auto text = ReadElementText(front, names::kMailText, problem);
     if (!text) return bad();
     settings.sMailText = std::move(*text);
 
-    const auto servers = doc.selectNodes(names::kServerPath);
-    if (servers.empty()) {
+    if (doc.selectNodes(names::kServerPath).empty()) {
         settings.bNoMail = true;
         return {MailSettingsStatus::NoServer, {}};
     }
     LazyCipher cipher(programDir);
-    int number = 0;
-    for (const auto server : servers) {
-        auto record = ReadServer(server, ++number, cipher, error);
-        if (!record) return bad();
-        settings.SmtpServers.push_back(std::move(*record));
-    }
+    ServerElementsRead servers = ReadServerElements(
+        doc, ReadPolicy::Strict, [&cipher](std::string_view stored) { return cipher.decrypt(stored); });
+    for (ConfigMailServer& server : servers.servers) settings.SmtpServers.push_back(std::move(server));
+    if (!servers.problems.empty()) return {MailSettingsStatus::BadSettings, ServerError(servers.problems.front(), doc)};
 
     const auto receivers = doc.selectNodes(names::kReceiverPath);
     if (receivers.empty()) {

@@ -57,8 +57,8 @@ void SchedulerMail::SendLogFileAsync(const std::string& sTaskName, const TaskInd
         done(Result::failure(EIO, ServiceStrings().text(ServiceText::LogFileNotSent)));
         return;
     }
-    const TaskRecord* record = tasks.First(sTaskName);
-    LogMailRequest request{sTaskName, record ? record->Exe : std::string{}, LogDirectory(setup_.programDirectory) / "log.xml"};
+    const ConfigTask* record = tasks.First(sTaskName);
+    LogMailRequest request{sTaskName, record ? record->exe : std::string{}, LogDirectory(setup_.programDirectory) / "log.xml"};
     // A log file that cannot be attached is logged from the service's thread.
     LogEntryWriter writeLog = [mail, writer = setup_.writeLog](const std::string& source, const std::string& message) {
         if (writer) mail->RunOnServiceThread([writer, source, message] { writer(source, message); });

@@ -13,7 +13,7 @@
 #include "service/mail_settings.h"
 #include "service/task_index.h"
 #include "service/task_actions.h"
-#include "common/task_record.h"
+#include "common/config_model.h"
 
 namespace plandrel {
 

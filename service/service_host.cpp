@@ -105,11 +105,11 @@ bool ServiceHost::Start() {
 void ServiceHost::catchUp() {
     if (setup_.stateFile.empty()) return;
     startState_ = LoadStartState(setup_.stateFile);
-    for (const TaskRecord& record : Scheduler->Tasks())
-        if (record.CatchUp) catchUpNames_.insert(record.Name);
+    for (const ConfigTask& record : Scheduler->Tasks())
+        if (record.catchUp) catchUpNames_.insert(record.name);
     for (const int index : TasksToCatchUp(Scheduler->Tasks(), setup_.clock->Now(), startState_)) {
         if (!Scheduler) return;  // a stop while one ran
-        const std::string name = Scheduler->Tasks()[static_cast<std::size_t>(index)].Name;
+        const std::string name = Scheduler->Tasks()[static_cast<std::size_t>(index)].name;
         TaskTimer_Timer(index);
         setup_.writeLog(name, ServiceStrings().text(ServiceText::MissedStartCaughtUp));
     }
@@ -174,21 +174,21 @@ std::vector<TaskStatus> ServiceHost::TaskStatuses() const {
     const TaskTable& tasks = Scheduler->Tasks();
     statuses.reserve(tasks.size());
     for (std::size_t i = 0; i < tasks.size(); ++i) {
-        const TaskRecord& record = tasks[i];
+        const ConfigTask& record = tasks[i];
         TaskStatus status;
-        status.name = record.Name;
-        status.kind = TaskKindText(record.Type, texts);
+        status.name = record.name;
+        status.kind = TaskKindText(record.type, texts);
         status.schedule = ScheduleSummary(record, texts);
         // A counting timer knows best; otherwise the schedule tells when it will start.
         if (const auto left = timers.SecondsLeft(static_cast<int>(i)))
             status.nextRun = IsoLocalTime(nowTime + *left);
         else if (const auto next = NextRun(record, now))
             status.nextRun = IsoLocalTime(TimeOfMoment(*next));
-        if (const TaskHealthRecord* health = health_.Find(record.Name)) {
+        if (const TaskHealthRecord* health = health_.Find(record.name)) {
             status.lastStart = TimeText(health->lastStart);
             status.lastResult = health->lastResult;
         }
-        if (const auto pid = runs_.RunningPid(record.Name)) status.pid = *pid;
+        if (const auto pid = runs_.RunningPid(record.name)) status.pid = *pid;
         statuses.push_back(std::move(status));
     }
     return statuses;

@@ -49,12 +49,12 @@ std::vector<int> TasksToCatchUp(const TaskTable& tasks, const LocalMoment& now, 
     std::vector<int> due;
     std::set<std::string> taken;
     for (std::size_t i = 0; i < tasks.size(); ++i) {
-        const TaskRecord& record = tasks[i];
-        if (!record.CatchUp || !AlreadyDueBeforeStart(record, now)) continue;
-        if ((record.Flag & FlagDays) && !record.RunDays[static_cast<std::size_t>(now.weekday)]) continue;
-        const auto last = state.find(record.Name);
+        const ConfigTask& record = tasks[i];
+        if (!record.catchUp || !AlreadyDueBeforeStart(record, now)) continue;
+        if ((record.flag & FlagDays) && !record.days[static_cast<std::size_t>(now.weekday)]) continue;
+        const auto last = state.find(record.name);
         if (last != state.end() && LocalDayOf(last->second) >= now.day) continue;
-        if (!taken.insert(record.Name).second) continue;
+        if (!taken.insert(record.name).second) continue;
         due.push_back(static_cast<int>(i));
     }
     return due;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "common/task_record.h"
+#include "common/config_model.h"
 
 namespace plandrel {
 

@@ -20,7 +20,7 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
     Dispatch(LastNamed(tasks, name), name);
 }
 
-void TaskDispatcher::Dispatch(const TaskRecord* record, const std::string& name) {
+void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name) {
     const auto& strings = ServiceStrings();
     const std::string path = Get_TaskPath(record);
     const int type = Get_TaskType(record);

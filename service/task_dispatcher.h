@@ -8,7 +8,7 @@
 
 #include "platform/process/program_launcher.h"
 #include "service/task_actions.h"
-#include "common/task_record.h"
+#include "common/config_model.h"
 
 namespace plandrel {
 
@@ -33,7 +33,7 @@ public:
     // Runs the task named `name` of `tasks` (the name a task timer carries as its tag).
     void Dispatch(const TaskTable& tasks, const std::string& name);
     // The same for the record already looked up (nullptr: no task of that name).
-    void Dispatch(const TaskRecord* record, const std::string& name);
+    void Dispatch(const ConfigTask* record, const std::string& name);
 
 private:
     void Report(const std::string& name, const Result& result);

@@ -5,17 +5,17 @@ namespace plandrel {
 TaskIndex::TaskIndex(const TaskTable& table) : table_(&table) {
     byName_.reserve(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const auto [it, inserted] = byName_.try_emplace(table[i].Name, Span{i, i});
+        const auto [it, inserted] = byName_.try_emplace(table[i].name, Span{i, i});
         if (!inserted) it->second.last = i;
     }
 }
 
-const TaskRecord* TaskIndex::Last(const std::string& name) const {
+const ConfigTask* TaskIndex::Last(const std::string& name) const {
     const auto it = byName_.find(name);
     return it == byName_.end() ? nullptr : &(*table_)[it->second.last];
 }
 
-const TaskRecord* TaskIndex::First(const std::string& name) const {
+const ConfigTask* TaskIndex::First(const std::string& name) const {
     const auto it = byName_.find(name);
     return it == byName_.end() ? nullptr : &(*table_)[it->second.first];
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "common/task_record.h"
+#include "common/config_model.h"
 
 namespace plandrel {
 
@@ -16,8 +16,8 @@ public:
     // `table` must outlive the index and keep its records in place.
     explicit TaskIndex(const TaskTable& table);
 
-    const TaskRecord* Last(const std::string& name) const;
-    const TaskRecord* First(const std::string& name) const;
+    const ConfigTask* Last(const std::string& name) const;
+    const ConfigTask* First(const std::string& name) const;
 
 private:
     struct Span {

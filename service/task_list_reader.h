@@ -1,5 +1,6 @@
 #pragma once
-// Reading the task list of config.xml into a TaskTable. Every field must be there and
+// Reading the task list of config.xml into a TaskTable, by the strict policy of the one
+// config.xml reader (common/config_reader.h). Every field must be there and
 // convert: switches and numbers in their written decimal forms, numbers within their
 // field's range, at most seven day switches. The first failure ends the reading; the
 // records read before it stay in the table.
@@ -8,7 +9,7 @@
 #include <string>
 
 #include "service/load_error.h"
-#include "common/task_record.h"
+#include "common/config_model.h"
 
 namespace plandrel {
 

@@ -8,19 +8,19 @@
 #include <cstdint>
 #include <string>
 
-#include "common/task_record.h"
+#include "common/config_model.h"
 
 namespace plandrel {
 
 // The last record named `name`, or nullptr (walks the table).
-const TaskRecord* LastNamed(const TaskTable& table, const std::string& name);
+const ConfigTask* LastNamed(const TaskTable& table, const std::string& name);
 
 // The answers for a record found by name; nullptr stands for an unknown name.
-std::string Get_TaskPath(const TaskRecord* record);
-std::string Get_TaskParam(const TaskRecord* record);
-std::int16_t Get_TaskType(const TaskRecord* record);
-bool Get_TaskVisible(const TaskRecord* record);
-bool Get_TaskNoOverlap(const TaskRecord* record);
+std::string Get_TaskPath(const ConfigTask* record);
+std::string Get_TaskParam(const ConfigTask* record);
+std::int16_t Get_TaskType(const ConfigTask* record);
+bool Get_TaskVisible(const ConfigTask* record);
+bool Get_TaskNoOverlap(const ConfigTask* record);
 
 std::string Get_TaskPath(const TaskTable& table, const std::string& sAppAlias);
 std::string Get_TaskParam(const TaskTable& table, const std::string& sAppAlias);

@@ -51,6 +51,7 @@ void TaskScheduler::AdoptTaskTable(TaskTable table) {
 void TaskScheduler::TableChanged() {
     index_ = TaskIndex(table_);
     stretches_ = ScheduleStretches(table_);
+    fired_.assign(table_.size(), false);
     settled_.reset();
 }
 
@@ -60,12 +61,12 @@ void TaskScheduler::InitTaskTimers() {
     lastEvaluatedDay_ = now.day;
     for (std::size_t i = 0; i < table_.size(); ++i) {
         auto& record = table_[i];
-        if (AlreadyDueBeforeStart(record, now)) record.Fired = true;
+        if (AlreadyDueBeforeStart(record, now)) fired_[i] = true;
         const int index = timers_->Count();
         // Timer i must belong to task i: once a timer cannot be made, the tasks after it
         // get none (they count as never enabled) rather than another task's timer.
-        if (index != static_cast<int>(i) || !timers_->Add(record.Name, TaskTimerInterval(record))) continue;
-        timersByTag_[record.Name].push_back(index);
+        if (index != static_cast<int>(i) || !timers_->Add(record.name, TaskTimerInterval(record))) continue;
+        timersByTag_[record.name].push_back(index);
     }
 }
 
@@ -74,9 +75,9 @@ void TaskScheduler::CheckTaskTimers() {
     const auto stretch = stretches_.StretchOf(now);
     if (settled_ && settled_->stretch == stretch && settled_->timerSwitches == timers_->Switches()) return;
 
-    // The first evaluation of a new day clears Fired, whichever second it falls on.
+    // The first evaluation of a new day clears the fired marks, whichever second it falls on.
     if (now.day != lastEvaluatedDay_) {
-        for (auto& record : table_) record.Fired = false;
+        fired_.assign(table_.size(), false);
         lastEvaluatedDay_ = now.day;
     }
     const int timerCount = timers_->Count();
@@ -86,9 +87,9 @@ void TaskScheduler::CheckTaskTimers() {
     for (std::size_t i = 0; i < table_.size(); ++i) {
         const int index = static_cast<int>(i);
         const bool enabled = index < timerCount && timers_->Enabled(index);
-        switch (DecideScheduleAction(table_[i], now, enabled)) {
-        case ScheduleAction::EnableTimer: EnableTimer(table_[i].Name); break;
-        case ScheduleAction::DisableTimer: DisableTimer(table_[i].Name); break;
+        switch (DecideScheduleAction(table_[i], now, enabled, fired_[i])) {
+        case ScheduleAction::EnableTimer: EnableTimer(table_[i].name); break;
+        case ScheduleAction::DisableTimer: DisableTimer(table_[i].name); break;
         case ScheduleAction::RunNow:
             RunNow(index);
             ranAny = true;
@@ -97,7 +98,7 @@ void TaskScheduler::CheckTaskTimers() {
         }
     }
     evaluating_ = false;
-    // A run marks its task Fired and a switch changes what the next evaluation sees: only
+    // A run marks its task fired and a switch changes what the next evaluation sees: only
     // an evaluation without either leaves things settled.
     if (ranAny || timers_->Switches() != switchesBefore)
         settled_.reset();
@@ -107,15 +108,15 @@ void TaskScheduler::CheckTaskTimers() {
 
 int TaskScheduler::SecondsToNextDecision() const {
     const auto now = setup_.clock->Now();
-    // Fired of the day before is still to be cleared.
+    // The fired marks of the day before are still to be cleared.
     if (now.day != lastEvaluatedDay_) return 0;
     std::vector<bool> enabled(static_cast<std::size_t>(timers_->Count()));
     for (std::size_t i = 0; i < enabled.size(); ++i) enabled[i] = timers_->Enabled(static_cast<int>(i));
-    return plandrel::SecondsToNextDecision(table_, enabled, stretches_, now);
+    return plandrel::SecondsToNextDecision(table_, enabled, fired_, stretches_, now);
 }
 
 void TaskScheduler::RunNow(int index) {
-    table_[static_cast<std::size_t>(index)].Fired = true;
+    fired_[static_cast<std::size_t>(index)] = true;
     if (setup_.runTask) setup_.runTask(index);
     if (index < timers_->Count()) timers_->SetEnabled(index, false);
 }

@@ -15,7 +15,7 @@
 
 #include "common/clock.h"
 #include "common/schedule_stretches.h"
-#include "common/task_record.h"
+#include "common/config_model.h"
 #include "platform/mail/mailer.h"
 #include "service/scheduler_mail.h"
 #include "service/task_index.h"
@@ -90,6 +90,9 @@ private:
     std::unique_ptr<TaskTimerSet> timers_;
     TaskTable table_;
     TaskIndex index_;
+    // Per task: a start-time task already ran (or was due before the start) today. The
+    // scheduler's own state, never part of the record.
+    std::vector<bool> fired_;
     SchedulerMail mail_;
     // The timer indices of each tag, in index order, so that switching by name does not
     // walk every timer.

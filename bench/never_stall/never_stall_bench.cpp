@@ -188,8 +188,8 @@ public:
 double CpuPerRunNs(int taskCount, int runs) {
     TaskTable table(static_cast<std::size_t>(taskCount));
     for (int i = 0; i < taskCount; ++i) {
-        table[i].Name = "task " + std::to_string(i);
-        table[i].Exe = "/bin/true";
+        table[i].name = "task " + std::to_string(i);
+        table[i].exe = "/bin/true";
     }
     const TaskIndex index(table);
     NoLaunch launcher;

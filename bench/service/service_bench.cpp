@@ -147,7 +147,7 @@ void BM_TimerToExecMedian(benchmark::State& state) {
     PosixProgramLauncher launcher("/usr/bin:/bin");
     UnavailableTaskActions actions(nullptr);
     TaskDispatcher dispatcher({dir.path(), &launcher, actions.all(), [](const std::string&, const std::string&) {}});
-    TaskTable table{{.Name = "exec", .Exe = "/bin/true", .Type = TaskStandard}};
+    TaskTable table{{.name = "exec", .exe = "/bin/true", .type = TaskStandard}};
     auto hub = TickHub::CreateManual();
     Lonticker timer(hub);
     timer.SetIntervalSeconds(1);

@@ -13,18 +13,15 @@
 #include "common/string_table.h"
 #include "config_app/widgets/field_look.h"
 #include "config_app/mail_page/repeat_password_dialog.h"
+#include "config_app/mail_page/mail_page.h"
 #include "config_app/mail_page/mail_server_target.h"
+#include "config_app/widgets/image_button.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "resources/config_text.h"
 
 namespace plandrel {
 
 namespace {
-
-template <class Control>
-Control* control(QWidget* page, const char* name) {
-    return page->findChild<Control*>(QString::fromLatin1(name));
-}
 
 bool listHasLine(const QListWidget* list, const QString& text) {
     for (int i = 0; i < list->count(); ++i)
@@ -47,7 +44,7 @@ std::optional<int> selectedRow(const QListWidget* list) {
 
 }  // namespace
 
-MailSettingsEditor::MailSettingsEditor(QWidget* page, std::vector<MailServerEntry>& mailServers,
+MailSettingsEditor::MailSettingsEditor(MailSettingsPage& page, std::vector<ConfigMailServer>& mailServers,
                                        UserDialogs& dialogs, std::function<void()> setChangedStatus,
                                        MailTestPorts ports, QObject* parent)
     : QObject(parent),
@@ -56,31 +53,30 @@ MailSettingsEditor::MailSettingsEditor(QWidget* page, std::vector<MailServerEntr
       dialogs_(dialogs),
       setChangedStatus_(std::move(setChangedStatus)),
       ports_(ports),
-      txtMailServer_(control<QLineEdit>(page, "txtMailServer")),
-      chkSmtpAuth_(control<QCheckBox>(page, "chkSmtpAuth")),
-      lblUserName_(control<QLabel>(page, "lblUserName")),
-      txtUserName_(control<QLineEdit>(page, "txtUserName")),
-      lblPWD_(control<QLabel>(page, "lblPWD")),
-      txtPwd_(control<QLineEdit>(page, "txtPwd")),
-      txtSender_(control<QLineEdit>(page, "txtSender")),
-      lstServerList_(control<QListWidget>(page, "lstServerList")),
-      txtNewReciever_(control<QLineEdit>(page, "txtNewReciever")),
-      lstListOfRecievers_(control<QListWidget>(page, "lstListOfRecievers")),
-      txtMailText_(control<QPlainTextEdit>(page, "txtMailText")) {
+      txtMailServer_(page.txtMailServer),
+      chkSmtpAuth_(page.chkSmtpAuth),
+      lblUserName_(page.lblUserName),
+      txtUserName_(page.txtUserName),
+      lblPWD_(page.lblPWD),
+      txtPwd_(page.txtPwd),
+      txtSender_(page.txtSender),
+      lstServerList_(page.lstServerList),
+      txtNewReciever_(page.txtNewReciever),
+      lstListOfRecievers_(page.lstListOfRecievers),
+      txtMailText_(page.txtMailText) {
     txtPwd_->setEchoMode(QLineEdit::Password);
     connectControls();
 }
 
 void MailSettingsEditor::connectControls() {
-    auto onClick = [this](const char* name, void (MailSettingsEditor::*command)()) {
-        if (auto* button = control<QAbstractButton>(page_, name))
-            connect(button, &QAbstractButton::clicked, this, command);
+    auto onClick = [this](QAbstractButton* button, void (MailSettingsEditor::*command)()) {
+        connect(button, &QAbstractButton::clicked, this, command);
     };
-    onClick("ImgBtnAddServer", &MailSettingsEditor::AddServer);
-    onClick("ImgBtnRemoveServer", &MailSettingsEditor::RemoveServer);
-    onClick("ImgBtnAdd", &MailSettingsEditor::AddReceiver);
-    onClick("ImgBtnRemove", &MailSettingsEditor::RemoveReceiver);
-    onClick("ImgBtnInsertDir", &MailSettingsEditor::InsertTaskName);
+    onClick(page_.ImgBtnAddServer, &MailSettingsEditor::AddServer);
+    onClick(page_.ImgBtnRemoveServer, &MailSettingsEditor::RemoveServer);
+    onClick(page_.ImgBtnAdd, &MailSettingsEditor::AddReceiver);
+    onClick(page_.ImgBtnRemove, &MailSettingsEditor::RemoveReceiver);
+    onClick(page_.ImgBtnInsertDir, &MailSettingsEditor::InsertTaskName);
     connect(lstServerList_, &QListWidget::itemDoubleClicked, this, &MailSettingsEditor::RemoveServer);
     connect(lstListOfRecievers_, &QListWidget::itemDoubleClicked, this, &MailSettingsEditor::RemoveReceiver);
     connect(chkSmtpAuth_, &QCheckBox::toggled, this, &MailSettingsEditor::ChkSmtpAuthReaction);
@@ -97,7 +93,7 @@ void MailSettingsEditor::connectControls() {
             return;
         }
         endTest(false);
-        dialogs_.message(page_->window(), ConfigStrings().qtext(ConfigText::MailServerTestFailed), MsgIcon::Error,
+        dialogs_.message(page_.window(), ConfigStrings().qtext(ConfigText::MailServerTestFailed), MsgIcon::Error,
                          MsgButtons::Ok);
     });
 }
@@ -112,11 +108,11 @@ void MailSettingsEditor::ChkSmtpAuthReaction() {
 }
 
 void MailSettingsEditor::showInfo(ConfigText message) {
-    dialogs_.message(page_->window(), ConfigStrings().qtext(message), MsgIcon::Information, MsgButtons::Ok);
+    dialogs_.message(page_.window(), ConfigStrings().qtext(message), MsgIcon::Information, MsgButtons::Ok);
 }
 
 bool MailSettingsEditor::repeatedPasswordMatches() {
-    RepeatPasswordDialog repeat(page_->window());
+    RepeatPasswordDialog repeat(page_.window());
     repeat.txtRepeatPwd->clear();
     dialogs_.execDialog(repeat);
     return repeat.txtRepeatPwd->text() == txtPwd_->text();
@@ -162,25 +158,25 @@ void MailSettingsEditor::AddServer() {
 }
 
 void MailSettingsEditor::TestMailServer(quint16 port) {
-    page_->window()->setEnabled(false);
+    page_.window()->setEnabled(false);
     tester_.connectTo(ParseMailServerTarget(txtMailServer_->text()).host, port);
 }
 
 void MailSettingsEditor::endTest(bool added) {
     // The window comes back before any message, so the box is not a child of a disabled window.
-    page_->window()->setEnabled(true);
+    page_.window()->setEnabled(true);
     if (testRunning_) QApplication::restoreOverrideCursor();
     testRunning_ = false;
     emit testFinished(added);
 }
 
 void MailSettingsEditor::AddTestedMailServer() {
-    MailServerEntry entry;
+    ConfigMailServer entry;
     entry.authentify = chkSmtpAuth_->isChecked();
-    entry.servername = txtMailServer_->text().toStdString();
+    entry.serverName = txtMailServer_->text().toStdString();
     if (entry.authentify) {
-        entry.pwd = txtPwd_->text().toStdString();
-        entry.usr = txtUserName_->text().toStdString();
+        entry.password = txtPwd_->text().toStdString();
+        entry.user = txtUserName_->text().toStdString();
     }
     mailServers_.push_back(entry);
     lstServerList_->addItem(txtMailServer_->text());
@@ -198,14 +194,14 @@ void MailSettingsEditor::AddTestedMailServer() {
 void MailSettingsEditor::RemoveServer() {
     const std::optional<int> row = selectedRow(lstServerList_);
     if (!row || static_cast<std::size_t>(*row) >= mailServers_.size()) return;
-    const MailServerEntry removed = mailServers_[static_cast<std::size_t>(*row)];
+    const ConfigMailServer removed = mailServers_[static_cast<std::size_t>(*row)];
 
     delete lstServerList_->takeItem(*row);
-    txtMailServer_->setText(QString::fromStdString(removed.servername));
+    txtMailServer_->setText(QString::fromStdString(removed.serverName));
     if (removed.authentify) {
         chkSmtpAuth_->setChecked(true);
-        txtPwd_->setText(QString::fromStdString(removed.pwd));
-        txtUserName_->setText(QString::fromStdString(removed.usr));
+        txtPwd_->setText(QString::fromStdString(removed.password));
+        txtUserName_->setText(QString::fromStdString(removed.user));
     } else {
         chkSmtpAuth_->setChecked(false);
     }

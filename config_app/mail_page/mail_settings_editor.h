@@ -1,8 +1,7 @@
 #pragma once
 // The commands of the message settings page: the server list with its checks and test
-// connection, the receiver list and the task-name placeholder. The page's controls are
-// found by their design names below `page`; plain edits of its fields are marked as
-// unsaved changes by the window's own change tracking.
+// connection, the receiver list and the task-name placeholder. Plain edits of the page's
+// fields are marked as unsaved changes by the window's own change tracking.
 
 #include <functional>
 #include <optional>
@@ -23,6 +22,7 @@ class QWidget;
 
 namespace plandrel {
 
+class MailSettingsPage;
 class UserDialogs;
 
 // The two ports a new server is tried on, in order; a test fixture points them at its own
@@ -35,7 +35,7 @@ struct MailTestPorts {
 class MailSettingsEditor : public QObject {
     Q_OBJECT
 public:
-    MailSettingsEditor(QWidget* page, std::vector<MailServerEntry>& mailServers, UserDialogs& dialogs,
+    MailSettingsEditor(MailSettingsPage& page, std::vector<ConfigMailServer>& mailServers, UserDialogs& dialogs,
                        std::function<void()> setChangedStatus, MailTestPorts ports = {},
                        QObject* parent = nullptr);
 
@@ -62,8 +62,8 @@ private:
     void endTest(bool added);
     bool repeatedPasswordMatches();
 
-    QWidget* page_;
-    std::vector<MailServerEntry>& mailServers_;
+    MailSettingsPage& page_;
+    std::vector<ConfigMailServer>& mailServers_;
     UserDialogs& dialogs_;
     std::function<void()> setChangedStatus_;
     MailTestPorts ports_;

@@ -1,12 +1,16 @@
 #include "config_app/settings/save_load.h"
 
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 #include <optional>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QListWidgetItem>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
@@ -20,6 +24,7 @@
 #include "common/xml_document.h"
 #include "config_app/mail_page/mail_page.h"
 #include "config_app/main_window/main_window.h"
+#include "config_app/settings/config_backup.h"
 #include "config_app/settings/own_pass_phrase.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/widgets/user_dialogs.h"
@@ -44,50 +49,24 @@ std::string InvalidValue(std::string_view element, const std::string& value) {
            std::string(element) + "\" ist ungültig.";
 }
 
-// The front settings whose texts the window reads as numbers: the two switches (0 off,
-// 1 on, any other number leaves the switch alone) and the kind position (-1 to 6).
-// Reading stops at the first of them that is missing or no number.
-struct FrontNumbers {
+// The two front switches as the window reads them: 0 off, 1 on, any other number leaves the
+// switch alone; nothing when the element is missing or no number (the reader reports it).
+struct FrontSwitches {
     std::optional<std::int32_t> tooltips;
     std::optional<std::int32_t> autoUpdate;
-    std::optional<std::int32_t> taskType;
-    bool lastWinRead = false;  // the element before them
-    std::string stop;  // why reading stopped here; empty when all three were read
 };
 
-// A missing element: the reader's own error says which.
-constexpr const char* kReaderReports = "-";
-
-std::optional<std::int32_t> Number(const std::string& text) {
-    if (auto number = ParseInt32(text)) return number;
-    if (auto on = ParseSwitch(text)) return *on ? 1 : 0;
+std::optional<std::int32_t> Number(const xml::Node& front, std::string_view name) {
+    const xml::Node node = front.isNothing() ? xml::Node() : front.selectSingleNode(name);
+    if (node.isNothing()) return std::nullopt;
+    if (auto number = ParseInt32(node.text())) return number;
+    if (auto on = ParseSwitch(node.text())) return *on ? 1 : 0;
     return std::nullopt;
 }
 
-FrontNumbers ReadFrontNumbers(const xml::Document& doc) {
-    FrontNumbers numbers;
+FrontSwitches ReadFrontSwitches(const xml::Document& doc) {
     const xml::Node front = doc.selectSingleNode(names::kFrontSettingsPath);
-    if (front.isNothing() || front.selectSingleNode(names::kLastWin).isNothing()) {
-        numbers.stop = kReaderReports;
-        return numbers;
-    }
-    numbers.lastWinRead = true;
-    const std::pair<std::string_view, std::optional<std::int32_t>*> fields[] = {
-        {names::kTooltips, &numbers.tooltips}, {names::kAutoUpd, &numbers.autoUpdate}, {names::kTaskType, &numbers.taskType}};
-    for (const auto& [name, target] : fields) {
-        const xml::Node node = front.selectSingleNode(name);
-        if (node.isNothing()) {
-            numbers.stop = kReaderReports;
-            return numbers;
-        }
-        *target = Number(node.text());
-        if (!*target) {
-            numbers.stop = InvalidValue(name, node.text());
-            return numbers;
-        }
-    }
-    if (*numbers.taskType < -1 || *numbers.taskType > 6) numbers.stop = InvalidValue(names::kTaskType, std::to_string(*numbers.taskType));
-    return numbers;
+    return {Number(front, names::kTooltips), Number(front, names::kAutoUpd)};
 }
 
 void ApplySwitch(std::optional<std::int32_t> value, const std::function<void(bool)>& set) {
@@ -95,24 +74,14 @@ void ApplySwitch(std::optional<std::int32_t> value, const std::function<void(boo
     if (value == 1) set(true);
 }
 
-// Applies the file to the window in the order of the load; false where reading stopped
-// (`stop` then says why). Every control change runs the control's own reaction.
-bool ApplyFront(MainWindow& window, const ConfigReadResult& read, const FrontNumbers& numbers, std::string& stop) {
-    const ConfigFrontSettings& front = read.model.front;
+// Applies the front settings to the window. Every control change runs the control's own
+// reaction.
+void ApplyFront(MainWindow& window, const ConfigFrontSettings& front, const FrontSwitches& switches) {
     TaskPage& t = window.taskPage();
-    const std::string why = numbers.stop == kReaderReports ? read.error : numbers.stop;
-    if (!numbers.lastWinRead) {
-        stop = why;
-        return false;
-    }
     window.state().LastWindow = Q(front.lastWin);
-    ApplySwitch(numbers.tooltips, [&](bool on) { window.setToolTips(on); });
-    ApplySwitch(numbers.autoUpdate, [&](bool on) { window.setAutoUpdate(on); });
-    if (!numbers.taskType || !numbers.stop.empty()) {
-        stop = numbers.stop.empty() ? read.error : why;
-        return false;
-    }
-    t.cmbTaskType->setCurrentIndex(*numbers.taskType);
+    ApplySwitch(switches.tooltips, [&](bool on) { window.setToolTips(on); });
+    ApplySwitch(switches.autoUpdate, [&](bool on) { window.setAutoUpdate(on); });
+    t.cmbTaskType->setCurrentIndex(front.taskType);
 
     t.optIntervall->setChecked(front.interval);
     t.optStartTime->setChecked(front.startTime);
@@ -131,7 +100,15 @@ bool ApplyFront(MainWindow& window, const ConfigReadResult& read, const FrontNum
     MailSettingsPage& m = window.mailPage();
     m.txtMailSubject->setText(Q(front.mailSubject));
     m.txtMailText->setPlainText(Q(front.mailText));
-    return true;
+}
+
+// A line for a task or server; one that could not be read is greyed, its tip says why.
+template <class Record>
+void AddLine(QListWidget* list, const std::string& text, const Record& record) {
+    auto* item = new QListWidgetItem(Q(text), list);
+    if (!record.unread) return;
+    item->setForeground(list->palette().brush(QPalette::Disabled, QPalette::Text));
+    item->setToolTip(Q(record.unread->reason));
 }
 
 void ApplyLists(MainWindow& window, const ConfigModel& model) {
@@ -139,14 +116,14 @@ void ApplyLists(MainWindow& window, const ConfigModel& model) {
     ConfigState& state = window.state();
     m.txtSender->setText(Q(model.sender));
     for (const ConfigMailServer& server : model.servers) {
-        state.MailServers.push_back(EntryFromServer(server));
-        m.lstServerList->addItem(Q(server.serverName));
+        state.MailServers.push_back(server);
+        AddLine(m.lstServerList, server.serverName, server);
     }
     for (const std::string& receiver : model.receivers) m.lstListOfRecievers->addItem(Q(receiver));
     state.Tasks.clear();
     for (const ConfigTask& task : model.tasks) {
-        state.Tasks.push_back(EntryFromTask(task));
-        window.taskPage().lstWatchTasks->addItem(Q(task.name));
+        state.Tasks.push_back(task);
+        AddLine(window.taskPage().lstWatchTasks, task.name, task);
     }
 }
 
@@ -170,22 +147,26 @@ void LoadSettings(MainWindow& window) {
     const std::optional<PasswordCipher> cipher = CipherFor(window, cipherError);
     const ConfigReadResult read =
         cipher ? ReadConfigDocument(doc, *cipher) : ReadConfigDocumentWithoutCipher(doc, cipherError);
-    std::string stop;
-    if (!ApplyFront(window, read, ReadFrontNumbers(doc), stop)) {
-        ShowLoadFailure(window, stop);
-        return;
+    std::vector<std::string> problems = read.problems;
+
+    ConfigFrontSettings front = read.model.front;
+    if (front.taskType < -1 || front.taskType > 6) {
+        problems.push_back(InvalidValue(names::kTaskType, std::to_string(front.taskType)));
+        front.taskType = ConfigFrontSettings{}.taskType;
     }
-    // What the reader got before a bad value is complete in the model (whole records only,
-    // defaults after it), so the lists can be applied as they stand.
+    ApplyFront(window, front, ReadFrontSwitches(doc));
     ApplyLists(window, read.model);
-    if (!read.complete) {
-        ShowLoadFailure(window, read.error);
-    } else if (!cipher) {
-        ShowLoadFailure(window, cipherError);
+
+    if (!cipher) {
+        problems.push_back(cipherError);
     } else if (!read.passwordError.empty()) {
         // The server keeps an empty password; the user enters it again and saves.
-        ShowLoadFailure(window, read.passwordError);
+        problems.push_back(read.passwordError);
     }
+    if (problems.empty()) return;
+    std::string all;
+    for (const std::string& problem : problems) all += (all.empty() ? "" : "\n") + problem;
+    ShowLoadFailure(window, all);
 }
 
 bool SaveSettings(MainWindow& window) {
@@ -194,7 +175,9 @@ bool SaveSettings(MainWindow& window) {
     OwnPassPhrase ownPhrase(window.programDirectory(), model);
     std::optional<PasswordCipher> cipher = CipherFor(window, error);
     if (cipher) {
-        const FileWriteResult written = SaveConfig(ConfigDirectory(window.programDirectory()) / names::kFileName, model, *cipher);
+        const std::filesystem::path file = ConfigDirectory(window.programDirectory()) / names::kFileName;
+        FileWriteResult written = KeepBackup(file);
+        if (written) written = SaveConfig(file, model, *cipher);
         ownPhrase.Settle(window, written.ok);
         if (written) return true;
         error = written.error;

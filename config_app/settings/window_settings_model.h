@@ -4,17 +4,10 @@
 namespace plandrel {
 
 class MainWindow;
-struct MailServerEntry;
-struct TaskEntry;
 
 // The whole config.xml content as the window holds it now: front settings from the editor
 // controls and the two switches, the server list from MailServers (one per line of
 // lstServerList), the receivers from their list box, the tasks from Tasks.
 ConfigModel ModelFromWindow(MainWindow& window);
-
-ConfigTask TaskFromEntry(const TaskEntry& entry);
-TaskEntry EntryFromTask(const ConfigTask& task);
-ConfigMailServer ServerFromEntry(const MailServerEntry& entry);
-MailServerEntry EntryFromServer(const ConfigMailServer& server);
 
 }  // namespace plandrel

@@ -26,7 +26,7 @@ RemovedTaskRecovery::RemovedTaskRecovery(MainWindow& window) : QObject(&window),
     connect(undoAction_, &QAction::triggered, this, [this] { undo(); });
 }
 
-void RemovedTaskRecovery::remember(int row, const TaskEntry& entry) {
+void RemovedTaskRecovery::remember(int row, const ConfigTask& entry) {
     removed_.push_back({row, entry});
     undoAction_->setEnabled(true);
 }

@@ -21,7 +21,7 @@ public:
     // Adds the command to the window (Ctrl+Z) and to the task list's context menu.
     explicit RemovedTaskRecovery(MainWindow& window);
 
-    void remember(int row, const TaskEntry& entry);
+    void remember(int row, const ConfigTask& entry);
     // Puts the task removed last back into the list and selects it; false when none is left.
     bool undo();
     // After a save the removed tasks are gone from config.xml too.
@@ -33,7 +33,7 @@ public:
 private:
     struct Removed {
         int row;
-        TaskEntry entry;
+        ConfigTask entry;
     };
 
     MainWindow& window_;

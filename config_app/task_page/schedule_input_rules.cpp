@@ -6,25 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QWidget>
 
 #include "common/string_table.h"
+#include "config_app/task_page/task_page.h"
 #include "config_app/widgets/field_look.h"
 #include "resources/config_text.h"
 
 namespace plandrel {
 namespace {
-
-template <typename T>
-T* Child(QWidget* page, const char* name) {
-    return page->findChild<T*>(QString::fromLatin1(name));
-}
-
-TimeGroupControls FindGroup(QWidget* page, const char* toggle, const char* label, const char* hour,
-                            const char* minute, const char* second) {
-    return {Child<QCheckBox>(page, toggle), Child<QLabel>(page, label), Child<QLineEdit>(page, hour),
-            Child<QLineEdit>(page, minute), Child<QLineEdit>(page, second)};
-}
 
 void FocusAndSelect(QLineEdit* field) {
     field->setFocus(Qt::OtherFocusReason);
@@ -41,19 +30,17 @@ bool IsDigitsOnly(const QString& text) {
     return true;
 }
 
-ScheduleInputRules::ScheduleInputRules(QWidget* page, std::function<void()> setChanged)
-    : QObject(page), setChanged_(std::move(setChanged)) {
-    interval_ = FindGroup(page, "optIntervall", "lblStartTime2", "txtIntHour", "txtIntMinute", "txtIntSecond");
-    start_ = FindGroup(page, "optStartTime", "lblStartTime", "txtStartHour", "txtStartMinute", "txtStartSecond");
-    stop_ = FindGroup(page, "optStopTime", "lblStopTime", "txtStopHour", "txtStopMinute", "txtStopSecond");
-    advanced_ = Child<QCheckBox>(page, "optAdvancedSettings");
-    workDays_ = Child<QRadioButton>(page, "optWorkDays");
-    weekend_ = Child<QRadioButton>(page, "optWeekend");
-    daily_ = Child<QRadioButton>(page, "optDaily");
-    custom_ = Child<QRadioButton>(page, "optCustom");
-    const char* dayNames[] = {"optMonday", "optTuesday", "optWednesday", "optThursday",
-                              "optFriday", "optSaturday", "optSunday"};
-    for (std::size_t i = 0; i < days_.size(); ++i) days_[i] = Child<QCheckBox>(page, dayNames[i]);
+ScheduleInputRules::ScheduleInputRules(TaskPage& page, std::function<void()> setChanged)
+    : QObject(&page), setChanged_(std::move(setChanged)) {
+    interval_ = {page.optIntervall, page.lblStartTime2, page.txtIntHour, page.txtIntMinute, page.txtIntSecond};
+    start_ = {page.optStartTime, page.lblStartTime, page.txtStartHour, page.txtStartMinute, page.txtStartSecond};
+    stop_ = {page.optStopTime, page.lblStopTime, page.txtStopHour, page.txtStopMinute, page.txtStopSecond};
+    advanced_ = page.optAdvancedSettings;
+    workDays_ = page.optWorkDays;
+    weekend_ = page.optWeekend;
+    daily_ = page.optDaily;
+    custom_ = page.optCustom;
+    days_ = page.dayBoxes();
 
     // At most one preset is selected, and at the start none is: an exclusive group
     // would not let the selection be cleared again, so exclusivity is kept by hand.

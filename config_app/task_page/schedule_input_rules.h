@@ -3,8 +3,8 @@
 // with their switches, the two-digit time fields, the start-day presets and day boxes,
 // and the checks that turn each time group into valid numbers.
 //
-// The rules attach to an existing page by the controls' object names, so the page's
-// layout and its behaviour stay in separate files.
+// The rules attach to an existing page, so the page's layout and its behaviour stay in
+// separate files.
 
 #include <array>
 #include <functional>
@@ -18,9 +18,10 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
-class QWidget;
 
 namespace plandrel {
+
+class TaskPage;
 
 // "Only digits, and at least one of them."
 bool IsDigitsOnly(const QString& text);
@@ -36,8 +37,8 @@ struct TimeGroupControls {
 class ScheduleInputRules : public QObject {
     Q_OBJECT
 public:
-    // `page` holds the controls (found by object name); `setChanged` marks unsaved changes.
-    ScheduleInputRules(QWidget* page, std::function<void()> setChanged);
+    // `page` holds the controls; `setChanged` marks unsaved changes.
+    ScheduleInputRules(TaskPage& page, std::function<void()> setChanged);
 
     // The switch reactions. They run on every change of a switch; the window also runs
     // them once after loading so that the fields match the boxes.

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 
 #include "common/string_table.h"
-#include "common/task_record.h"
+#include "common/config_model.h"
 #include "config_app/widgets/field_look.h"
 #include "config_app/mail_page/mail_page.h"
 #include "config_app/main_window/main_window.h"
@@ -65,7 +65,7 @@ bool FileExists(const QString& path) {
 
 TaskEditor::TaskEditor(MainWindow& window, std::unique_ptr<NetworkComputerSource> computers)
     : QObject(&window), window_(window), page_(window.taskPage()), computers_(std::move(computers)) {
-    schedule_ = new ScheduleInputRules(&page_, [this] { window_.setChangedStatus(); });
+    schedule_ = new ScheduleInputRules(page_, [this] { window_.setChangedStatus(); });
     recovery_ = new RemovedTaskRecovery(window_);
 
     connect(page_.cmbTaskType, &QComboBox::currentIndexChanged, this, [this] { KindReaction(); });
@@ -77,7 +77,7 @@ TaskEditor::TaskEditor(MainWindow& window, std::unique_ptr<NetworkComputerSource
 
     TaskListDelegate::install(
         page_.lstWatchTasks,
-        [this](int row) -> const TaskEntry* {
+        [this](int row) -> const ConfigTask* {
             const auto& tasks = window_.state().Tasks;
             return row >= 0 && row < static_cast<int>(tasks.size()) ? &tasks[static_cast<std::size_t>(row)] : nullptr;
         },
@@ -152,25 +152,21 @@ void TaskEditor::AddCommand() {
 
     if (ValidateTaskInput() && !duplicate) {
         AppendTaskRecord();
-        TaskEntry& entry = window_.state().Tasks.back();
-        entry.intervalSet = page_.optIntervall->isChecked();
-        entry.startSet = page_.optStartTime->isChecked();
-        entry.stopSet = page_.optStopTime->isChecked();
-        entry.advanced = page_.optAdvancedSettings->isChecked();
-        if (entry.intervalSet) {
-            entry.intervalHour = FieldNumber(page_.txtIntHour);
-            entry.intervalMin = FieldNumber(page_.txtIntMinute);
-            entry.intervalSec = FieldNumber(page_.txtIntSecond);
+        ConfigTask& entry = window_.state().Tasks.back();
+        if (entry.hasInterval()) {
+            entry.interval.hour = FieldNumber(page_.txtIntHour);
+            entry.interval.min = FieldNumber(page_.txtIntMinute);
+            entry.interval.sec = FieldNumber(page_.txtIntSecond);
         }
-        if (entry.startSet) {
-            entry.startHour = FieldNumber(page_.txtStartHour);
-            entry.startMin = FieldNumber(page_.txtStartMinute);
-            entry.startSec = FieldNumber(page_.txtStartSecond);
+        if (entry.hasStart()) {
+            entry.start.hour = FieldNumber(page_.txtStartHour);
+            entry.start.min = FieldNumber(page_.txtStartMinute);
+            entry.start.sec = FieldNumber(page_.txtStartSecond);
         }
-        if (entry.stopSet) {
-            entry.stopHour = FieldNumber(page_.txtStopHour);
-            entry.stopMin = FieldNumber(page_.txtStopMinute);
-            entry.stopSec = FieldNumber(page_.txtStopSecond);
+        if (entry.hasStop()) {
+            entry.stop.hour = FieldNumber(page_.txtStopHour);
+            entry.stop.min = FieldNumber(page_.txtStopMinute);
+            entry.stop.sec = FieldNumber(page_.txtStopSecond);
         }
         page_.lstWatchTasks->addItem(page_.txtTaskName->text());
         page_.lstWatchTasks->setCurrentRow(page_.lstWatchTasks->count() - 1);
@@ -220,8 +216,7 @@ bool TaskEditor::ValidateTaskInput() {
 }
 
 void TaskEditor::AppendTaskRecord() {
-    TaskEntry entry;
-    entry.advanced = page_.optAdvancedSettings->isChecked();
+    ConfigTask entry;
     entry.exe = page_.txtPath->text().toStdString();
     entry.visible = page_.optIsVisible->isChecked();
     entry.name = page_.txtTaskName->text().toStdString();
@@ -229,9 +224,8 @@ void TaskEditor::AppendTaskRecord() {
     const auto days = page_.dayBoxes();
     for (std::size_t i = 0; i < days.size(); ++i) entry.days[i] = days[i]->isChecked();
     entry.type = page_.cmbTaskType->currentIndex();
-    entry.flag = static_cast<std::int16_t>((entry.advanced ? FlagDays : 0) + (page_.optIntervall->isChecked() ? FlagInterval : 0) +
-                                           (page_.optStartTime->isChecked() ? FlagStart : 0) +
-                                           (page_.optStopTime->isChecked() ? FlagStop : 0));
+    entry.flag = (page_.optAdvancedSettings->isChecked() ? FlagDays : 0) + (page_.optIntervall->isChecked() ? FlagInterval : 0) +
+                 (page_.optStartTime->isChecked() ? FlagStart : 0) + (page_.optStopTime->isChecked() ? FlagStop : 0);
     window_.state().Tasks.push_back(entry);
 }
 
@@ -256,7 +250,8 @@ void TaskEditor::EditCommand() {
     if (window_.hasPendingTask() &&
         window_.dialogs().message(&window_, S(ConfigText::DiscardEditorInputQuestion), MsgIcon::Information, MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes)
         return;
-    const TaskEntry entry = tasks[static_cast<std::size_t>(row)];
+    const ConfigTask entry = tasks[static_cast<std::size_t>(row)];
+    if (entry.unread) return;  // nothing of it to edit; it is written back as it was
 
     page_.txtTaskName->setText(QString::fromStdString(entry.name));
     page_.cmbTaskType->setCurrentIndex(entry.type);
@@ -270,14 +265,14 @@ void TaskEditor::EditCommand() {
         box->setChecked(true);
         for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->setText(TwoDigits(values[i]));
     };
-    show(page_.optIntervall, entry.intervalSet, {page_.txtIntHour, page_.txtIntMinute, page_.txtIntSecond},
-         {entry.intervalHour, entry.intervalMin, entry.intervalSec});
-    show(page_.optStartTime, entry.startSet, {page_.txtStartHour, page_.txtStartMinute, page_.txtStartSecond},
-         {entry.startHour, entry.startMin, entry.startSec});
-    show(page_.optStopTime, entry.stopSet, {page_.txtStopHour, page_.txtStopMinute, page_.txtStopSecond},
-         {entry.stopHour, entry.stopMin, entry.stopSec});
+    show(page_.optIntervall, entry.hasInterval(), {page_.txtIntHour, page_.txtIntMinute, page_.txtIntSecond},
+         {entry.interval.hour, entry.interval.min, entry.interval.sec});
+    show(page_.optStartTime, entry.hasStart(), {page_.txtStartHour, page_.txtStartMinute, page_.txtStartSecond},
+         {entry.start.hour, entry.start.min, entry.start.sec});
+    show(page_.optStopTime, entry.hasStop(), {page_.txtStopHour, page_.txtStopMinute, page_.txtStopSecond},
+         {entry.stop.hour, entry.stop.min, entry.stop.sec});
 
-    page_.optAdvancedSettings->setChecked(entry.advanced);
+    page_.optAdvancedSettings->setChecked(entry.hasDays());
     const auto days = page_.dayBoxes();
     for (std::size_t i = 0; i < days.size(); ++i) days[i]->setChecked(entry.days[i]);
 

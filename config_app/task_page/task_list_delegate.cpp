@@ -7,34 +7,12 @@
 #include <QTimer>
 
 #include "common/schedule_preview.h"
-#include "common/task_record.h"
+#include "common/config_model.h"
 #include "resources/config_text.h"
 
 namespace plandrel {
 
-TaskRecord RecordOfEntry(const TaskEntry& entry) {
-    TaskRecord record;
-    record.Name = entry.name;
-    record.Exe = entry.exe;
-    record.Param = entry.param;
-    record.Visible = entry.visible;
-    record.Type = entry.type;
-    record.Flag = entry.flag;
-    record.IntervalHour = entry.intervalHour;
-    record.IntervalMin = entry.intervalMin;
-    record.IntervalSec = entry.intervalSec;
-    record.StartHour = entry.startHour;
-    record.StartMin = entry.startMin;
-    record.StartSec = entry.startSec;
-    record.StopHour = entry.stopHour;
-    record.StopMin = entry.stopMin;
-    record.StopSec = entry.stopSec;
-    record.RunDays = entry.days;
-    return record;
-}
-
-QString ScheduleLine(const TaskEntry& entry, const LocalMoment& now) {
-    const TaskRecord record = RecordOfEntry(entry);
+QString ScheduleLine(const ConfigTask& record, const LocalMoment& now) {
     const auto& texts = ConfigStrings();
     QString line = QString::fromStdString(ScheduleSummary(record, texts));
     const auto next = NextRun(record, now);
@@ -51,8 +29,8 @@ TaskListDelegate::TaskListDelegate(EntryOfRow entryOfRow, Now now, QObject* pare
 
 void TaskListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyledItemDelegate::paint(painter, option, index);
-    const TaskEntry* entry = entryOfRow_(index.row());
-    if (entry == nullptr) return;
+    const ConfigTask* entry = entryOfRow_(index.row());
+    if (entry == nullptr || entry->unread) return;
 
     QStyleOptionViewItem name = option;
     initStyleOption(&name, index);

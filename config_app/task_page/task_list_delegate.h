@@ -8,23 +8,19 @@
 #include <QStyledItemDelegate>
 
 #include "common/clock.h"
-#include "common/task_record.h"
-#include "config_app/settings/config_state.h"
+#include "common/config_model.h"
 
 class QListWidget;
 
 namespace plandrel {
 
-// The task record the service will read for an entry of the task list.
-TaskRecord RecordOfEntry(const TaskEntry& entry);
-
 // "alle 00:10:00, werktags · nächster Lauf: Mi 16.12. 09:10:00" (or "· läuft nicht").
-QString ScheduleLine(const TaskEntry& entry, const LocalMoment& now);
+QString ScheduleLine(const ConfigTask& task, const LocalMoment& now);
 
 class TaskListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using EntryOfRow = std::function<const TaskEntry*(int row)>;
+    using EntryOfRow = std::function<const ConfigTask*(int row)>;
     using Now = std::function<LocalMoment()>;
 
     TaskListDelegate(EntryOfRow entryOfRow, Now now, QObject* parent = nullptr);

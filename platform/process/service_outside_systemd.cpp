@@ -10,6 +10,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "common/control_protocol.h"
+#include "common/install_locations.h"
+
 namespace plandrel {
 
 namespace {
@@ -49,7 +52,7 @@ bool PidFileNamesService(const std::filesystem::path& pidFile) {
 }  // namespace
 
 bool ServiceRunsInDirectory(const std::filesystem::path& programDir) {
-    return SocketAnswers(programDir / kServiceSocketName) || PidFileNamesService(programDir / kServicePidFileName);
+    return SocketAnswers(RuntimeDirectory(programDir) / kControlSocketName) || PidFileNamesService(programDir / kServicePidFileName);
 }
 
 }  // namespace plandrel

@@ -7,13 +7,12 @@
 
 namespace plandrel {
 
-// The files a running zorbex leaves in its program directory: the control socket (it
-// answers while the service runs) and the pid file (it names the service's process).
-inline constexpr const char* kServiceSocketName = "zorbex.sock";
+// The pid file a zorbex started by a script may leave in its program directory; it names
+// the service's process.
 inline constexpr const char* kServicePidFileName = "zorbex.pid";
 
-// True when the control socket accepts a connection, or the pid file names a living
-// process whose program is called zorbex.
+// True when the control socket (in the runtime folder) accepts a connection, or the pid
+// file names a living process whose program is called zorbex.
 bool ServiceRunsInDirectory(const std::filesystem::path& programDir);
 
 }  // namespace plandrel

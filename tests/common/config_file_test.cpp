@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -8,6 +9,7 @@
 #include "common/config_reader.h"
 #include "common/config_writer.h"
 #include "tests/common/config_fixtures.h"
+#include "tests/common/run_script_config.h"
 #include "tests/common/temp_dir.h"
 
 using namespace plandrel;
@@ -212,24 +214,25 @@ TEST(ConfigFile, SaveKeepsTheModeOfTheOldFile) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-TEST(ConfigReader, StopsAtTheFirstBadElementAndKeepsWhatCameBefore) {
-    const std::string good = Render(FullConfig());
+TEST(ConfigReader, ABadTaskOrServerIsKeptVerbatimAndReadingGoesOn) {
+    const ConfigModel full = FullConfig();
+    const std::string good = Render(full);
     struct Case {
         const char* name;
         std::string from;
         std::string to;
         std::string errorPart;
-        std::size_t tasksKept;
-        std::size_t serversKept;
+        int unreadTask;    // index, or -1
+        int unreadServer;  // index, or -1
     };
     const std::vector<Case> cases = {
         {"missing stop group", "<stop>\n        <sec>0</sec>\n        <min>0</min>\n        <hour>17</hour>\n      </stop>", "",
-         "/settings/task_list/task[1]/stop", 0, 4},
-        {"flag not a number", "<flag>10</flag>", "<flag>zehn</flag>", "zehn", 1, 4},
-        {"time out of 16-bit range", "<hour>23</hour>", "<hour>40000</hour>", "40000", 1, 4},
-        {"short day list", "<day>0,1,0,1,0,1,0</day>", "<day>0,1,0</day>", "/settings/task_list/task[2]/day", 1, 4},
+         "/settings/task_list/task[1]/stop", 0, -1},
+        {"flag not a number", "<flag>10</flag>", "<flag>zehn</flag>", "zehn", 1, -1},
+        {"time out of 16-bit range", "<hour>23</hour>", "<hour>40000</hour>", "40000", 1, -1},
+        {"short day list", "<day>0,1,0,1,0,1,0</day>", "<day>0,1,0</day>", "/settings/task_list/task[2]/day", 1, -1},
         {"switch not a switch", "<authentify>0</authentify>", "<authentify>ja</authentify>",
-         "/settings/smtp/servers/server[1]/authentify", 0, 0},
+         "/settings/smtp/servers/server[1]/authentify", -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,11 +245,68 @@ TEST(ConfigReader, StopsAtTheFirstBadElementAndKeepsWhatCameBefore) {
         const auto read = ReadConfigDocument(doc, Cipher());
         EXPECT_FALSE(read);
         EXPECT_TRUE(read.loaded);
+        ASSERT_EQ(read.problems.size(), 1u) << read.error;
         EXPECT_NE(read.error.find(c.errorPart), std::string::npos) << read.error;
-        EXPECT_EQ(read.model.tasks.size(), c.tasksKept);
-        EXPECT_EQ(read.model.servers.size(), c.serversKept);
-        EXPECT_EQ(read.model.front, FullConfig().front) << "front settings were read before";
+        EXPECT_EQ(read.model.front, full.front);
+        EXPECT_EQ(read.model.receivers, full.receivers);
+        ASSERT_EQ(read.model.tasks.size(), full.tasks.size());
+        ASSERT_EQ(read.model.servers.size(), full.servers.size());
+        for (std::size_t i = 0; i < full.tasks.size(); ++i) {
+            if (static_cast<int>(i) != c.unreadTask) {
+                EXPECT_EQ(read.model.tasks[i], full.tasks[i]) << i;
+                continue;
+            }
+            ASSERT_TRUE(read.model.tasks[i].unread.has_value());
+            EXPECT_EQ(read.model.tasks[i].name, full.tasks[i].name) << "the name still shows which task it is";
+            EXPECT_EQ(read.model.tasks[i].unread->reason, read.problems[0]);
+        }
+        for (std::size_t i = 0; i < full.servers.size(); ++i) {
+            EXPECT_EQ(read.model.servers[i].unread.has_value(), static_cast<int>(i) == c.unreadServer) << i;
+        }
+        // Written back, the file is the one that was read: the bad record unchanged in its place.
+        EXPECT_EQ(Render(read.model), doc.xml(xml::Layout::Readable));
     }
+}
+
+TEST(ConfigReader, MissingSettingsElementsGetTheirDefaultsAndAreAllListed) {
+    // The configuration scripts/run writes: front_settings with only the two mail texts.
+    const std::string text = plandrel::testing::RunScriptConfig(PLANDREL_SOURCE_DIR "/scripts/run", "/tmp/demo");
+    ASSERT_NE(text.find("<task>"), std::string::npos) << "scripts/run writes no config.xml any more";
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadXML(text));
+    const auto read = ReadConfigDocument(doc, Cipher());
+    EXPECT_TRUE(read.loaded);
+    // last_win, tooltips, autoupd, task_type, the eight editor switches and seven days.
+    ASSERT_EQ(read.problems.size(), 19u) << read.error;
+    EXPECT_EQ(read.problems.front(), "Das Element \"/settings/front_settings/last_win\" fehlt.");
+    EXPECT_EQ(read.problems.back(), "Das Element \"/settings/front_settings/sunday\" fehlt.");
+    EXPECT_EQ(std::count(read.error.begin(), read.error.end(), '\n'), 18) << "one problem a line";
+    ConfigFrontSettings expected;
+    expected.mailSubject = "plandrel";
+    expected.mailText = "Task <TASKNAME> failed";
+    EXPECT_EQ(read.model.front, expected);
+    ASSERT_EQ(read.model.tasks.size(), 1u);
+    EXPECT_FALSE(read.model.tasks[0].unread.has_value());
+    EXPECT_EQ(read.model.tasks[0].name, "Demo");
+    EXPECT_EQ(read.model.tasks[0].interval, (TimeGroup{5, 0, 0}));
+}
+
+TEST(ConfigReader, StrictPolicyStopsAtTheFirstBadTaskAndKeepsItAsFarAsItWasRead) {
+    xml::Document doc;
+    std::string text = Render(FullConfig());
+    const auto at = text.find("<flag>10</flag>");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 15, "<flag>zehn</flag>");
+    ASSERT_TRUE(doc.loadXML(text));
+    const TaskElementsRead strict = ReadTaskElements(doc, ReadPolicy::Strict);
+    ASSERT_EQ(strict.problems.size(), 1u);
+    EXPECT_EQ(strict.problems[0].fault, ReadFault::Invalid);
+    EXPECT_EQ(strict.problems[0].element, "flag");
+    EXPECT_EQ(strict.problems[0].value, "zehn");
+    EXPECT_EQ(strict.problems[0].record, 2u);
+    ASSERT_EQ(strict.tasks.size(), 2u);
+    EXPECT_EQ(strict.tasks[1].type, 4) << "read up to the bad element";
+    EXPECT_FALSE(strict.tasks[1].unread.has_value());
 }
 
 TEST(ConfigReader, UnreadableFileGivesTheParserReasonAndDefaults) {

@@ -11,21 +11,21 @@ namespace {
 
 constexpr std::int64_t kWednesday = 20803;  // 2026-12-16
 
-TaskRecord Task(int flag, std::array<int, 3> interval, std::array<int, 3> start, std::array<int, 3> stop,
+ConfigTask Task(int flag, std::array<int, 3> interval, std::array<int, 3> start, std::array<int, 3> stop,
                 std::array<bool, 7> days = {}) {
-    TaskRecord record;
-    record.Name = "t";
-    record.Flag = flag;
-    record.IntervalHour = static_cast<std::int16_t>(interval[0]);
-    record.IntervalMin = static_cast<std::int16_t>(interval[1]);
-    record.IntervalSec = static_cast<std::int16_t>(interval[2]);
-    record.StartHour = static_cast<std::int16_t>(start[0]);
-    record.StartMin = static_cast<std::int16_t>(start[1]);
-    record.StartSec = static_cast<std::int16_t>(start[2]);
-    record.StopHour = static_cast<std::int16_t>(stop[0]);
-    record.StopMin = static_cast<std::int16_t>(stop[1]);
-    record.StopSec = static_cast<std::int16_t>(stop[2]);
-    record.RunDays = days;
+    ConfigTask record;
+    record.name = "t";
+    record.flag = flag;
+    record.interval.hour = static_cast<std::int16_t>(interval[0]);
+    record.interval.min = static_cast<std::int16_t>(interval[1]);
+    record.interval.sec = static_cast<std::int16_t>(interval[2]);
+    record.start.hour = static_cast<std::int16_t>(start[0]);
+    record.start.min = static_cast<std::int16_t>(start[1]);
+    record.start.sec = static_cast<std::int16_t>(start[2]);
+    record.stop.hour = static_cast<std::int16_t>(stop[0]);
+    record.stop.min = static_cast<std::int16_t>(stop[1]);
+    record.stop.sec = static_cast<std::int16_t>(stop[2]);
+    record.days = days;
     return record;
 }
 
@@ -39,7 +39,7 @@ TEST(NextRun, FollowsTheServiceRulesFromAStartNow) {
     ASSERT_EQ(MakeMoment(kWednesday, 0, 0, 0).weekday, 2);
     struct Case {
         const char* label;
-        TaskRecord task;
+        ConfigTask task;
         LocalMoment now;
         std::optional<LocalMoment> expected;
     };
@@ -85,7 +85,7 @@ TEST(NextRun, FollowsTheServiceRulesFromAStartNow) {
 
 TEST(ScheduleSummary, NamesIntervalTimesAndDays) {
     struct Case {
-        TaskRecord task;
+        ConfigTask task;
         const char* expected;
     };
     const Case cases[] = {

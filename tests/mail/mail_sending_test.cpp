@@ -49,7 +49,7 @@ struct LogEntry {
 
 class MailSendingTest : public testing::SmtpSinkTest {
 protected:
-    static MailSettings settingsWith(std::vector<MailServerRecord> servers, std::vector<std::string> receivers) {
+    static MailSettings settingsWith(std::vector<ConfigMailServer> servers, std::vector<std::string> receivers) {
         MailSettings s;
         s.sMailSender = "zorbex@firma.example";
         s.sMailSubject = "Plandrel Störung";
@@ -59,8 +59,8 @@ protected:
         return s;
     }
 
-    static MailServerRecord plain(const std::string& name) { return {name, false, "", ""}; }
-    static MailServerRecord withLogin(const std::string& name) { return {name, true, "alarm", "Geheim#1"}; }
+    static ConfigMailServer plain(const std::string& name) { return {name, false, "", ""}; }
+    static ConfigMailServer withLogin(const std::string& name) { return {name, true, "alarm", "Geheim#1"}; }
     std::unique_ptr<testing::SmtpSink> startLoginSink() {
         mailer.trust(trustedCertificate());
         return startTlsLoginSink("alarm", "Geheim#1");
@@ -247,8 +247,8 @@ TEST_F(MailSendingTest, LogMailFailsWithoutServerOrWithAWrongPasswordTriedOnce) 
 
     auto sink = startLoginSink();
     ASSERT_TRUE(sink);
-    MailServerRecord wrong = withLogin(sink->serverName());
-    wrong.Password = "falsch";
+    ConfigMailServer wrong = withLogin(sink->serverName());
+    wrong.password = "falsch";
     EXPECT_FALSE(SendLogFile(settingsWith({wrong}, {}), mailer, {"Log senden", "chef@firma.example", logFile},
                              logTo(log)));
     EXPECT_EQ(sink->loginAttempts().size(), 1u);

@@ -77,14 +77,14 @@ TEST_F(SchedulerMailTest, ReadsServersWithDecipheredPasswordsAndReceiversInOrder
     EXPECT_EQ(s.sMailSubject, "Störung");
     EXPECT_EQ(s.sMailText, "Task <TASKNAME> fehlgeschlagen");
     ASSERT_EQ(s.SmtpServers.size(), 2u);
-    EXPECT_EQ(s.SmtpServers[0].ServerName, "mail.firma.example:2525");
-    EXPECT_FALSE(s.SmtpServers[0].Authentify);
-    EXPECT_EQ(s.SmtpServers[0].User, "");
-    EXPECT_EQ(s.SmtpServers[0].Password, "");
-    EXPECT_EQ(s.SmtpServers[1].ServerName, "smtp.provider.example");
-    EXPECT_TRUE(s.SmtpServers[1].Authentify);
-    EXPECT_EQ(s.SmtpServers[1].User, "alarm");
-    EXPECT_EQ(s.SmtpServers[1].Password, "Geheim#1");
+    EXPECT_EQ(s.SmtpServers[0].serverName, "mail.firma.example:2525");
+    EXPECT_FALSE(s.SmtpServers[0].authentify);
+    EXPECT_EQ(s.SmtpServers[0].user, "");
+    EXPECT_EQ(s.SmtpServers[0].password, "");
+    EXPECT_EQ(s.SmtpServers[1].serverName, "smtp.provider.example");
+    EXPECT_TRUE(s.SmtpServers[1].authentify);
+    EXPECT_EQ(s.SmtpServers[1].user, "alarm");
+    EXPECT_EQ(s.SmtpServers[1].password, "Geheim#1");
     EXPECT_EQ(s.MailReceivers, (std::vector<std::string>{"a@firma.example", "b@firma.example"}));
 }
 
@@ -158,12 +158,12 @@ TEST_F(SchedulerMailTest, LogMailGoesToTheFirstTaskOfThatName) {
     EXPECT_FALSE(mail.LoadMailSettings());  // no receiver: alerts off, log mail still possible
 
     TaskTable tasks(3);
-    tasks[0].Name = "Andere";
-    tasks[0].Exe = "x@firma.example";
-    tasks[1].Name = "Log senden";
-    tasks[1].Exe = "erster@firma.example";
-    tasks[2].Name = "Log senden";
-    tasks[2].Exe = "zweiter@firma.example";
+    tasks[0].name = "Andere";
+    tasks[0].exe = "x@firma.example";
+    tasks[1].name = "Log senden";
+    tasks[1].exe = "erster@firma.example";
+    tasks[2].name = "Log senden";
+    tasks[2].exe = "zweiter@firma.example";
     EXPECT_TRUE(mail.SendLogFile("Log senden", tasks).ok);
     mail.SendAlertMail("Log senden");
 
@@ -180,8 +180,8 @@ TEST_F(SchedulerMailTest, LogMailFailureCarriesTheSystemErrorOfTheLastAttempt) {
     auto mail = makeMail(&mailer);
     ASSERT_TRUE(mail.LoadMailSettings());
     TaskTable tasks(1);
-    tasks[0].Name = "Log senden";
-    tasks[0].Exe = "chef@firma.example";
+    tasks[0].name = "Log senden";
+    tasks[0].exe = "chef@firma.example";
     auto result = mail.SendLogFile("Log senden", tasks);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.code, ECONNREFUSED);
@@ -195,8 +195,8 @@ TEST_F(SchedulerMailTest, LogMailWithoutAnyServerFailsWithItsOwnText) {
     auto mail = makeMail(&mailer);
     EXPECT_FALSE(mail.LoadMailSettings());
     TaskTable tasks(1);
-    tasks[0].Name = "Log senden";
-    tasks[0].Exe = "chef@firma.example";
+    tasks[0].name = "Log senden";
+    tasks[0].exe = "chef@firma.example";
     const auto result = mail.SendLogFile("Log senden", tasks);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.code, 0) << "a code of 0 would keep the dispatcher from writing the entry";

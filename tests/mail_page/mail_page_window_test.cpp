@@ -61,7 +61,7 @@ protected:
         for (const auto& m : repeatDialogs.asked) result << m.text;
         return result;
     }
-    std::vector<MailServerEntry>& servers() { return window->state().MailServers; }
+    std::vector<ConfigMailServer>& servers() { return window->state().MailServers; }
 
     // Clicks "Server hinzufügen" and waits for the test connection's answer (bounded).
     bool addServerAndWait() {
@@ -97,7 +97,7 @@ class AddServerChecks : public MailPage, public ::testing::WithParamInterface<Ad
 
 TEST_P(AddServerChecks, FirstFailingCheckShowsItsMessageAndAddsNothing) {
     const AddCheckCase& c = GetParam();
-    servers().push_back({false, "", "", "listed.example.de"});
+    servers().push_back({"listed.example.de", false, "", ""});
     control<QListWidget>("lstServerList")->addItem("listed.example.de");
     setText("txtMailServer", c.server);
     setText("txtSender", c.sender);
@@ -177,7 +177,7 @@ TEST_F(MailPage, ServerAcceptingTheFirstPortIsAddedWithItsLogin) {
     EXPECT_TRUE(askedTexts().isEmpty());
     EXPECT_EQ(lines("lstServerList"), QStringList{"127.0.0.1"});
     ASSERT_EQ(servers().size(), 1u);
-    EXPECT_EQ(servers()[0], (MailServerEntry{true, "geheim", "versand", "127.0.0.1"}));
+    EXPECT_EQ(servers()[0], (ConfigMailServer{"127.0.0.1", true, "versand", "geheim"}));
     EXPECT_EQ(control<QListWidget>("lstServerList")->currentRow(), 0);
     EXPECT_TRUE(text("txtMailServer").isEmpty());
     EXPECT_TRUE(text("txtUserName").isEmpty());
@@ -195,7 +195,7 @@ TEST_F(MailPage, ClosedFirstPortAndOpenSecondPortAddsTheServerWithoutLogin) {
     setText("txtUserName", "stays out");
     EXPECT_TRUE(addServerAndWait());
     ASSERT_EQ(servers().size(), 1u);
-    EXPECT_EQ(servers()[0], (MailServerEntry{false, "", "", "127.0.0.1"}));
+    EXPECT_EQ(servers()[0], (ConfigMailServer{"127.0.0.1", false, "", ""}));
     EXPECT_TRUE(askedTexts().isEmpty());
 }
 
@@ -251,7 +251,7 @@ TEST_F(MailPage, HostWithPortIsTestedOnThatPortOnly) {
 }
 
 TEST_F(MailPage, RemovingTheOnlyServerEmptiesListAndArrayAndFillsTheFields) {
-    servers().push_back({true, "geheim", "versand", "mail.example.de"});
+    servers().push_back({"mail.example.de", true, "versand", "geheim"});
     auto* list = control<QListWidget>("lstServerList");
     list->addItem("mail.example.de");
     click("ImgBtnRemoveServer");
@@ -272,7 +272,7 @@ TEST_F(MailPage, RemovingTheOnlyServerEmptiesListAndArrayAndFillsTheFields) {
 TEST_F(MailPage, RemovingAMiddleServerKeepsListAndArrayParallel) {
     auto* list = control<QListWidget>("lstServerList");
     for (const char* name : {"a.example.de", "b.example.de", "c.example.de"}) {
-        servers().push_back({false, "", "", name});
+        servers().push_back({name, false, "", ""});
         list->addItem(name);
     }
     const QPoint middle = list->visualItemRect(list->item(1)).center();
@@ -280,7 +280,7 @@ TEST_F(MailPage, RemovingAMiddleServerKeepsListAndArrayParallel) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, middle);
     EXPECT_EQ(lines("lstServerList"), (QStringList{"a.example.de", "c.example.de"}));
     ASSERT_EQ(servers().size(), 2u);
-    EXPECT_EQ(servers()[1].servername, "c.example.de");
+    EXPECT_EQ(servers()[1].serverName, "c.example.de");
     EXPECT_EQ(list->currentRow(), 1);
     EXPECT_EQ(text("txtMailServer"), "b.example.de");
     EXPECT_FALSE(control<QCheckBox>("chkSmtpAuth")->isChecked());

@@ -7,7 +7,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,8 @@
 #include "common/config_writer.h"
 #include "common/pass_phrase.h"
 #include "common/password_cipher.h"
+#include "common/xml_document.h"
+#include "tests/common/run_script_config.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/widgets/image_button.h"
 #include "config_app/service_panel/service_panel_view.h"
@@ -204,21 +208,21 @@ TEST_F(SettingsTest, FullFileFillsControlsListsAndArrays) {
     EXPECT_EQ(control<QLineEdit>("txtSender")->text(), QStringLiteral("plandrel@beispiel.de"));
     EXPECT_EQ(lines("lstServerList"), (QStringList{"smtp.beispiel.de", "relay.intern"}));
     ASSERT_EQ(window->state().MailServers.size(), 2u);
-    EXPECT_EQ(window->state().MailServers[0], (MailServerEntry{true, "geh<eim>&", "jörg", "smtp.beispiel.de"}));
-    EXPECT_EQ(window->state().MailServers[1], (MailServerEntry{false, "", "", "relay.intern"}));
+    EXPECT_EQ(window->state().MailServers[0], (ConfigMailServer{"smtp.beispiel.de", true, "jörg", "geh<eim>&"}));
+    EXPECT_EQ(window->state().MailServers[1], (ConfigMailServer{"relay.intern", false, "", ""}));
     EXPECT_EQ(lines("lstListOfRecievers"), (QStringList{"admin@beispiel.de", "ops@beispiel.de"}));
     EXPECT_EQ(lines("lstWatchTasks"), (QStringList{QString::fromUtf8("Sicherung <täglich>"), "Neustart"}));
     ASSERT_EQ(window->state().Tasks.size(), 2u);
-    const TaskEntry& backup = window->state().Tasks[0];
-    EXPECT_TRUE(backup.intervalSet && backup.startSet && backup.stopSet && backup.advanced);
-    EXPECT_EQ(backup.intervalHour, 1);
-    EXPECT_EQ(backup.intervalMin, 30);
+    const ConfigTask& backup = window->state().Tasks[0];
+    EXPECT_TRUE(backup.hasInterval() && backup.hasStart() && backup.hasStop() && backup.hasDays());
+    EXPECT_EQ(backup.interval.hour, 1);
+    EXPECT_EQ(backup.interval.min, 30);
     EXPECT_EQ(backup.param, "-a \"/srv daten\" /backup");
-    const TaskEntry& reboot = window->state().Tasks[1];
-    EXPECT_TRUE(reboot.startSet);
-    EXPECT_FALSE(reboot.intervalSet || reboot.stopSet || reboot.advanced);
-    EXPECT_EQ(reboot.intervalSec, -1);
-    EXPECT_EQ(reboot.startSec, 30);
+    const ConfigTask& reboot = window->state().Tasks[1];
+    EXPECT_TRUE(reboot.hasStart());
+    EXPECT_FALSE(reboot.hasInterval() || reboot.hasStop() || reboot.hasDays());
+    EXPECT_EQ(reboot.interval.sec, -1);
+    EXPECT_EQ(reboot.start.sec, 30);
     EXPECT_FALSE(hasChanged());
 }
 
@@ -323,26 +327,22 @@ TEST_F(SettingsTest, DaySwitchesOfTheFileCountOnlyForCustom) {
     EXPECT_FALSE(control<QCheckBox>("optSunday")->isChecked());
 }
 
-TEST_F(SettingsTest, ABrokenValueStopsReadingAndKeepsWhatWasRead) {
+TEST_F(SettingsTest, ABrokenValueIsReportedAndEverythingElseIsRead) {
     struct Case {
         const char* name;
         std::string from;
         std::string to;
         bool tipsOn;
         int taskType;
-        int servers;
-        int receivers;
-        int tasks;
         std::string mentioned;
     };
     const Case cases[] = {
-        {"bad task type of the second task", "<type>2</type>", "<type>zwei</type>", true, 2, 2, 2, 1, "zwei"},
-        {"bad editor switch", "<adv_opt>1</adv_opt>", "<adv_opt>x</adv_opt>", true, 2, 0, 0, 0, "adv_opt"},
-        {"task kind outside the list", "<task_type>2</task_type>", "<task_type>9</task_type>", true, -1, 0, 0, 0,
-         "task_type"},
-        {"tooltips no number", "<tooltips>1</tooltips>", "<tooltips>an</tooltips>", false, -1, 0, 0, 0, "tooltips"},
-        {"missing sender", "<sender>plandrel@beispiel.de</sender>", "", true, 2, 0, 0, 0, "sender"},
-        {"missing autoupd after the tips switch", "<autoupd>0</autoupd>", "", true, -1, 0, 0, 0, "autoupd"},
+        {"bad task type of the second task", "<type>2</type>", "<type>zwei</type>", true, 2, "zwei"},
+        {"bad editor switch", "<adv_opt>1</adv_opt>", "<adv_opt>x</adv_opt>", true, 2, "adv_opt"},
+        {"task kind outside the list", "<task_type>2</task_type>", "<task_type>9</task_type>", true, 0, "task_type"},
+        {"tooltips no number", "<tooltips>1</tooltips>", "<tooltips>an</tooltips>", false, 2, "tooltips"},
+        {"missing sender", "<sender>plandrel@beispiel.de</sender>", "", true, 2, "sender"},
+        {"missing autoupd after the tips switch", "<autoupd>0</autoupd>", "", true, 2, "autoupd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,13 +353,81 @@ TEST_F(SettingsTest, ABrokenValueStopsReadingAndKeepsWhatWasRead) {
         expectOneLoadFailure(c.mentioned);
         EXPECT_EQ(window->state().ToolTipsEnabled, c.tipsOn);
         EXPECT_EQ(control<QComboBox>("cmbTaskType")->currentIndex(), c.taskType);
-        EXPECT_EQ(lines("lstServerList").size(), c.servers);
-        EXPECT_EQ(static_cast<int>(window->state().MailServers.size()), c.servers);
-        EXPECT_EQ(lines("lstListOfRecievers").size(), c.receivers);
-        EXPECT_EQ(lines("lstWatchTasks").size(), c.tasks);
-        EXPECT_EQ(static_cast<int>(window->state().Tasks.size()), c.tasks);
+        EXPECT_EQ(lines("lstServerList").size(), 2);
+        EXPECT_EQ(window->state().MailServers.size(), 2u);
+        EXPECT_EQ(lines("lstListOfRecievers").size(), 2);
+        EXPECT_EQ(lines("lstWatchTasks").size(), 2);
+        EXPECT_EQ(window->state().Tasks.size(), 2u);
         EXPECT_FALSE(hasChanged());
     }
+}
+
+TEST_F(SettingsTest, ABrokenTaskIsShownGreyedAndSavedBackUnchanged) {
+    writeModel(FullModel());
+    replaceInConfig("<flag>15</flag>", "<flag>fünfzehn</flag>");
+    std::filesystem::permissions(configFile(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string before = readConfig();
+    open();
+    expectOneLoadFailure("/settings/task_list/task[1]/flag");
+    EXPECT_EQ(lines("lstWatchTasks"), (QStringList{QString::fromUtf8("Sicherung <täglich>"), "Neustart"}));
+    auto* list = control<QListWidget>("lstWatchTasks");
+    EXPECT_NE(list->item(0)->foreground().color(), list->item(1)->foreground().color()) << "greyed";
+    EXPECT_TRUE(list->item(0)->toolTip().contains(QString::fromUtf8("fünfzehn"))) << list->item(0)->toolTip().toStdString();
+    EXPECT_TRUE(list->item(1)->toolTip().isEmpty());
+
+    control<QLineEdit>("txtMailSubject")->setText("Neuer Betreff");
+    QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
+    // The save itself only tells about the pass phrase it made for the stored password.
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_TRUE(dialogs.asked[1].text.contains(QStringLiteral("plandrel.passphrase"))) << dialogs.asked[1].text.toStdString();
+
+    const std::string after = readConfig();
+    EXPECT_NE(after.find("<flag>fünfzehn</flag>"), std::string::npos) << after;
+    EXPECT_NE(after.find("Neuer Betreff"), std::string::npos);
+    xml::Document saved;
+    ASSERT_TRUE(saved.loadXML(after));
+    EXPECT_EQ(saved.selectNodes("/settings/task_list/task").length(), 2u);
+    EXPECT_EQ(saved.selectSingleNode("/settings/task_list/task[1]/name").text(), "Sicherung <täglich>");
+
+    // The file before the save stays beside it, with its mode.
+    const auto backup = dir() / "config.xml.bak";
+    ASSERT_TRUE(std::filesystem::exists(backup));
+    std::ifstream in(backup, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), before);
+    EXPECT_EQ(std::filesystem::status(backup).permissions(), std::filesystem::status(configFile()).permissions());
+    EXPECT_EQ(std::filesystem::status(backup).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(SettingsTest, TheDemoConfigurationKeepsItsTasksThroughLoadAndSave) {
+    // As scripts/run writes it (front_settings has only the two mail texts), with its task
+    // written out three times by hand.
+    std::string text = testing::RunScriptConfig(PLANDREL_SOURCE_DIR "/scripts/run", dir().string());
+    const auto taskBegin = text.find("<task>");
+    const auto taskEnd = text.find("</task>");
+    ASSERT_NE(taskBegin, std::string::npos) << "scripts/run writes no config.xml any more";
+    ASSERT_NE(taskEnd, std::string::npos);
+    const std::string task = text.substr(taskBegin, taskEnd + 7 - taskBegin);
+    const auto nameAt = task.find("<name>Demo</name>");
+    ASSERT_NE(nameAt, std::string::npos);
+    std::string tasks;
+    for (const char* name : {"Eins", "Zwei", "Drei"}) {
+        tasks += std::string(task).replace(nameAt, 17, std::string("<name>") + name + "</name>");
+    }
+    writeConfig(text.replace(taskBegin, task.size(), tasks));
+    open();
+    expectOneLoadFailure("Das Element \"/settings/front_settings/last_win\" fehlt.\nDas Element");
+    EXPECT_EQ(lines("lstWatchTasks"), (QStringList{"Eins", "Zwei", "Drei"}));
+    EXPECT_EQ(control<QLineEdit>("txtMailSubject")->text(), QStringLiteral("plandrel"));
+
+    window->setChangedStatus();
+    QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
+    const ConfigModel saved = savedModel();
+    ASSERT_EQ(saved.tasks.size(), 3u);
+    EXPECT_EQ(saved.tasks[2].name, "Drei");
+    EXPECT_EQ(saved.tasks[0].interval, (TimeGroup{5, 0, 0}));
+    EXPECT_EQ(saved.front.mailText, "Task <TASKNAME> failed");
+    EXPECT_TRUE(std::filesystem::exists(dir() / "config.xml.bak"));
 }
 
 TEST_F(SettingsTest, AnUnusablePassPhraseFileCostsOnlyTheStoredPasswords) {
@@ -370,8 +438,8 @@ TEST_F(SettingsTest, AnUnusablePassPhraseFileCostsOnlyTheStoredPasswords) {
     EXPECT_EQ(lines("lstWatchTasks").size(), 2);
     EXPECT_EQ(lines("lstListOfRecievers").size(), 2);
     ASSERT_EQ(window->state().MailServers.size(), 2u);
-    EXPECT_EQ(window->state().MailServers[0].usr, "jörg");
-    EXPECT_TRUE(window->state().MailServers[0].pwd.empty());
+    EXPECT_EQ(window->state().MailServers[0].user, "jörg");
+    EXPECT_TRUE(window->state().MailServers[0].password.empty());
 
     // Saving under that file is refused with its reason; config.xml stays as it was.
     const std::string before = readConfig();

@@ -23,14 +23,14 @@ using testing::WaitUntil;
 
 TEST(TaskIndex, LookupsTakeTheLastRecordOfANameTheLogMailTheFirstExactCase) {
     TaskTable table(4);
-    table[0] = {.Name = "Backup", .Exe = "first"};
-    table[1] = {.Name = "backup", .Exe = "other case"};
-    table[2] = {.Name = "Backup", .Exe = "last"};
-    table[3] = {.Name = "Alone", .Exe = "alone"};
+    table[0] = {.name = "Backup", .exe = "first"};
+    table[1] = {.name = "backup", .exe = "other case"};
+    table[2] = {.name = "Backup", .exe = "last"};
+    table[3] = {.name = "Alone", .exe = "alone"};
     const TaskIndex index(table);
-    EXPECT_EQ(index.Last("Backup")->Exe, "last");
-    EXPECT_EQ(index.First("Backup")->Exe, "first");
-    EXPECT_EQ(index.Last("backup")->Exe, "other case");
+    EXPECT_EQ(index.Last("Backup")->exe, "last");
+    EXPECT_EQ(index.First("Backup")->exe, "first");
+    EXPECT_EQ(index.Last("backup")->exe, "other case");
     EXPECT_EQ(index.First("Alone"), index.Last("Alone"));
     EXPECT_EQ(index.Last("BACKUP"), nullptr);
     EXPECT_EQ(index.First(""), nullptr);

@@ -12,12 +12,8 @@ namespace {
 
 using namespace testing;
 
-TaskRecord Named(TaskRecord record, const std::string& name) {
-    record.Name = name;
-    return record;
-}
-TaskRecord FiredToday(TaskRecord record) {
-    record.Fired = true;
+ConfigTask Named(ConfigTask record, const std::string& name) {
+    record.name = name;
     return record;
 }
 
@@ -27,6 +23,7 @@ struct NextCase {
     std::vector<bool> enabled;  // the timers that exist, in task order
     LocalMoment now;
     int expected;  // seconds from now; 0: the evaluation at now would act
+    std::vector<bool> fired{};  // the start-time tasks that already ran today, in task order
 };
 
 TEST(SecondsToNextDecision, SleepsToTheNextCutOrMidnightUnlessAnEvaluationWouldActNow) {
@@ -37,8 +34,8 @@ TEST(SecondsToNextDecision, SleepsToTheNextCutOrMidnightUnlessAnEvaluationWouldA
         {"last second of the day: midnight is the next", {Task(1)}, {true}, At(Mon, "23:59:59"), 1},
         {"start time ahead", {Task(2, "13:00:00")}, {false}, At(Mon, "12:00:00"), 3600},
         {"start time passed and not run: now", {Task(2, "11:00:00")}, {false}, At(Mon, "12:00:00"), 0},
-        {"start time passed and run: midnight", {FiredToday(Task(2, "11:00:00"))}, {false}, At(Mon, "12:00:00"),
-         12 * 3600},
+        {"start time passed and run: midnight", {Task(2, "11:00:00")}, {false}, At(Mon, "12:00:00"),
+         12 * 3600, {true}},
         {"the earliest of all tasks' start and stop times",
          {Task(2, "20:00:00"), windowed, Task(3, "12:00:01")}, {false, false, false}, At(Mon, "07:00:00"), 3600},
         {"an open window: its stop time", {windowed}, {true}, At(Mon, "09:00:00"), 8 * 3600},
@@ -68,7 +65,7 @@ TEST(SecondsToNextDecision, SleepsToTheNextCutOrMidnightUnlessAnEvaluationWouldA
     };
     for (const auto& c : cases) {
         ScheduleStretches stretches(c.table);
-        EXPECT_EQ(SecondsToNextDecision(c.table, c.enabled, stretches, c.now), c.expected) << c.what;
+        EXPECT_EQ(SecondsToNextDecision(c.table, c.enabled, c.fired, stretches, c.now), c.expected) << c.what;
     }
 }
 

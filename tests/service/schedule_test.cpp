@@ -20,14 +20,15 @@ TEST(MakeMoment, CountsWeekdaysFromMonday) {
 
 struct DecisionCase {
     const char* what;
-    TaskRecord task;
+    ConfigTask task;
     LocalMoment now;
     bool enabled;
     ScheduleAction expected;
+    bool fired = false;
 };
 
 void Check(const std::vector<DecisionCase>& cases) {
-    for (const auto& c : cases) EXPECT_EQ(DecideScheduleAction(c.task, c.now, c.enabled), c.expected) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(DecideScheduleAction(c.task, c.now, c.enabled, c.fired), c.expected) << c.what;
 }
 
 TEST(DecideScheduleAction, IntervalTasksAreEnabledOnceAndNeverDisabled) {
@@ -44,21 +45,17 @@ TEST(DecideScheduleAction, IntervalTasksAreEnabledOnceAndNeverDisabled) {
 
 TEST(DecideScheduleAction, StartTimeTasksRunOncePerDayOnChosenDays) {
     auto daily = Task(2, "10:00:00");
-    auto fired = daily;
-    fired.Fired = true;
     auto weekend = Task(10, "10:00:00", "", "0000011");
-    auto weekendFired = weekend;
-    weekendFired.Fired = true;
     Check({
         {"2 before", daily, At(Mon, "09:59:59"), false, A::None},
         {"2 at start", daily, At(Mon, "10:00:00"), false, A::RunNow},
         {"2 later, not yet run", daily, At(Mon, "15:00:00"), false, A::RunNow},
-        {"2 already run", fired, At(Mon, "15:00:00"), false, A::None},
+        {"2 already run", daily, At(Mon, "15:00:00"), false, A::None, true},
         {"2 timer state is irrelevant", daily, At(Mon, "10:00:00"), true, A::RunNow},
         {"10 Wednesday", weekend, At(Wed, "10:00:00"), false, A::None},
         {"10 Saturday before", weekend, At(Sat, "09:00:00"), false, A::None},
         {"10 Saturday at start", weekend, At(Sat, "10:00:00"), false, A::RunNow},
-        {"10 Saturday already run", weekendFired, At(Sat, "10:00:01"), false, A::None},
+        {"10 Saturday already run", weekend, At(Sat, "10:00:01"), false, A::None, true},
         {"2 start 00:00:00 at midnight", Task(2, "00:00:00"), At(Tue, "00:00:00"), false, A::RunNow},
     });
 }
@@ -126,7 +123,7 @@ TEST(DecideScheduleAction, FlagsOutsideTheEightNeverAct) {
     for (int flag : {0, 4, 5, 6, 8, 12, 13, 14, 16, -1, 31}) {
         auto task = Task(flag, "00:00:00", "23:59:59", "1111111");
         for (bool enabled : {false, true})
-            EXPECT_EQ(DecideScheduleAction(task, At(Wed, "12:00:00"), enabled), A::None) << flag;
+            EXPECT_EQ(DecideScheduleAction(task, At(Wed, "12:00:00"), enabled, false), A::None) << flag;
     }
 }
 
@@ -158,10 +155,10 @@ TEST(TaskTimerInterval, UnsetPartsCountAsZeroAndNothingBecomesFiveSeconds) {
         {0, 10, 0, 0, 10, 0},  {1, -1, 30, 1, 0, 30}, {-5, 2, -7, 0, 2, 0},
     };
     for (const auto& c : cases) {
-        TaskRecord record;
-        record.IntervalHour = static_cast<std::int16_t>(c.hour);
-        record.IntervalMin = static_cast<std::int16_t>(c.minute);
-        record.IntervalSec = static_cast<std::int16_t>(c.second);
+        ConfigTask record;
+        record.interval.hour = static_cast<std::int16_t>(c.hour);
+        record.interval.min = static_cast<std::int16_t>(c.minute);
+        record.interval.sec = static_cast<std::int16_t>(c.second);
         const auto interval = TaskTimerInterval(record);
         EXPECT_EQ(interval.hours, c.expectedHours);
         EXPECT_EQ(interval.minutes, c.expectedMinutes);

@@ -10,8 +10,8 @@
 #include "tests/common/temp_dir.h"
 #include "tests/service/config_fixture.h"
 #include "tests/service/fake_clock.h"
+#include "tests/common/recording_event_log.h"
 #include "tests/service/fake_wall_alarm.h"
-#include "tests/service/recording_event_log.h"
 #include "tests/service/task_fixture.h"
 #include "timer/lonticker.h"
 

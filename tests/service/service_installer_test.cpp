@@ -13,7 +13,7 @@
 #include "platform/systemd/service_unit.h"
 #include "service/command_line.h"
 #include "tests/common/temp_dir.h"
-#include "tests/service/recording_event_log.h"
+#include "tests/common/recording_event_log.h"
 
 extern char** environ;
 

@@ -7,16 +7,16 @@
 namespace plandrel {
 namespace {
 
-TaskRecord StartTask(const std::string& name, int flag, int hour, bool catchUp) {
-    TaskRecord record;
-    record.Name = name;
-    record.Flag = flag;
-    record.IntervalSec = record.IntervalMin = record.IntervalHour = -1;
-    record.StartHour = static_cast<std::int16_t>(hour);
-    record.StartMin = record.StartSec = 0;
-    record.StopSec = record.StopMin = record.StopHour = -1;
-    record.RunDays = {true, true, true, true, true, false, false};
-    record.CatchUp = catchUp;
+ConfigTask StartTask(const std::string& name, int flag, int hour, bool catchUp) {
+    ConfigTask record;
+    record.name = name;
+    record.flag = flag;
+    record.interval.sec = record.interval.min = record.interval.hour = -1;
+    record.start.hour = static_cast<std::int16_t>(hour);
+    record.start.min = record.start.sec = 0;
+    record.stop.sec = record.stop.min = record.stop.hour = -1;
+    record.days = {true, true, true, true, true, false, false};
+    record.catchUp = catchUp;
     return record;
 }
 
@@ -25,7 +25,7 @@ TEST(CatchUp, OnlyStartTimeTasksWithTheSwitchWhoseTimePassedAndDidNotRunToday) {
     const std::time_t todayNine = TimeOfMoment(MakeMoment(20000, 9, 0, 0));
     const std::time_t yesterday = TimeOfMoment(MakeMoment(19999, 9, 0, 0));
     struct Case {
-        TaskRecord record;
+        ConfigTask record;
         StartState state;
         bool due;
     };
@@ -40,7 +40,7 @@ TEST(CatchUp, OnlyStartTimeTasksWithTheSwitchWhoseTimePassedAndDidNotRunToday) {
     };
     for (const auto& c : cases) {
         const auto due = TasksToCatchUp({c.record}, dayTen, c.state);
-        EXPECT_EQ(!due.empty(), c.due) << c.record.Name;
+        EXPECT_EQ(!due.empty(), c.due) << c.record.name;
     }
     // A name is made up once, by its first record.
     EXPECT_EQ(TasksToCatchUp({StartTask("x", 2, 8, true), StartTask("x", 2, 7, true)}, dayTen, {}),

@@ -52,7 +52,7 @@ protected:
 
     std::vector<std::string> run(int type, const std::string& exe = "/bin/prog", const std::string& param = "") {
         recorder_.events.clear();
-        TaskTable table{{.Name = "Job", .Exe = exe, .Visible = true, .Param = param, .Type = type}};
+        TaskTable table{{.name = "Job", .exe = exe, .visible = true, .param = param, .type = type}};
         dispatcher_.Dispatch(table, "Job");
         return recorder_.events;
     }
@@ -94,7 +94,7 @@ TEST_F(DispatcherTest, StandardTaskGetsItsParametersVisibilityAndTheServiceDirec
 
 TEST_F(DispatcherTest, UnknownNameRunsAsStandardTaskWithEmptyPath) {
     recorder_.startCode = StartFileNotFound;
-    TaskTable table{{.Name = "Job", .Exe = "/bin/prog", .Type = TaskReboot}};
+    TaskTable table{{.name = "Job", .exe = "/bin/prog", .type = TaskReboot}};
     dispatcher_.Dispatch(table, "Gone");
     EXPECT_EQ(recorder_.events, (Events{"start ", "log Gone: Die angegebene Datei wurde nicht gefunden", "alert Gone"}));
     EXPECT_FALSE(recorder_.lastStart.visible);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/clock.h"
-#include "common/task_record.h"
+#include "common/config_model.h"
 
 namespace plandrel::testing {
 
@@ -18,17 +18,17 @@ inline void SetTime(const std::string& text, std::int16_t& hour, std::int16_t& m
 }
 
 // days: seven characters, '1' for a chosen day, Monday first.
-inline TaskRecord Task(int flag, const std::string& start = "", const std::string& stop = "",
+inline ConfigTask Task(int flag, const std::string& start = "", const std::string& stop = "",
                        const std::string& days = "0000000", const std::string& name = "task") {
-    TaskRecord record;
-    record.Name = name;
-    record.Flag = flag;
-    record.IntervalSec = 0;
-    record.IntervalMin = 10;
-    record.IntervalHour = 0;
-    SetTime(start, record.StartHour, record.StartMin, record.StartSec);
-    SetTime(stop, record.StopHour, record.StopMin, record.StopSec);
-    for (std::size_t i = 0; i < 7 && i < days.size(); ++i) record.RunDays[i] = days[i] == '1';
+    ConfigTask record;
+    record.name = name;
+    record.flag = flag;
+    record.interval.sec = 0;
+    record.interval.min = 10;
+    record.interval.hour = 0;
+    SetTime(start, record.start.hour, record.start.min, record.start.sec);
+    SetTime(stop, record.stop.hour, record.stop.min, record.stop.sec);
+    for (std::size_t i = 0; i < 7 && i < days.size(); ++i) record.days[i] = days[i] == '1';
     return record;
 }
 

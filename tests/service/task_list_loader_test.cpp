@@ -50,26 +50,25 @@ TEST_F(LoaderTest, ReadsEveryFieldInFileOrder) {
     ASSERT_EQ(read.status, TaskListStatus::Loaded);
     ASSERT_EQ(table_.size(), 2u);
     const auto& t = table_[0];
-    EXPECT_EQ(t.Name, "Nightly <copy> & more");
-    EXPECT_EQ(t.Exe, "/opt/copy");
-    EXPECT_EQ(t.Param, "-v 'a b'");
-    EXPECT_TRUE(t.Visible);
-    EXPECT_EQ(t.Type, 9);
-    EXPECT_EQ(t.Flag, 15);
-    EXPECT_EQ((std::array<int, 3>{t.IntervalHour, t.IntervalMin, t.IntervalSec}), (std::array<int, 3>{3, 4, 5}));
-    EXPECT_EQ((std::array<int, 3>{t.StartHour, t.StartMin, t.StartSec}), (std::array<int, 3>{22, 2, 1}));
-    EXPECT_EQ((std::array<int, 3>{t.StopHour, t.StopMin, t.StopSec}), (std::array<int, 3>{2, 30, 0}));
-    EXPECT_EQ(t.RunDays, (std::array<bool, 7>{true, true, true, true, true, false, false}));
-    EXPECT_FALSE(t.Fired);
-    EXPECT_FALSE(table_[1].Visible);
-    EXPECT_EQ(table_[1].RunDays, (std::array<bool, 7>{true, false, false, false, false, false, false}));
+    EXPECT_EQ(t.name, "Nightly <copy> & more");
+    EXPECT_EQ(t.exe, "/opt/copy");
+    EXPECT_EQ(t.param, "-v 'a b'");
+    EXPECT_TRUE(t.visible);
+    EXPECT_EQ(t.type, 9);
+    EXPECT_EQ(t.flag, 15);
+    EXPECT_EQ((std::array<int, 3>{t.interval.hour, t.interval.min, t.interval.sec}), (std::array<int, 3>{3, 4, 5}));
+    EXPECT_EQ((std::array<int, 3>{t.start.hour, t.start.min, t.start.sec}), (std::array<int, 3>{22, 2, 1}));
+    EXPECT_EQ((std::array<int, 3>{t.stop.hour, t.stop.min, t.stop.sec}), (std::array<int, 3>{2, 30, 0}));
+    EXPECT_EQ(t.days, (std::array<bool, 7>{true, true, true, true, true, false, false}));
+    EXPECT_FALSE(table_[1].visible);
+    EXPECT_EQ(table_[1].days, (std::array<bool, 7>{true, false, false, false, false, false, false}));
 }
 
 TEST_F(LoaderTest, DayListsShorterThanSevenLeaveTheRestOff) {
     for (const char* days : {"", "0", "1,0"}) {
         ASSERT_EQ(load({TaskXml{}.set("day", days)}).status, TaskListStatus::Loaded) << days;
-        EXPECT_EQ(table_[0].RunDays[1], false) << days;
-        EXPECT_EQ(table_[0].RunDays[0], std::string(days) == "1,0") << days;
+        EXPECT_EQ(table_[0].days[1], false) << days;
+        EXPECT_EQ(table_[0].days[0], std::string(days) == "1,0") << days;
     }
 }
 
@@ -118,7 +117,7 @@ TEST_F(LoaderTest, UnreadableTasksTakeTheErrorPathWithTheirNumber) {
         EXPECT_NE(read.error.description.find(c.mentions), std::string::npos) << c.what << ": " << read.error.description;
         EXPECT_NE(read.error.description.find("Task 2"), std::string::npos) << c.what;
         EXPECT_EQ(table_.size(), 2u) << c.what << ": the records read so far stay";
-        EXPECT_EQ(table_[0].Name, "good") << c.what;
+        EXPECT_EQ(table_[0].name, "good") << c.what;
     }
 }
 
@@ -140,16 +139,16 @@ TEST_F(LoaderTest, AcceptsWhatTheWriterWritesAndBlanksAroundIt) {
     ASSERT_EQ(load({TaskXml{}.set("type", " 6 ").set("interval/min", "-1").set("visible", "1").set("flag", "-3")})
                   .status,
               TaskListStatus::Loaded);
-    EXPECT_EQ(table_[0].Type, 6);
-    EXPECT_EQ(table_[0].IntervalMin, -1);
-    EXPECT_EQ(table_[0].Flag, -3);
+    EXPECT_EQ(table_[0].type, 6);
+    EXPECT_EQ(table_[0].interval.min, -1);
+    EXPECT_EQ(table_[0].flag, -3);
 }
 
 TEST(TaskLookup, LastMatchWinsAndNamesCompareExactly) {
     TaskTable table(3);
-    table[0] = {.Name = "Copy", .Exe = "/first", .Visible = true, .Param = "p1", .Type = 4};
-    table[1] = {.Name = "Other", .Exe = "/other"};
-    table[2] = {.Name = "Copy", .Exe = "/second", .Visible = false, .Param = "p2", .Type = 6};
+    table[0] = {.name = "Copy", .exe = "/first", .visible = true, .param = "p1", .type = 4};
+    table[1] = {.name = "Other", .exe = "/other"};
+    table[2] = {.name = "Copy", .exe = "/second", .visible = false, .param = "p2", .type = 6};
     EXPECT_EQ(Get_TaskPath(table, "Copy"), "/second");
     EXPECT_EQ(Get_TaskParam(table, "Copy"), "p2");
     EXPECT_EQ(Get_TaskType(table, "Copy"), 6);
@@ -161,7 +160,7 @@ TEST(TaskLookup, LastMatchWinsAndNamesCompareExactly) {
 }
 
 TEST(TaskLookup, TypesBeyond16BitsStayUnknownTypesOfTheirSign) {
-    TaskTable table{{.Name = "big", .Type = 65536}, {.Name = "small", .Type = -65536}};
+    TaskTable table{{.name = "big", .type = 65536}, {.name = "small", .type = -65536}};
     EXPECT_EQ(Get_TaskType(table, "big"), INT16_MAX);
     EXPECT_EQ(Get_TaskType(table, "small"), INT16_MIN);
 }

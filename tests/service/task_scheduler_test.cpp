@@ -58,11 +58,11 @@ using Runs = std::vector<std::string>;
 
 TEST_F(SchedulerTest, TimersCarryTheTaskNameAndItsIntervalUnsetBecomesFiveSeconds) {
     auto unset = Task(1, "", "", "0000000", "Unset");
-    unset.IntervalHour = unset.IntervalMin = unset.IntervalSec = -1;
+    unset.interval.hour = unset.interval.min = unset.interval.sec = -1;
     auto ninetyMinutes = Task(1, "", "", "0000000", "Long");
-    ninetyMinutes.IntervalHour = 1;
-    ninetyMinutes.IntervalMin = 30;
-    ninetyMinutes.IntervalSec = -1;
+    ninetyMinutes.interval.hour = 1;
+    ninetyMinutes.interval.min = 30;
+    ninetyMinutes.interval.sec = -1;
     Start({unset, ninetyMinutes}, At(Mon, "12:00:00"));
 
     ASSERT_EQ(timers_->Count(), 2);
@@ -128,7 +128,7 @@ TEST_F(SchedulerTest, MidnightStartRunsAtTheFirstEvaluationOfEachDay) {
 
 TEST_F(SchedulerTest, Flag9FollowsTheWeekAndResumesTheCountAfterTheWeekend) {
     auto workdays = Task(9, "", "", "1111100");
-    workdays.IntervalMin = 10;
+    workdays.interval.min = 10;
     Start({workdays}, At(Fri, "23:50:00"));
     EXPECT_TRUE(timers_->Enabled(0));
     hub_->RunFor(seconds(300));
@@ -154,27 +154,27 @@ TEST_F(SchedulerTest, InvalidTimesDoNotStopTheOtherTasks) {
 }
 
 // What the scheduler must do every second, spelled out without any shortcut: every task
-// evaluated, switches by name, Fired cleared at the first evaluation of a day. Its timers
+// evaluated, switches by name, fired marks cleared at the first evaluation of a day. Its timers
 // count the seconds they are on and fire at every full interval, as a Lonticker does.
 class EveryTaskEverySecond {
 public:
     EveryTaskEverySecond(TaskTable table, const LocalMoment& start)
         : table_(std::move(table)), enabled_(table_.size()), secondsOn_(table_.size()) {
         lastDay_ = start.day;
-        for (auto& record : table_) record.Fired = AlreadyDueBeforeStart(record, start);
+        for (const auto& record : table_) fired_.push_back(AlreadyDueBeforeStart(record, start));
     }
     Runs Evaluate(const LocalMoment& now) {
         if (now.day != lastDay_) {
-            for (auto& record : table_) record.Fired = false;
+            fired_.assign(table_.size(), false);
             lastDay_ = now.day;
         }
         Runs runs;
         for (std::size_t i = 0; i < table_.size(); ++i) {
-            switch (DecideScheduleAction(table_[i], now, enabled_[i])) {
-            case ScheduleAction::EnableTimer: SwitchByName(table_[i].Name, true); break;
-            case ScheduleAction::DisableTimer: SwitchByName(table_[i].Name, false); break;
+            switch (DecideScheduleAction(table_[i], now, enabled_[i], fired_[i])) {
+            case ScheduleAction::EnableTimer: SwitchByName(table_[i].name, true); break;
+            case ScheduleAction::DisableTimer: SwitchByName(table_[i].name, false); break;
             case ScheduleAction::RunNow:
-                table_[i].Fired = true;
+                fired_[i] = true;
                 runs.push_back("check " + std::to_string(i));
                 enabled_[i] = false;
                 break;
@@ -199,10 +199,11 @@ public:
 private:
     void SwitchByName(const std::string& name, bool on) {
         for (std::size_t j = 0; j < table_.size(); ++j)
-            if (table_[j].Name == name) enabled_[j] = on;
+            if (table_[j].name == name) enabled_[j] = on;
     }
     TaskTable table_;
     std::vector<bool> enabled_;
+    std::vector<bool> fired_;
     std::vector<int> secondsOn_;
     std::int64_t lastDay_ = 0;
 };

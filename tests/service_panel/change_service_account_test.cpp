@@ -12,7 +12,7 @@
 
 #include "platform/systemd/account_dropin.h"
 #include "platform/systemd/change_service_account.h"
-#include "private_system_bus.h"
+#include "tests/service_panel/systemd_bus_environment.h"
 
 namespace plandrel {
 namespace {
@@ -121,7 +121,7 @@ TEST_F(ChangeServiceAccountTest, EachFailingStepIsNamedWithItsReason) {
 }
 
 TEST(ChangeServiceAccountUnreachable, SystemdNotAnsweringStopsAtTheFirstStep) {
-    test::PrivateBus emptyBus;
+    testing::PrivateSystemBus emptyBus;
     QDBusConnection withoutSystemd = QDBusConnection::connectToBus(emptyBus.address(), QStringLiteral("empty"));
     SystemdServiceManager manager(withoutSystemd);
     AccountChangeSetting setting;

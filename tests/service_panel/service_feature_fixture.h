@@ -14,8 +14,8 @@
 #include "config_app/service_panel/service_panel.h"
 #include "config_app/service_panel/service_panel_view.h"
 #include "platform/systemd/systemd_service_manager.h"
-#include "private_system_bus.h"
-#include "recording_event_log.h"
+#include "tests/service_panel/systemd_bus_environment.h"
+#include "tests/common/recording_event_log.h"
 #include "scripted_dialogs.h"
 #include "resources/config_text.h"
 

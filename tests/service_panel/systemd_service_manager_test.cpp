@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/systemd/systemd_service_manager.h"
-#include "private_system_bus.h"
+#include "tests/service_panel/systemd_bus_environment.h"
 
 namespace plandrel {
 namespace {
@@ -87,7 +87,7 @@ TEST_F(SystemdServiceManagerTest, RefusalCarriesSystemdsReason) {
 }
 
 TEST(SystemdUnreachable, NoManagerOnTheBusOrNoBusAtAll) {
-    test::PrivateBus emptyBus;
+    testing::PrivateSystemBus emptyBus;
     ASSERT_FALSE(emptyBus.address().isEmpty());
     QDBusConnection withoutSystemd = QDBusConnection::connectToBus(emptyBus.address(), QStringLiteral("empty"));
     QDBusConnection noBus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),

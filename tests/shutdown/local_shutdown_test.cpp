@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/power/logind_power_control.h"
-#include "private_system_bus.h"
+#include "tests/shutdown/logind_mock.h"
 #include "service/local_shutdown.h"
 
 namespace plandrel {
@@ -12,11 +12,11 @@ namespace {
 class LocalShutdownOverLogind : public ::testing::Test {
 protected:
     void SetUp() override {
-        PrivateSystemBus& bus = PrivateSystemBus::instance();
+        LogindMock& bus = LogindMock::instance();
         if (!bus.startError().empty()) GTEST_SKIP() << "no private system bus: " << bus.startError();
         ASSERT_TRUE(bus.resetLogind());
     }
-    PrivateSystemBus& bus() { return PrivateSystemBus::instance(); }
+    LogindMock& bus() { return LogindMock::instance(); }
 };
 
 // The task types the dispatcher runs, each ending in exactly one logind call.

@@ -4,7 +4,7 @@
 
 #include "platform/network/host_name.h"
 #include "platform/power/logind_power_control.h"
-#include "private_system_bus.h"
+#include "tests/shutdown/logind_mock.h"
 #include "service/remote_shutdown.h"
 
 namespace plandrel {
@@ -27,7 +27,7 @@ protected:
         // Any attempt to leave through ssh would fail loudly.
         context.ssh.program = "/nonexistent/ssh";
     }
-    static PrivateSystemBus& bus() { return PrivateSystemBus::instance(); }
+    static LogindMock& bus() { return LogindMock::instance(); }
 
     LogindPowerControl logind{bus().bus()};
     RemoteShutdownContext context;

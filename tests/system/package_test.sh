@@ -67,6 +67,33 @@ expect_within 10 "its outcome lands in /var/log/plandrel/log.xml" has_mark_entry
 in_journal() { in_container journalctl -u zorbex -q --no-pager -o cat | grep -F "Mark: Ausgeführt" >/dev/null; }
 expect_within 10 "and in journalctl -u zorbex" in_journal
 
+echo "== a failing task: its output in the journal, its status in log.xml; the control socket"
+program plandrel-talk <<'EOF2'
+#!/bin/sh
+echo "Zeile aus dem Task"
+exit 3
+EOF2
+program plandrel-once <<'EOF2'
+#!/bin/sh
+echo run >> /var/lib/plandrel/once
+EOF2
+# Hourly: it runs only when asked to.
+once_task=$(task_xml Once /usr/local/bin/plandrel-once "" 0 0 | sed 's|<min>0</min><hour>0</hour></interval>|<min>0</min><hour>1</hour></interval>|')
+write_config "$mark_task$once_task$(task_xml Talk /usr/local/bin/plandrel-talk "" 0 2)"
+expect_true "systemctl reload succeeds" in_container systemctl reload zorbex
+talk_in_journal() { in_container journalctl PLANDREL_TASK=Talk -q --no-pager -o cat | grep -xF "Zeile aus dem Task" >/dev/null; }
+expect_within 15 "journalctl PLANDREL_TASK=Talk shows the task's output" talk_in_journal
+talk_status() { log_entries | grep -F "Talk|Der Task wurde mit dem Status 3 beendet." >/dev/null; }
+expect_within 10 "log.xml has its exit status" talk_status
+expect_eq "the socket is the service account's alone" "600 root" "$(in_container stat -c '%a %U' /run/plandrel/zorbex.sock 2>&1)"
+expect_true "zorbex --list answers from the running service" in_container zorbex --list
+expect_true "and names the task" in_container sh -c "zorbex --list 2>/dev/null | grep -q '^Talk '"
+expect_true "zorbex --run Once starts it now" in_container zorbex --run Once
+expect_eq "zorbex --run of an unknown task exits 4" 4 "$(in_container zorbex --run Niemand 2>/dev/null; echo $?)"
+expect_eq "another account is refused with 77" 77 "$(in_container setpriv --reuid=nobody --regid=nogroup --clear-groups zorbex --run Mark 2>/dev/null; echo $?)"
+ran_now() { test -s "$root/var/lib/plandrel/once"; }
+expect_within 5 "the run request started it" ran_now
+
 echo "== a crash is restarted after 10 s"
 crashed=$(unit_property MainPID)
 started=$SECONDS

@@ -26,7 +26,7 @@
 #include "config_app/widgets/image_button.h"
 #include "platform/journal/app_event_log.h"
 #include "platform/systemd/systemd_service_manager.h"
-#include "recording_event_log.h"
+#include "tests/common/recording_event_log.h"
 #include "scripted_dialogs.h"
 
 namespace plandrel::testing {

@@ -43,7 +43,7 @@ protected:
     }
     QStringList stored() const {
         QStringList names;
-        for (const TaskEntry& task : window->state().Tasks) names << QString::fromStdString(task.name);
+        for (const ConfigTask& task : window->state().Tasks) names << QString::fromStdString(task.name);
         return names;
     }
     void removeRow(int row) {

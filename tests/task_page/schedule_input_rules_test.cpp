@@ -5,40 +5,20 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "common/string_table.h"
 #include "config_app/task_page/schedule_input_rules.h"
+#include "config_app/task_page/task_page.h"
 #include "resources/config_text.h"
 
 using namespace plandrel;
 
 namespace {
 
-// The schedule controls of the task page, by their object names, without the rest.
-class SchedulePage : public QWidget {
+// The task page with only its schedule rules attached.
+class SchedulePage : public TaskPage {
 public:
-    SchedulePage() {
-        auto* layout = new QVBoxLayout(this);
-        const auto add = [&](QWidget* widget, const char* name) {
-            widget->setObjectName(QString::fromLatin1(name));
-            layout->addWidget(widget);
-        };
-        for (const char* name : {"optIntervall", "optStartTime", "optStopTime", "optAdvancedSettings", "optMonday",
-                                 "optTuesday", "optWednesday", "optThursday", "optFriday", "optSaturday",
-                                 "optSunday"}) {
-            add(new QCheckBox(this), name);
-        }
-        for (const char* name : {"lblStartTime2", "lblStartTime", "lblStopTime"}) add(new QLabel(this), name);
-        for (const char* name : {"txtIntHour", "txtIntMinute", "txtIntSecond", "txtStartHour", "txtStartMinute",
-                                 "txtStartSecond", "txtStopHour", "txtStopMinute", "txtStopSecond"}) {
-            add(new QLineEdit(this), name);
-        }
-        for (const char* name : {"optWorkDays", "optWeekend", "optDaily", "optCustom"}) {
-            add(new QRadioButton(this), name);
-        }
-        rules = new ScheduleInputRules(this, [this] { ++changes; });
-    }
+    SchedulePage() { rules = new ScheduleInputRules(*this, [this] { ++changes; }); }
     template <typename T>
     T* get(const char* name) {
         return findChild<T*>(QString::fromLatin1(name));

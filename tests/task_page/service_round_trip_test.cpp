@@ -55,21 +55,21 @@ TEST_F(ServiceRoundTripTest, SavedTasksReachTheServiceWithTheSameSchedules) {
     const LocalMoment now = MakeMoment(20803, 6, 0, 0);  // a Wednesday morning
     for (std::size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(i);
-        const TaskRecord edited = RecordOfEntry(window.state().Tasks[i]);
-        const TaskRecord& loaded = table[i];
-        EXPECT_EQ(loaded.Name, edited.Name);
-        EXPECT_EQ(loaded.Type, edited.Type);
-        EXPECT_EQ(loaded.Flag, edited.Flag);
-        EXPECT_EQ(std::tie(loaded.IntervalHour, loaded.IntervalMin, loaded.IntervalSec),
-                  std::tie(edited.IntervalHour, edited.IntervalMin, edited.IntervalSec));
-        EXPECT_EQ(std::tie(loaded.StartHour, loaded.StartMin, loaded.StartSec),
-                  std::tie(edited.StartHour, edited.StartMin, edited.StartSec));
-        EXPECT_EQ(std::tie(loaded.StopHour, loaded.StopMin, loaded.StopSec),
-                  std::tie(edited.StopHour, edited.StopMin, edited.StopSec));
-        EXPECT_EQ(loaded.RunDays, edited.RunDays);
+        const ConfigTask edited = window.state().Tasks[i];
+        const ConfigTask& loaded = table[i];
+        EXPECT_EQ(loaded.name, edited.name);
+        EXPECT_EQ(loaded.type, edited.type);
+        EXPECT_EQ(loaded.flag, edited.flag);
+        EXPECT_EQ(std::tie(loaded.interval.hour, loaded.interval.min, loaded.interval.sec),
+                  std::tie(edited.interval.hour, edited.interval.min, edited.interval.sec));
+        EXPECT_EQ(std::tie(loaded.start.hour, loaded.start.min, loaded.start.sec),
+                  std::tie(edited.start.hour, edited.start.min, edited.start.sec));
+        EXPECT_EQ(std::tie(loaded.stop.hour, loaded.stop.min, loaded.stop.sec),
+                  std::tie(edited.stop.hour, edited.stop.min, edited.stop.sec));
+        EXPECT_EQ(loaded.days, edited.days);
         EXPECT_EQ(ScheduleSummary(loaded, ConfigStrings()), ScheduleSummary(edited, ConfigStrings()));
     }
-    EXPECT_EQ(table[0].Flag, 15);
+    EXPECT_EQ(table[0].flag, 15);
     EXPECT_EQ(ScheduleSummary(table[0], ConfigStrings()), "alle 01:30:00 von 08:00:00 bis 17:05:00, werktags");
     EXPECT_EQ(ScheduleLine(window.state().Tasks[0], now),
               QStringLiteral("alle 01:30:00 von 08:00:00 bis 17:05:00, werktags · nächster Lauf: Mi 16.12. 09:30:00"));

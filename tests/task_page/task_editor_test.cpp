@@ -206,14 +206,14 @@ TEST_F(TaskEditorTest, LogoffTaskKeepsTheDisabledFieldsAndStoresFlagOne) {
     page.btnRemoveTask->click();
 
     ASSERT_EQ(window->state().Tasks.size(), 1u);
-    const TaskEntry& entry = window->state().Tasks.front();
+    const ConfigTask& entry = window->state().Tasks.front();
     EXPECT_EQ(entry.flag, 1);
     EXPECT_EQ(entry.type, 1);
     EXPECT_EQ(entry.exe, "/alt/pfad");
     EXPECT_EQ(entry.param, "--alt");
-    EXPECT_EQ(entry.intervalSec, 1);
-    EXPECT_EQ(entry.intervalMin, 0);
-    EXPECT_EQ(entry.startHour, -1);
+    EXPECT_EQ(entry.interval.sec, 1);
+    EXPECT_EQ(entry.interval.min, 0);
+    EXPECT_EQ(entry.start.hour, -1);
     // The fields are cleared for the next task; the kind stays.
     EXPECT_TRUE(page.txtTaskName->text().isEmpty());
     EXPECT_FALSE(page.optIntervall->isChecked());
@@ -260,7 +260,7 @@ TEST_F(TaskEditorTest, EditOfTheOnlyTaskEmptiesTheListAndAddingBackRestoresIt) {
     page.optWorkDays->click();
     page.btnRemoveTask->click();
     ASSERT_EQ(window->state().Tasks.size(), 1u);
-    const TaskEntry stored = window->state().Tasks.front();
+    const ConfigTask stored = window->state().Tasks.front();
 
     page.btnAddTask->click();  // "Task editieren"
     EXPECT_EQ(page.lstWatchTasks->count(), 0);

@@ -1,40 +1,17 @@
 #pragma once
-// A system bus of the test's own: a real dbus-daemon and, on it, systemd's manager as
-// a python-dbusmock template. The environment points DBUS_SYSTEM_BUS_ADDRESS at it
-// before anything in the process opens Qt's system-bus connection.
+// The service panel tests' system bus: a private bus with systemd's manager on it as a
+// python-dbusmock template (systemd_manager_template.py), set up once per test program.
 
 #include <QDBusMessage>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantList>
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "tests/common/private_system_bus.h"
+
 namespace plandrel::test {
-
-class PrivateBus {
-public:
-    PrivateBus();
-    ~PrivateBus();
-    // Empty when the daemon did not start.
-    const QString& address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
-
-class SystemdMock {
-public:
-    SystemdMock(const QString& busAddress, const QString& unitDirectory);
-    ~SystemdMock();
-    bool running() const { return running_; }
-
-private:
-    QProcess mock_;
-    bool running_ = false;
-};
 
 class SystemBusEnvironment : public ::testing::Environment {
 public:
@@ -57,8 +34,8 @@ public:
 
 private:
     QTemporaryDir unitDirectory_;
-    std::unique_ptr<PrivateBus> bus_;
-    std::unique_ptr<SystemdMock> mock_;
+    std::unique_ptr<testing::PrivateSystemBus> bus_;
+    std::unique_ptr<testing::DBusMockProcess> mock_;
 };
 
 }  // namespace plandrel::test

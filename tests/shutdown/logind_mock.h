@@ -1,21 +1,19 @@
 #pragma once
 #include <QDBusConnection>
-#include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 #include <QVariantList>
 #include <memory>
 #include <string>
 #include <vector>
 
-// A dbus-daemon of the system type on a socket in a temporary folder, with python-dbusmock's
-// logind template on it. DBUS_SYSTEM_BUS_ADDRESS points at it before Qt opens its system
-// bus connection (Qt keeps the first one for the whole process), so one bus serves every
-// test of the process; each test starts from a fresh mock state.
-class PrivateSystemBus {
+#include "tests/common/private_system_bus.h"
+
+// python-dbusmock's logind template on the test program's private system bus. One bus
+// serves every test of the process; each test starts from a fresh mock state.
+class LogindMock {
 public:
     // The process-wide bus; empty text on success, else why it could not be started.
-    static PrivateSystemBus& instance();
+    static LogindMock& instance();
     const std::string& startError() const { return error_; }
     // Ends the mock and the daemon (at the end of the test program, while Qt still runs).
     void stop();
@@ -41,13 +39,12 @@ public:
     QDBusConnection bus() const { return QDBusConnection::systemBus(); }
 
 private:
-    PrivateSystemBus();
+    LogindMock();
     bool start();
     QVariantList callMock(const QString& method, const QVariantList& args, bool* ok);
 
-    QTemporaryDir dir_;
-    std::unique_ptr<QProcess> daemon_;
-    std::unique_ptr<QProcess> mock_;
+    std::unique_ptr<plandrel::testing::PrivateSystemBus> bus_;
+    std::unique_ptr<plandrel::testing::DBusMockProcess> mock_;
     std::string error_;
-    static PrivateSystemBus* started_;
+    static LogindMock* started_;
 };
