@@ -160,16 +160,6 @@ std::optional<ControlReplyLine> ParseControlReplyLine(std::string_view line) {
 
 bool IsTaskLine(std::string_view line) { return line.substr(0, 8) == "{\"name\":"; }
 
-namespace {
-
-long OffsetAt(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    return local.tm_gmtoff;
-}
-
-}  // namespace
-
 std::string IsoLocalTime(std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
@@ -202,12 +192,12 @@ std::time_t TimeOfMoment(const LocalMoment& moment) {
     // mktime, a reading that comes twice (the clock turned back) is its first, and one the
     // clock skipped is read with the offset before the change.
     const std::time_t reading = static_cast<std::time_t>(moment.day) * 86400 + moment.secondOfDay;
-    const long before = OffsetAt(reading - 86400);
+    const long before = LocalOffsetAt(reading - 86400);
     const std::time_t early = reading - before;
-    if (OffsetAt(early) == before) return early;
-    const long after = OffsetAt(reading + 86400);
+    if (LocalOffsetAt(early) == before) return early;
+    const long after = LocalOffsetAt(reading + 86400);
     const std::time_t late = reading - after;
-    return OffsetAt(late) == after ? late : early;
+    return LocalOffsetAt(late) == after ? late : early;
 }
 
 }  // namespace plandrel
