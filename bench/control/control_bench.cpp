@@ -148,21 +148,34 @@ void BM_HundredMegabytesOfOutput(benchmark::State& state) {
     long anonymousGrowthKb = 0;
     for (auto _ : state) {
         const auto viaCat = install / "cat.ns";
-        std::filesystem::remove(viaCat);
-        std::system((writer.string() + " " + viaCat.string() + " | cat > /dev/null").c_str());
-        std::filesystem::remove(underService);
-        const Resident before = ResidentOf(run.pid());
-        Resident peak = before;
-        AskService(install / "zorbex.sock", {"run", "Viel"});
-        WaitFor([&] {
-            const Resident now = ResidentOf(run.pid());
-            peak.totalKb = std::max(peak.totalKb, now.totalKb);
-            peak.anonymousKb = std::max(peak.anonymousKb, now.anonymousKb);
-            return std::filesystem::exists(underService);
-        },
-                120s);
-        growthKb = std::max(growthKb, peak.totalKb - before.totalKb);
-        anonymousGrowthKb = std::max(anonymousGrowthKb, peak.anonymousKb - before.anonymousKb);
+        const auto throughCat = [&] {
+            std::filesystem::remove(viaCat);
+            std::system((writer.string() + " " + viaCat.string() + " | cat > /dev/null").c_str());
+        };
+        const auto underTheService = [&] {
+            std::filesystem::remove(underService);
+            const Resident before = ResidentOf(run.pid());
+            Resident peak = before;
+            AskService(install / "zorbex.sock", {"run", "Viel"});
+            WaitFor([&] {
+                const Resident now = ResidentOf(run.pid());
+                peak.totalKb = std::max(peak.totalKb, now.totalKb);
+                peak.anonymousKb = std::max(peak.anonymousKb, now.anonymousKb);
+                return std::filesystem::exists(underService);
+            },
+                    120s);
+            growthKb = std::max(growthKb, peak.totalKb - before.totalKb);
+            anonymousGrowthKb = std::max(anonymousGrowthKb, peak.anonymousKb - before.anonymousKb);
+        };
+        // Taking turns at going first, so that neither always meets the machine as the
+        // other left it.
+        if (ratios.size() % 2 == 0) {
+            throughCat();
+            underTheService();
+        } else {
+            underTheService();
+            throughCat();
+        }
         const double service = std::stod(ReadFile(underService));
         const double cat = std::stod(ReadFile(viaCat));
         ratios.push_back(service / cat);
@@ -175,7 +188,7 @@ void BM_HundredMegabytesOfOutput(benchmark::State& state) {
     ::kill(run.pid(), SIGTERM);
     run.wait(20s);
 }
-BENCHMARK(BM_HundredMegabytesOfOutput)->Iterations(5)->Unit(benchmark::kSecond);
+BENCHMARK(BM_HundredMegabytesOfOutput)->Iterations(15)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace plandrel
