@@ -42,13 +42,11 @@ LocalMoment SystemClock::Now() const {
     return MakeMoment(day, local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec);
 }
 
-namespace {
-long OffsetAt(std::time_t when) {
+long LocalOffsetAt(std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
     return local.tm_gmtoff;
 }
-}  // namespace
 
 int SystemClock::WallSecondsFor(int localSeconds) const {
     return plandrel::WallSecondsFor(PreciseNow(), localSeconds);
@@ -57,14 +55,14 @@ int SystemClock::WallSecondsFor(int localSeconds) const {
 int WallSecondsFor(std::int64_t from, int localSeconds) {
     if (localSeconds < 1) return localSeconds;
     const auto now = static_cast<std::time_t>(from);
-    const long offset = OffsetAt(now);
-    if (OffsetAt(now + localSeconds) == offset) return localSeconds;
+    const long offset = LocalOffsetAt(now);
+    if (LocalOffsetAt(now + localSeconds) == offset) return localSeconds;
     // The offset changes on the way: wake at the first second of the new offset (found by
     // halving, a day holds at most one change) and plan again from there.
     int before = 0, after = localSeconds;
     while (after - before > 1) {
         const int middle = before + (after - before) / 2;
-        (OffsetAt(now + middle) == offset ? before : after) = middle;
+        (LocalOffsetAt(now + middle) == offset ? before : after) = middle;
     }
     return after;
 }

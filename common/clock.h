@@ -4,6 +4,7 @@
 // set the way the system does.
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 
 namespace plandrel {
@@ -40,6 +41,9 @@ public:
     LocalMoment Now() const override;
     int WallSecondsFor(int localSeconds) const override;
 };
+
+// How far the local time is ahead of UTC at `when`, in seconds.
+long LocalOffsetAt(std::time_t when);
 
 // SystemClock::WallSecondsFor from the wall-clock second `from`, in the process's time zone.
 int WallSecondsFor(std::int64_t from, int localSeconds);

@@ -1,9 +1,12 @@
 #include "common/control_protocol.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include "common/padded_number.h"
 
 namespace plandrel {
 
@@ -31,24 +34,30 @@ namespace {
 
 // Task objects are written by hand: a list of 10,000 tasks must not spend its time in a
 // general JSON tree. Strings are UTF-8; only what JSON requires is escaped.
+bool NeedsEscape(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+
 void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
-    for (const char c : text) {
+    while (!text.empty()) {
+        // Plain stretches go in whole.
+        std::size_t plain = 0;
+        while (plain < text.size() && !NeedsEscape(text[plain])) ++plain;
+        out.append(text.substr(0, plain));
+        if (plain == text.size()) break;
+        const char c = text[plain];
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
+        default: {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
         }
+        }
+        text.remove_prefix(plain + 1);
     }
     out += '"';
 }
@@ -63,9 +72,9 @@ void AppendField(std::string& out, const char* key, const std::optional<std::str
 
 }  // namespace
 
-std::string ToJsonLine(const TaskStatus& status) {
-    std::string out;
-    out.reserve(160 + status.name.size() + status.schedule.size());
+namespace {
+
+void AppendJsonObject(std::string& out, const TaskStatus& status) {
     out += "{\"name\":";
     AppendJsonString(out, status.name);
     AppendField(out, "kind", status.kind);
@@ -76,6 +85,25 @@ std::string ToJsonLine(const TaskStatus& status) {
     out += ",\"pid\":";
     out += status.pid ? std::to_string(*status.pid) : "null";
     out += '}';
+}
+
+}  // namespace
+
+std::string ToJsonLine(const TaskStatus& status) {
+    std::string out;
+    out.reserve(160 + status.name.size() + status.schedule.size());
+    AppendJsonObject(out, status);
+    return out;
+}
+
+std::string ToJsonLines(const std::vector<TaskStatus>& tasks) {
+    // One string for the whole list: it goes out in one write.
+    std::string out;
+    out.reserve(tasks.size() * 200);
+    for (const TaskStatus& task : tasks) {
+        AppendJsonObject(out, task);
+        out += '\n';
+    }
     return out;
 }
 
@@ -135,25 +163,41 @@ bool IsTaskLine(std::string_view line) { return line.substr(0, 8) == "{\"name\":
 std::string IsoLocalTime(std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
-    char clock[24];
-    char offset[8];
-    std::strftime(clock, sizeof clock, "%Y-%m-%dT%H:%M:%S", &local);
-    std::strftime(offset, sizeof offset, "%z", &local);  // +0100, written +01:00
-    const std::string zone = offset;
-    return std::string(clock) + zone.substr(0, 3) + ":" + zone.substr(3);
+    // By hand: strftime reads the time zone file's state again on every call.
+    std::string text;
+    text.reserve(25);
+    AppendPaddedNumber(text, local.tm_year + 1900L, 4);
+    text += '-';
+    AppendPaddedNumber(text, local.tm_mon + 1, 2);
+    text += '-';
+    AppendPaddedNumber(text, local.tm_mday, 2);
+    text += 'T';
+    AppendPaddedNumber(text, local.tm_hour, 2);
+    text += ':';
+    AppendPaddedNumber(text, local.tm_min, 2);
+    text += ':';
+    AppendPaddedNumber(text, local.tm_sec, 2);
+    const long offsetMinutes = local.tm_gmtoff / 60;
+    text += offsetMinutes < 0 ? '-' : '+';
+    AppendPaddedNumber(text, std::labs(offsetMinutes) / 60, 2);
+    text += ':';
+    AppendPaddedNumber(text, std::labs(offsetMinutes) % 60, 2);
+    return text;
 }
 
 std::time_t TimeOfMoment(const LocalMoment& moment) {
-    // The day count is of local days; noon of that day in UTC is safely inside it for
-    // every offset, and gives its calendar date.
-    const std::time_t noon = static_cast<std::time_t>(moment.day) * 86400 + 43200;
-    std::tm date{};
-    gmtime_r(&noon, &date);
-    date.tm_hour = moment.secondOfDay / 3600;
-    date.tm_min = moment.secondOfDay / 60 % 60;
-    date.tm_sec = moment.secondOfDay % 60;
-    date.tm_isdst = -1;
-    return std::mktime(&date);
+    // Not mktime: it looks at the time zone file again on every call. The local clock
+    // reading is counted as if it were UTC; the moment that shows it is that less the offset
+    // in force then, the one of a day before unless the offset changed in between. Like
+    // mktime, a reading that comes twice (the clock turned back) is its first, and one the
+    // clock skipped is read with the offset before the change.
+    const std::time_t reading = static_cast<std::time_t>(moment.day) * 86400 + moment.secondOfDay;
+    const long before = LocalOffsetAt(reading - 86400);
+    const std::time_t early = reading - before;
+    if (LocalOffsetAt(early) == before) return early;
+    const long after = LocalOffsetAt(reading + 86400);
+    const std::time_t late = reading - after;
+    return LocalOffsetAt(late) == after ? late : early;
 }
 
 }  // namespace plandrel

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/clock.h"
 
@@ -48,6 +49,8 @@ struct ControlReply {
 };
 
 std::string ToJsonLine(const TaskStatus& status);
+// Every task's line, each ended by a line break.
+std::string ToJsonLines(const std::vector<TaskStatus>& tasks);
 std::string ToJsonLine(const ControlRequest& request);
 std::string ToJsonLine(const ControlReply& reply);
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
+#include "common/padded_number.h"
 #include "common/schedule.h"
 
 namespace plandrel {
@@ -12,8 +12,13 @@ namespace {
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 std::string TimeText(int hours, int minutes, int seconds) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", hours, minutes, seconds);
+    std::string text;
+    text.reserve(8);
+    AppendPaddedNumber(text, hours, 2);
+    text += ':';
+    AppendPaddedNumber(text, minutes, 2);
+    text += ':';
+    AppendPaddedNumber(text, seconds, 2);
     return text;
 }
 

@@ -64,9 +64,7 @@ void PrintTable(std::FILE* out, const std::vector<TaskStatus>& tasks) {
 }
 
 void PrintJson(std::FILE* out, const std::vector<TaskStatus>& tasks) {
-    std::string text;
-    for (const auto& task : tasks) text += ToJsonLine(task) + "\n";
-    std::fputs(text.c_str(), out);
+    std::fputs(ToJsonLines(tasks).c_str(), out);
 }
 
 }  // namespace
@@ -93,9 +91,7 @@ int ListTasks(const ControlCommandSetup& setup, bool json) {
         PrintTable(setup.out, answer.tasks);
         return 0;
     }
-    std::string text;
-    for (const auto& line : answer.taskLines) text.append(line).append("\n");
-    std::fputs(text.c_str(), setup.out);
+    std::fputs(answer.taskLines.c_str(), setup.out);
     return 0;
 }
 

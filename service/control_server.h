@@ -3,18 +3,21 @@
 // and the configuration program, one JSON object per line (see control_protocol.h).
 // Only root and the service's own account are served; the peer is known from the
 // socket itself (SO_PEERCRED), not from anything it says.
+// Plain sockets on the event loop rather than Qt's network module: the service then does
+// not load that module and what it pulls in, which would be most of its idle memory.
 
 #include <QObject>
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/control_protocol.h"
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace plandrel {
 
@@ -39,12 +42,21 @@ public:
     static bool PeerAllowed(unsigned peerUid, unsigned serviceUid);
 
 private:
+    struct Connection;
+
     void accept();
-    void answer(QLocalSocket* socket);
+    void readFrom(int fd);
+    void answer(Connection& connection, std::string_view request);
+    // Sends what the connection still has to send; closes it once all is out.
+    void flush(int fd);
+    void reply(Connection& connection, std::string text);
+    void drop(int fd);
 
     ControlHandlers handlers_;
-    QLocalServer* server_;
+    int listener_ = -1;
+    QSocketNotifier* accepting_ = nullptr;
     std::filesystem::path path_;
+    std::map<int, std::unique_ptr<Connection>> connections_;
 };
 
 }  // namespace plandrel

@@ -21,9 +21,15 @@ public:
     OutputForwarder(OutputLineSink sink, double perSecond = 200, double burst = 1000);
 
     void forward(std::string_view task, std::string_view line, Clock::time_point now = Clock::now());
+    // Whether forward() would pass a line on at `now`. While it would not, a caller may count
+    // lines with drop() instead of offering each: a chatty program's output then costs no
+    // work per line.
+    bool hasRoom(Clock::time_point now);
+    void drop(std::uint64_t lines);
     std::uint64_t dropped() const { return droppedTotal_; }
 
 private:
+    void refill(Clock::time_point now);
     bool take(Clock::time_point now);
 
     OutputLineSink sink_;

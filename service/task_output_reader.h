@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "service/output_tail.h"
 
 class QSocketNotifier;
+class QTimer;
 
 namespace plandrel {
 
@@ -19,6 +21,10 @@ class TaskOutputReader final : public QObject {
     Q_OBJECT
 public:
     static constexpr std::size_t kLongestLine = 4096;  // longer lines are passed on in pieces
+    // Pauses between reads of a busy program's output, when its pipe holds at least
+    // kRoomyPipe: a program writing a gigabyte a second fills half a megabyte meanwhile.
+    static constexpr std::chrono::milliseconds kPause{1};
+    static constexpr std::size_t kRoomyPipe = 512 * 1024;
 
     // Takes ownership of `fd` (non-blocking). `forwarder` may be null and must outlive this.
     TaskOutputReader(std::string task, int fd, OutputForwarder* forwarder, QObject* parent = nullptr);
@@ -34,6 +40,12 @@ signals:
     void closed();
 
 private:
+    void readNow();
+    // The lines of one read, and the start of an unfinished one.
+    void take(std::string_view data, OutputForwarder::Clock::time_point now);
+    // Counts as dropped the whole lines of `data` that are neither forwarded nor kept by the
+    // tail, when all its lines are to be dropped; returns how many bytes they took.
+    std::size_t dropLinesBeforeTail(std::string_view data);
     void takeLine(std::string_view line, OutputForwarder::Clock::time_point now);
     void close();
 
@@ -41,6 +53,9 @@ private:
     int fd_;
     OutputForwarder* forwarder_;
     QSocketNotifier* notifier_ = nullptr;
+    QTimer* pause_ = nullptr;
+    std::size_t pipeCapacity_ = 0;
+    std::size_t lastDrained_ = 0;  // bytes the last drain() read
     std::string partial_;
     OutputTail tail_;
 };

@@ -60,11 +60,21 @@ long CountLines(const std::filesystem::path& file) {
     return static_cast<long>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
 }
 
-long ResidentKb(pid_t pid) {
+struct Resident {
+    long totalKb = -1;
+    // Memory of the service's own: code pages that a first run maps in are in the total,
+    // shared with every other process of the same program and given back under pressure.
+    long anonymousKb = -1;
+};
+
+Resident ResidentOf(pid_t pid) {
+    Resident resident;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) resident.totalKb = std::stol(line.substr(6));
+        if (line.rfind("RssAnon:", 0) == 0) resident.anonymousKb = std::stol(line.substr(8));
+    }
+    return resident;
 }
 
 void BM_ListTenThousandTasks(benchmark::State& state) {
@@ -135,20 +145,37 @@ void BM_HundredMegabytesOfOutput(benchmark::State& state) {
     if (!Listening(install, state)) return;
     std::vector<double> ratios;
     long growthKb = 0;
+    long anonymousGrowthKb = 0;
     for (auto _ : state) {
         const auto viaCat = install / "cat.ns";
-        std::filesystem::remove(viaCat);
-        std::system((writer.string() + " " + viaCat.string() + " | cat > /dev/null").c_str());
-        std::filesystem::remove(underService);
-        const long before = ResidentKb(run.pid());
-        long peak = before;
-        AskService(install / "zorbex.sock", {"run", "Viel"});
-        WaitFor([&] {
-            peak = std::max(peak, ResidentKb(run.pid()));
-            return std::filesystem::exists(underService);
-        },
-                120s);
-        growthKb = std::max(growthKb, peak - before);
+        const auto throughCat = [&] {
+            std::filesystem::remove(viaCat);
+            std::system((writer.string() + " " + viaCat.string() + " | cat > /dev/null").c_str());
+        };
+        const auto underTheService = [&] {
+            std::filesystem::remove(underService);
+            const Resident before = ResidentOf(run.pid());
+            Resident peak = before;
+            AskService(install / "zorbex.sock", {"run", "Viel"});
+            WaitFor([&] {
+                const Resident now = ResidentOf(run.pid());
+                peak.totalKb = std::max(peak.totalKb, now.totalKb);
+                peak.anonymousKb = std::max(peak.anonymousKb, now.anonymousKb);
+                return std::filesystem::exists(underService);
+            },
+                    120s);
+            growthKb = std::max(growthKb, peak.totalKb - before.totalKb);
+            anonymousGrowthKb = std::max(anonymousGrowthKb, peak.anonymousKb - before.anonymousKb);
+        };
+        // Taking turns at going first, so that neither always meets the machine as the
+        // other left it.
+        if (ratios.size() % 2 == 0) {
+            throughCat();
+            underTheService();
+        } else {
+            underTheService();
+            throughCat();
+        }
         const double service = std::stod(ReadFile(underService));
         const double cat = std::stod(ReadFile(viaCat));
         ratios.push_back(service / cat);
@@ -156,11 +183,12 @@ void BM_HundredMegabytesOfOutput(benchmark::State& state) {
     state.counters["time_ratio_to_cat"] = Median(ratios);
     state.counters["time_ratio_to_budget"] = Median(ratios) / 1.2;
     state.counters["rss_growth_kb"] = static_cast<double>(growthKb);
-    state.counters["rss_ratio_to_budget"] = growthKb / 1024.0;
+    state.counters["anon_growth_kb"] = static_cast<double>(anonymousGrowthKb);
+    state.counters["rss_ratio_to_budget"] = anonymousGrowthKb / 1024.0;
     ::kill(run.pid(), SIGTERM);
     run.wait(20s);
 }
-BENCHMARK(BM_HundredMegabytesOfOutput)->Iterations(5)->Unit(benchmark::kSecond);
+BENCHMARK(BM_HundredMegabytesOfOutput)->Iterations(15)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace plandrel

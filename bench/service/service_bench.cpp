@@ -21,6 +21,8 @@
 #include <thread>
 
 #include "bench/service/private_cron.h"
+#include "common/control_protocol.h"
+#include "platform/control/control_client.h"
 #include "platform/process/posix_program_launcher.h"
 #include "service/lonticker_timer_set.h"
 #include "service/task_dispatcher.h"
@@ -46,9 +48,9 @@ public:
     LocalMoment now = MakeMoment(20801, 12, 0, 0);
 };
 
-std::string TaskXml(int i, int flag, int intervalHours) {
+std::string TaskXml(int i, int flag, int intervalHours, const char* exe = "/bin/true") {
     std::ostringstream out;
-    out << "<task><name>task " << i << "</name><exe>/bin/true</exe><param>-x " << i
+    out << "<task><name>task " << i << "</name><exe>" << exe << "</exe><param>-x " << i
         << "</param><visible>0</visible><type>0</type><flag>" << flag << "</flag><interval><sec>0</sec><min>"
         << (i % 60) << "</min><hour>" << intervalHours << "</hour></interval><start><sec>0</sec><min>" << (i % 60)
         << "</min><hour>" << (i % 24) << "</hour></start><stop><sec>0</sec><min>0</min><hour>" << ((i + 8) % 24)
@@ -208,17 +210,53 @@ pid_t Spawn(const std::string& program, const std::string& stderrFile) {
     return pid;
 }
 
+// 1,000 interval tasks of long intervals, every one of which has run once (half of them
+// failed with status 1), so that the service holds a result, a last start and a finished
+// output reader behind each.
+std::string TrackedConfigXml() {
+    std::string xml = "<settings><front_settings><mail_subject/><mail_text/></front_settings><smtp><servers><sender/>"
+                      "</servers><recievers/></smtp><task_list>";
+    for (int i = 0; i < 1000; ++i) xml += TaskXml(i, 1, 23, i % 2 ? "/bin/false" : "/bin/true");
+    return xml + "</task_list></settings>";
+}
+
+// Asks the running service to run each task once and waits until every one has a result
+// and none runs any more. Returns the number of tasks with a result.
+std::size_t RunEveryTaskOnce(const std::filesystem::path& socket, int tasks) {
+    if (!testing::WaitFor([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(30))) return 0;
+    for (int i = 0; i < tasks; ++i) AskService(socket, {"run", "task " + std::to_string(i)});
+    std::size_t withResult = 0;
+    testing::WaitFor(
+        [&] {
+            const auto answer = AskService(socket, {"list", {}});
+            withResult = static_cast<std::size_t>(std::count_if(answer.tasks.begin(), answer.tasks.end(), [](const TaskStatus& task) {
+                return task.lastResult && !task.pid;
+            }));
+            return withResult == static_cast<std::size_t>(tasks);
+        },
+        std::chrono::seconds(120));
+    return withResult;
+}
+
 // zorbex with 1,000 interval tasks of long intervals beside a bare Qt loop, over the
-// same minute.
+// same minute; with Arg(1) every task has run once before the minute.
 void BM_IdleCostAgainstBareQtLoop(benchmark::State& state) {
     const int seconds = static_cast<int>(state.range(0));
+    const bool tracked = state.range(1) != 0;
     testing::ServiceInstall install;
-    install.write("config.xml", ConfigXml(1000, false, 23));
+    install.write("config.xml", tracked ? TrackedConfigXml() : ConfigXml(1000, false, 23));
     for (auto _ : state) {
-        // Half a second apart, so that their one-second wake-ups do not coincide: whichever
-        // woke second would find the Qt and C library code already in the cache.
+        const auto started = Clock::now();
         const pid_t zorbex = Spawn((install / "zorbex").string(), (install / "zorbex.err").string());
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (tracked) {
+            const std::size_t withResult = RunEveryTaskOnce(install / "zorbex.sock", 1000);
+            state.counters["tasks_with_result"] = static_cast<double>(withResult);
+            if (withResult != 1000) state.SkipWithError("not every task ran and ended");
+        }
+        // Half a second out of step, so that their one-second wake-ups do not coincide:
+        // whichever woke second would find the Qt and C library code already in the cache.
+        const auto wholeSeconds = std::chrono::ceil<std::chrono::seconds>(Clock::now() - started);
+        std::this_thread::sleep_until(started + wholeSeconds + std::chrono::milliseconds(500));
         const pid_t bare = Spawn(BARE_QT_LOOP, (install / "bare.err").string());
         std::this_thread::sleep_for(std::chrono::seconds(2));  // both past their start
         const auto zorbexStart = CostOf(zorbex);
@@ -236,11 +274,13 @@ void BM_IdleCostAgainstBareQtLoop(benchmark::State& state) {
         state.counters["bare_cpu_pct"] = 100.0 * (bareEnd.cpuSeconds - bareStart.cpuSeconds) / seconds;
         state.counters["zorbex_rss_mb"] = zorbexEnd.rssMb;
         state.counters["bare_rss_mb"] = bareEnd.rssMb;
+        state.counters["zorbex_wakeups_per_min"] = static_cast<double>(zorbexEnd.wakeUps - zorbexStart.wakeUps) * 60.0 / seconds;
+        state.counters["bare_wakeups_per_min"] = static_cast<double>(bareEnd.wakeUps - bareStart.wakeUps) * 60.0 / seconds;
         state.counters["cpu_ratio_to_budget"] = (zorbexCpu / bareCpu) / 1.5;
         state.counters["rss_ratio_to_budget"] = (zorbexEnd.rssMb / bareEnd.rssMb) / 2.0;
     }
 }
-BENCHMARK(BM_IdleCostAgainstBareQtLoop)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleCostAgainstBareQtLoop)->ArgNames({"seconds", "tracked"})->Args({60, 0})->Args({60, 1})->Iterations(1)->Unit(benchmark::kSecond);
 
 // A start-time task of the lateness run, due at the wall-clock second `due`.
 std::string StampTaskXml(int i, std::time_t due, const std::filesystem::path& stamps) {

@@ -63,7 +63,10 @@ MailSettingsPage::MailSettingsPage(QWidget* parent) : QFrame(parent) {
     ImgBtnRemoveServer = new ImageButton(QStringLiteral("ImgBtnRemoveServer"), QStringLiteral("arrow_left"), this);
     lblRemoveServer = Named<QLabel>(this, "lblRemoveServer");
     lblMailServerList = Named<QLabel>(this, "lblMailServerList");
-    lstServerList = Named<QListWidget>(this, "lstServerList");
+    lstServerList = Named<QListView>(this, "lstServerList");
+    servers = new RecordListModel<ConfigMailServer>(&ConfigMailServer::serverName, this);
+    lstServerList->setModel(servers);
+    lstServerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     lblRecieverOpt = FrameTitle(this, "lblRecieverOpt");
     lblReciever = Named<QLabel>(this, "lblReciever");

@@ -1,9 +1,13 @@
 #pragma once
 #include <QFrame>
 
+#include "common/config_model.h"
+#include "config_app/widgets/record_list_model.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QPlainTextEdit;
 
@@ -33,7 +37,9 @@ public:
     ImageButton* ImgBtnRemoveServer;
     QLabel* lblRemoveServer;
     QLabel* lblMailServerList;
-    QListWidget* lstServerList;
+    QListView* lstServerList;
+    // The servers in the order they are tried; lstServerList shows them.
+    RecordListModel<ConfigMailServer>* servers;
 
     QLabel* lblRecieverOpt;
     QLabel* lblReciever;

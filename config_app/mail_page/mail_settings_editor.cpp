@@ -42,14 +42,24 @@ std::optional<int> selectedRow(const QListWidget* list) {
     return row;
 }
 
+std::optional<int> selectedRow(const QListView* list) {
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid() || !list->selectionModel()->isSelected(current)) return std::nullopt;
+    return current.row();
+}
+
+void selectAfterRemoval(QListView* list, int row) {
+    const int count = list->model()->rowCount();
+    if (count == 0) return;
+    list->setCurrentIndex(list->model()->index(std::min(row, count - 1), 0));
+}
+
 }  // namespace
 
-MailSettingsEditor::MailSettingsEditor(MailSettingsPage& page, std::vector<ConfigMailServer>& mailServers,
-                                       UserDialogs& dialogs, std::function<void()> setChangedStatus,
-                                       MailTestPorts ports, QObject* parent)
+MailSettingsEditor::MailSettingsEditor(MailSettingsPage& page, UserDialogs& dialogs,
+                                       std::function<void()> setChangedStatus, MailTestPorts ports, QObject* parent)
     : QObject(parent),
       page_(page),
-      mailServers_(mailServers),
       dialogs_(dialogs),
       setChangedStatus_(std::move(setChangedStatus)),
       ports_(ports),
@@ -61,6 +71,7 @@ MailSettingsEditor::MailSettingsEditor(MailSettingsPage& page, std::vector<Confi
       txtPwd_(page.txtPwd),
       txtSender_(page.txtSender),
       lstServerList_(page.lstServerList),
+      servers_(*page.servers),
       txtNewReciever_(page.txtNewReciever),
       lstListOfRecievers_(page.lstListOfRecievers),
       txtMailText_(page.txtMailText) {
@@ -77,7 +88,7 @@ void MailSettingsEditor::connectControls() {
     onClick(page_.ImgBtnAdd, &MailSettingsEditor::AddReceiver);
     onClick(page_.ImgBtnRemove, &MailSettingsEditor::RemoveReceiver);
     onClick(page_.ImgBtnInsertDir, &MailSettingsEditor::InsertTaskName);
-    connect(lstServerList_, &QListWidget::itemDoubleClicked, this, &MailSettingsEditor::RemoveServer);
+    connect(lstServerList_, &QAbstractItemView::doubleClicked, this, &MailSettingsEditor::RemoveServer);
     connect(lstListOfRecievers_, &QListWidget::itemDoubleClicked, this, &MailSettingsEditor::RemoveReceiver);
     connect(chkSmtpAuth_, &QCheckBox::toggled, this, &MailSettingsEditor::ChkSmtpAuthReaction);
 
@@ -125,7 +136,7 @@ void MailSettingsEditor::AddServer() {
         txtMailServer_->setFocus();
         return;
     }
-    if (listHasLine(lstServerList_, txtMailServer_->text())) {
+    if (servers_.rowNamed(txtMailServer_->text())) {
         showInfo(ConfigText::MailServerTaken);
         return;
     }
@@ -178,11 +189,9 @@ void MailSettingsEditor::AddTestedMailServer() {
         entry.password = txtPwd_->text().toStdString();
         entry.user = txtUserName_->text().toStdString();
     }
-    mailServers_.push_back(entry);
-    lstServerList_->addItem(txtMailServer_->text());
-
-    const auto matches = lstServerList_->findItems(txtMailServer_->text(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (!matches.isEmpty()) lstServerList_->setCurrentItem(matches.first());
+    servers_.append(entry);
+    if (const std::optional<int> row = servers_.rowNamed(txtMailServer_->text()))
+        lstServerList_->setCurrentIndex(servers_.index(*row));
 
     txtUserName_->clear();
     txtPwd_->clear();
@@ -193,10 +202,8 @@ void MailSettingsEditor::AddTestedMailServer() {
 
 void MailSettingsEditor::RemoveServer() {
     const std::optional<int> row = selectedRow(lstServerList_);
-    if (!row || static_cast<std::size_t>(*row) >= mailServers_.size()) return;
-    const ConfigMailServer removed = mailServers_[static_cast<std::size_t>(*row)];
-
-    delete lstServerList_->takeItem(*row);
+    if (!row) return;
+    const ConfigMailServer removed = servers_.take(*row);
     txtMailServer_->setText(QString::fromStdString(removed.serverName));
     if (removed.authentify) {
         chkSmtpAuth_->setChecked(true);
@@ -205,7 +212,6 @@ void MailSettingsEditor::RemoveServer() {
     } else {
         chkSmtpAuth_->setChecked(false);
     }
-    mailServers_.erase(mailServers_.begin() + *row);
     selectAfterRemoval(lstServerList_, *row);
     setChangedStatus_();
 }

@@ -9,13 +9,15 @@
 
 #include <QObject>
 
-#include "config_app/settings/config_state.h"
+#include "common/config_model.h"
+#include "config_app/widgets/record_list_model.h"
 #include "config_app/mail_page/mail_server_tester.h"
 #include "resources/config_text.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QPlainTextEdit;
 class QWidget;
@@ -35,9 +37,8 @@ struct MailTestPorts {
 class MailSettingsEditor : public QObject {
     Q_OBJECT
 public:
-    MailSettingsEditor(MailSettingsPage& page, std::vector<ConfigMailServer>& mailServers, UserDialogs& dialogs,
-                       std::function<void()> setChangedStatus, MailTestPorts ports = {},
-                       QObject* parent = nullptr);
+    MailSettingsEditor(MailSettingsPage& page, UserDialogs& dialogs, std::function<void()> setChangedStatus,
+                       MailTestPorts ports = {}, QObject* parent = nullptr);
 
     MailServerTester& tester() { return tester_; }
     void setTestPorts(MailTestPorts ports) { ports_ = ports; }
@@ -63,7 +64,6 @@ private:
     bool repeatedPasswordMatches();
 
     MailSettingsPage& page_;
-    std::vector<ConfigMailServer>& mailServers_;
     UserDialogs& dialogs_;
     std::function<void()> setChangedStatus_;
     MailTestPorts ports_;
@@ -79,7 +79,8 @@ private:
     QLabel* lblPWD_;
     QLineEdit* txtPwd_;
     QLineEdit* txtSender_;
-    QListWidget* lstServerList_;
+    QListView* lstServerList_;
+    RecordListModel<ConfigMailServer>& servers_;
     QLineEdit* txtNewReciever_;
     QListWidget* lstListOfRecievers_;
     QPlainTextEdit* txtMailText_;

@@ -23,7 +23,7 @@ namespace plandrel {
 
 void MainWindow::startUp() {
     state_.Tasks.clear();
-    state_.MailServers.clear();
+    mailPage_->servers->setRecords({});
     unsavedChanges_->setHasChanged(false);
     hoverTips_->setBalloonShown(false);
     saveButtonPressed_ = saveButtonReleased_ = false;

@@ -115,10 +115,7 @@ void ApplyLists(MainWindow& window, const ConfigModel& model) {
     MailSettingsPage& m = window.mailPage();
     ConfigState& state = window.state();
     m.txtSender->setText(Q(model.sender));
-    for (const ConfigMailServer& server : model.servers) {
-        state.MailServers.push_back(server);
-        AddLine(m.lstServerList, server.serverName, server);
-    }
+    m.servers->setRecords(model.servers);
     for (const std::string& receiver : model.receivers) m.lstListOfRecievers->addItem(Q(receiver));
     state.Tasks.clear();
     for (const ConfigTask& task : model.tasks) {

@@ -47,10 +47,7 @@ ConfigModel ModelFromWindow(MainWindow& window) {
     front.mailText = Utf8(m.txtMailText->toPlainText());
 
     model.sender = Utf8(m.txtSender->text());
-    const int serverLines = m.lstServerList->count();
-    for (int i = 0; i < serverLines && i < static_cast<int>(state.MailServers.size()); ++i) {
-        model.servers.push_back(state.MailServers[static_cast<std::size_t>(i)]);
-    }
+    model.servers = m.servers->records();
     for (int i = 0; i < m.lstListOfRecievers->count(); ++i) {
         model.receivers.push_back(Utf8(m.lstListOfRecievers->item(i)->text()));
     }

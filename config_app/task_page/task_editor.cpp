@@ -136,7 +136,7 @@ void TaskEditor::AddCommand() {
     if (IsRemoteKind(kind) && path.isEmpty()) return refuse(S(ConfigText::ComputerMissing));
     if (kind == KindSendLog) {
         if (path.isEmpty()) return refuse(S(ConfigText::SendToMissing));
-        if (window_.mailPage().lstServerList->count() == 0)
+        if (window_.mailPage().servers->rowCount() == 0)
             return refuse(S(ConfigText::NoMailServerYet) + QLatin1Char('\n') + S(ConfigText::AddMailServerHint));
     }
 

@@ -73,7 +73,7 @@ ControlAnswer AskService(const std::filesystem::path& socketPath, const ControlR
         for (auto end = pending.find('\n'); end != std::string::npos; begin = end + 1, end = pending.find('\n', begin)) {
             const std::string_view text = std::string_view(pending).substr(begin, end - begin);
             if (rawTaskLines && IsTaskLine(text)) {
-                answer.taskLines.emplace_back(text);
+                answer.taskLines.append(text).push_back('\n');
                 continue;
             }
             const auto line = ParseControlReplyLine(text);

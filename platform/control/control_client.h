@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/control_protocol.h"
@@ -16,7 +17,7 @@ struct ControlAnswer {
     bool reached = false;           // a service listened on the socket
     bool refused = false;           // the socket exists but this caller may not use it
     std::vector<TaskStatus> tasks;  // the task objects of a "list"
-    std::vector<std::string> taskLines;  // instead, when asked for them as they came
+    std::string taskLines;  // instead, when asked for them as they came, each ended by a line break
     std::optional<ControlReply> reply;  // the closing reply; none: the answer broke off
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "common/padded_number.h"
 #include "common/schedule_preview.h"
 
 using namespace plandrel;
@@ -95,4 +98,17 @@ TEST(ScheduleSummary, NamesIntervalTimesAndDays) {
         {Task(12, kUnset, kUnset, kUnset), "wird nie ausgeführt"},
     };
     for (const Case& c : cases) EXPECT_EQ(ScheduleSummary(c.task, ConfigStrings()), c.expected);
+}
+
+// Times in the schedule words and in the task list are written without printf; they must
+// read as printf's zero padding would, odd values (an unset -1, three digits) included.
+TEST(AppendPaddedNumber, WritesWhatPrintfWrites) {
+    const std::pair<long, int> cases[] = {{0, 2}, {5, 2}, {42, 2}, {123, 2}, {-1, 2}, {-5, 3}, {-10, 2}, {2026, 4}, {7, 4}, {0, 0}};
+    for (const auto& [value, width] : cases) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%0*ld", width, value);
+        std::string text = "x";
+        AppendPaddedNumber(text, value, width);
+        EXPECT_EQ(text, std::string("x") + expected) << value << " width " << width;
+    }
 }

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "config_app/mail_page/mail_page.h"
 #include "config_app/mail_page/repeat_password_dialog.h"
 #include "config_app/mail_page/mail_settings_editor.h"
 #include "loopback_ports.h"
@@ -53,7 +54,8 @@ protected:
     QString text(const char* field) { return control<QLineEdit>(field)->text(); }
     QStringList lines(const char* list) {
         QStringList result;
-        for (int i = 0; i < control<QListWidget>(list)->count(); ++i) result << control<QListWidget>(list)->item(i)->text();
+        const QAbstractItemModel* model = control<QAbstractItemView>(list)->model();
+        for (int i = 0; i < model->rowCount(); ++i) result << model->index(i, 0).data().toString();
         return result;
     }
     QStringList askedTexts() const {
@@ -61,7 +63,9 @@ protected:
         for (const auto& m : repeatDialogs.asked) result << m.text;
         return result;
     }
-    std::vector<ConfigMailServer>& servers() { return window->state().MailServers; }
+    const std::vector<ConfigMailServer>& servers() { return window->mailPage().servers->records(); }
+    void listServer(const ConfigMailServer& server) { window->mailPage().servers->append(server); }
+    QListView* serverList() { return control<QListView>("lstServerList"); }
 
     // Clicks "Server hinzufügen" and waits for the test connection's answer (bounded).
     bool addServerAndWait() {
@@ -97,8 +101,7 @@ class AddServerChecks : public MailPage, public ::testing::WithParamInterface<Ad
 
 TEST_P(AddServerChecks, FirstFailingCheckShowsItsMessageAndAddsNothing) {
     const AddCheckCase& c = GetParam();
-    servers().push_back({"listed.example.de", false, "", ""});
-    control<QListWidget>("lstServerList")->addItem("listed.example.de");
+    listServer({"listed.example.de", false, "", ""});
     setText("txtMailServer", c.server);
     setText("txtSender", c.sender);
     control<QCheckBox>("chkSmtpAuth")->setChecked(c.auth);
@@ -178,7 +181,7 @@ TEST_F(MailPage, ServerAcceptingTheFirstPortIsAddedWithItsLogin) {
     EXPECT_EQ(lines("lstServerList"), QStringList{"127.0.0.1"});
     ASSERT_EQ(servers().size(), 1u);
     EXPECT_EQ(servers()[0], (ConfigMailServer{"127.0.0.1", true, "versand", "geheim"}));
-    EXPECT_EQ(control<QListWidget>("lstServerList")->currentRow(), 0);
+    EXPECT_EQ(serverList()->currentIndex().row(), 0);
     EXPECT_TRUE(text("txtMailServer").isEmpty());
     EXPECT_TRUE(text("txtUserName").isEmpty());
     EXPECT_TRUE(text("txtPwd").isEmpty());
@@ -251,15 +254,13 @@ TEST_F(MailPage, HostWithPortIsTestedOnThatPortOnly) {
 }
 
 TEST_F(MailPage, RemovingTheOnlyServerEmptiesListAndArrayAndFillsTheFields) {
-    servers().push_back({"mail.example.de", true, "versand", "geheim"});
-    auto* list = control<QListWidget>("lstServerList");
-    list->addItem("mail.example.de");
+    listServer({"mail.example.de", true, "versand", "geheim"});
     click("ImgBtnRemoveServer");
-    EXPECT_EQ(list->count(), 1) << "nothing selected: nothing happens";
+    EXPECT_EQ(servers().size(), 1u) << "nothing selected: nothing happens";
 
-    list->setCurrentRow(0);
+    serverList()->setCurrentIndex(serverList()->model()->index(0, 0));
     click("ImgBtnRemoveServer");
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(lines("lstServerList").isEmpty());
     EXPECT_TRUE(servers().empty());
     EXPECT_EQ(text("txtMailServer"), "mail.example.de");
     EXPECT_TRUE(control<QCheckBox>("chkSmtpAuth")->isChecked());
@@ -270,18 +271,15 @@ TEST_F(MailPage, RemovingTheOnlyServerEmptiesListAndArrayAndFillsTheFields) {
 }
 
 TEST_F(MailPage, RemovingAMiddleServerKeepsListAndArrayParallel) {
-    auto* list = control<QListWidget>("lstServerList");
-    for (const char* name : {"a.example.de", "b.example.de", "c.example.de"}) {
-        servers().push_back({name, false, "", ""});
-        list->addItem(name);
-    }
-    const QPoint middle = list->visualItemRect(list->item(1)).center();
+    QListView* list = serverList();
+    for (const char* name : {"a.example.de", "b.example.de", "c.example.de"}) listServer({name, false, "", ""});
+    const QPoint middle = list->visualRect(list->model()->index(1, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, middle);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, middle);
     EXPECT_EQ(lines("lstServerList"), (QStringList{"a.example.de", "c.example.de"}));
     ASSERT_EQ(servers().size(), 2u);
     EXPECT_EQ(servers()[1].serverName, "c.example.de");
-    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(list->currentIndex().row(), 1);
     EXPECT_EQ(text("txtMailServer"), "b.example.de");
     EXPECT_FALSE(control<QCheckBox>("chkSmtpAuth")->isChecked());
 }

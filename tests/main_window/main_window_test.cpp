@@ -40,7 +40,7 @@ TEST_F(WindowTest, EveryControlCarriesItsDesignNameAndKind) {
         {"btnAddTask", "QToolButton"}, {"imgbtnEdit", "QToolButton"}, {"lstWatchTasks", "QListWidget"},
         {"txtMailServer", "QLineEdit"}, {"chkSmtpAuth", "QCheckBox"}, {"txtUserName", "QLineEdit"},
         {"txtPwd", "QLineEdit"}, {"txtSender", "QLineEdit"}, {"ImgBtnAddServer", "QToolButton"},
-        {"ImgBtnRemoveServer", "QToolButton"}, {"lstServerList", "QListWidget"},
+        {"ImgBtnRemoveServer", "QToolButton"}, {"lstServerList", "QListView"},
         {"txtNewReciever", "QLineEdit"}, {"ImgBtnAdd", "QToolButton"}, {"ImgBtnRemove", "QToolButton"},
         {"lstListOfRecievers", "QListWidget"}, {"txtMailSubject", "QLineEdit"},
         {"txtMailText", "QPlainTextEdit"}, {"ImgBtnInsertDir", "QToolButton"}, {"grdLog", "QTableView"},

@@ -20,6 +20,7 @@
 #include "common/password_cipher.h"
 #include "common/xml_document.h"
 #include "tests/common/run_script_config.h"
+#include "config_app/mail_page/mail_page.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/widgets/image_button.h"
 #include "config_app/service_panel/service_panel_view.h"
@@ -100,10 +101,11 @@ protected:
     }
     QStringList lines(const char* list) const {
         QStringList result;
-        auto* box = control<QListWidget>(list);
-        for (int i = 0; i < box->count(); ++i) result << box->item(i)->text();
+        const QAbstractItemModel* model = control<QAbstractItemView>(list)->model();
+        for (int i = 0; i < model->rowCount(); ++i) result << model->index(i, 0).data().toString();
         return result;
     }
+    const std::vector<ConfigMailServer>& servers() const { return window->mailPage().servers->records(); }
     void expectOneLoadFailure(const std::string& mentioning) {
         ASSERT_EQ(dialogs.asked.size(), 1u);
         EXPECT_TRUE(dialogs.asked[0].text.startsWith(S(ConfigText::ConfigFileNotLoaded)));
@@ -207,9 +209,9 @@ TEST_F(SettingsTest, FullFileFillsControlsListsAndArrays) {
     EXPECT_EQ(control<QPlainTextEdit>("txtMailText")->toPlainText(), QString::fromUtf8("Zeile 1\nÄrger mit \"<TASKNAME>\""));
     EXPECT_EQ(control<QLineEdit>("txtSender")->text(), QStringLiteral("plandrel@beispiel.de"));
     EXPECT_EQ(lines("lstServerList"), (QStringList{"smtp.beispiel.de", "relay.intern"}));
-    ASSERT_EQ(window->state().MailServers.size(), 2u);
-    EXPECT_EQ(window->state().MailServers[0], (ConfigMailServer{"smtp.beispiel.de", true, "jörg", "geh<eim>&"}));
-    EXPECT_EQ(window->state().MailServers[1], (ConfigMailServer{"relay.intern", false, "", ""}));
+    ASSERT_EQ(servers().size(), 2u);
+    EXPECT_EQ(servers()[0], (ConfigMailServer{"smtp.beispiel.de", true, "jörg", "geh<eim>&"}));
+    EXPECT_EQ(servers()[1], (ConfigMailServer{"relay.intern", false, "", ""}));
     EXPECT_EQ(lines("lstListOfRecievers"), (QStringList{"admin@beispiel.de", "ops@beispiel.de"}));
     EXPECT_EQ(lines("lstWatchTasks"), (QStringList{QString::fromUtf8("Sicherung <täglich>"), "Neustart"}));
     ASSERT_EQ(window->state().Tasks.size(), 2u);
@@ -354,7 +356,7 @@ TEST_F(SettingsTest, ABrokenValueIsReportedAndEverythingElseIsRead) {
         EXPECT_EQ(window->state().ToolTipsEnabled, c.tipsOn);
         EXPECT_EQ(control<QComboBox>("cmbTaskType")->currentIndex(), c.taskType);
         EXPECT_EQ(lines("lstServerList").size(), 2);
-        EXPECT_EQ(window->state().MailServers.size(), 2u);
+        EXPECT_EQ(servers().size(), 2u);
         EXPECT_EQ(lines("lstListOfRecievers").size(), 2);
         EXPECT_EQ(lines("lstWatchTasks").size(), 2);
         EXPECT_EQ(window->state().Tasks.size(), 2u);
@@ -437,9 +439,9 @@ TEST_F(SettingsTest, AnUnusablePassPhraseFileCostsOnlyTheStoredPasswords) {
     expectOneLoadFailure("plandrel.passphrase");
     EXPECT_EQ(lines("lstWatchTasks").size(), 2);
     EXPECT_EQ(lines("lstListOfRecievers").size(), 2);
-    ASSERT_EQ(window->state().MailServers.size(), 2u);
-    EXPECT_EQ(window->state().MailServers[0].user, "jörg");
-    EXPECT_TRUE(window->state().MailServers[0].password.empty());
+    ASSERT_EQ(servers().size(), 2u);
+    EXPECT_EQ(servers()[0].user, "jörg");
+    EXPECT_TRUE(servers()[0].password.empty());
 
     // Saving under that file is refused with its reason; config.xml stays as it was.
     const std::string before = readConfig();

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <tuple>
+
 #include "common/control_protocol.h"
 #include "service/command_line.h"
 #include "common/task_health.h"
@@ -41,7 +47,8 @@ TEST(ControlProtocol, LinesRoundTripAndJunkIsRefused) {
     const TaskStatus full{"Sicherung \"täglich\"\n", "Standard Task", "um 02:00:00", "2026-12-17T02:00:00+01:00",
                           "2026-12-16T02:00:00+01:00", "status 3", 4711};
     const TaskStatus empty{"Leer", "Reboot Task", "wird nie ausgeführt", {}, {}, {}, {}};
-    for (const TaskStatus& status : {full, empty}) {
+    const TaskStatus escaped{"C:\\Pfad\tmit\rSteuer\x01zeichen\x1f", "Standard Task", "\"\"", {}, {}, "\\", {}};
+    for (const TaskStatus& status : {full, empty, escaped}) {
         const std::string line = ToJsonLine(status);
         EXPECT_EQ(line.find('\n'), std::string::npos) << "one object, one line";
         const auto parsed = ParseControlReplyLine(line);
@@ -66,6 +73,66 @@ TEST(ControlProtocol, TimesAreLocalIsoWithOffset) {
     EXPECT_EQ(text.substr(0, 19), "2026-12-16T08:05:09");
     ASSERT_EQ(text.size(), 25u);
     EXPECT_EQ(text[22], ':');
+}
+
+// Sets the time zone for one test and puts the previous one back.
+class ZoneForTest {
+public:
+    ZoneForTest() {
+        if (const char* zone = std::getenv("TZ")) saved_ = zone;
+    }
+    ~ZoneForTest() {
+        if (saved_) ::setenv("TZ", saved_->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+    void use(const char* zone) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// The offset is written by hand: zones west of Greenwich and those off by half an hour.
+TEST(ControlProtocol, TimesCarryTheZonesOffset) {
+    ZoneForTest zone;
+    const std::tuple<const char*, std::time_t, const char*> cases[] = {
+        {"UTC", 1797408309, "2026-12-16T08:05:09+00:00"},
+        {"Europe/Berlin", 1797408309, "2026-12-16T09:05:09+01:00"},
+        {"Europe/Berlin", 1782893109, "2026-07-01T10:05:09+02:00"},
+        {"America/St_Johns", 1797408309, "2026-12-16T04:35:09-03:30"},
+        {"Asia/Kolkata", 1797408309, "2026-12-16T13:35:09+05:30"},
+    };
+    for (const auto& [name, when, expected] : cases) {
+        zone.use(name);
+        EXPECT_EQ(IsoLocalTime(when), expected) << name;
+    }
+}
+
+// A local clock reading becomes a moment as mktime makes it, around the changes of the
+// clock too: a reading that comes twice is its first, a skipped one moves on.
+TEST(ControlProtocol, LocalReadingsBecomeMomentsAcrossClockChanges) {
+    ZoneForTest zone;
+    constexpr std::int64_t kBerlinBack = 20751;   // 2026-10-25
+    constexpr std::int64_t kBerlinAhead = 20541;  // 2026-03-29
+    constexpr std::int64_t kAmericaAhead = 20520; // 2026-03-08
+    const std::tuple<const char*, LocalMoment, const char*> cases[] = {
+        {"Europe/Berlin", MakeMoment(kBerlinBack, 2, 30, 0), "2026-10-25T02:30:00+02:00"},
+        {"Europe/Berlin", MakeMoment(kBerlinBack, 3, 30, 0), "2026-10-25T03:30:00+01:00"},
+        {"Europe/Berlin", MakeMoment(kBerlinBack, 1, 59, 59), "2026-10-25T01:59:59+02:00"},
+        {"Europe/Berlin", MakeMoment(kBerlinAhead, 2, 30, 0), "2026-03-29T03:30:00+02:00"},
+        {"Europe/Berlin", MakeMoment(kBerlinAhead, 5, 0, 0), "2026-03-29T05:00:00+02:00"},
+        {"Europe/Berlin", MakeMoment(kBerlinAhead, 1, 0, 0), "2026-03-29T01:00:00+01:00"},
+        {"America/St_Johns", MakeMoment(kAmericaAhead, 2, 0, 0), "2026-03-08T03:00:00-02:30"},
+        {"America/St_Johns", MakeMoment(kAmericaAhead, 23, 59, 59), "2026-03-08T23:59:59-02:30"},
+        {"Asia/Kolkata", MakeMoment(kBerlinBack, 0, 0, 0), "2026-10-25T00:00:00+05:30"},
+    };
+    for (const auto& [name, moment, expected] : cases) {
+        zone.use(name);
+        EXPECT_EQ(IsoLocalTime(TimeOfMoment(moment)), expected) << name << " " << expected;
+    }
 }
 
 TEST(TaskHealth, EntriesBecomeLastStartAndResult) {

@@ -80,5 +80,64 @@ TEST(TaskOutputReader, SplitsLinesAcrossReadsAndCutsEndlessOnes) {
     EXPECT_EQ(lines[4], "unfertig");
 }
 
+// Once the rate cap is reached, whole runs of lines are counted without being looked at;
+// what is forwarded, counted and kept must be what a line by line reading gives.
+TEST(TaskOutputReader, CountsWhatTheCapDropsAndKeepsTheTail) {
+    auto numbered = [](const std::string& prefix, int count) {
+        std::string text;
+        for (int i = 1; i <= count; ++i) text += prefix + std::to_string(i) + (i % 3 ? "\n" : "\r\n");
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> writes;  // each one read by its own drain()
+    };
+    const Case cases[] = {
+        {"many lines in one read", {numbered("a", 50)}},
+        {"exactly as many lines as the tail keeps", {numbered("a", 3 + 10)}},
+        {"one line more than the tail keeps", {numbered("a", 3 + 11)}},
+        {"fewer lines than the cap lets through", {numbered("a", 2)}},
+        {"a line split between reads", {numbered("a", 30) + "hal", "b\n" + numbered("b", 5)}},
+        {"a long line among the dropped", {numbered("a", 5) + std::string(5000, 'x') + "\n" + numbered("b", 12)}},
+        {"an unfinished last line", {numbered("a", 20) + "ohne Ende"}},
+        {"empty lines", {"\n\n\n\n\n" + numbered("a", 4) + "\n\n\n\n\n\n\n\n\n\n\n\n"}},
+    };
+    constexpr std::size_t kBurst = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string all;
+        for (const auto& text : c.writes) all += text;
+        std::vector<std::string> expectedLines;
+        for (std::size_t begin = 0; begin < all.size();) {
+            std::size_t end = all.find('\n', begin);
+            if (end == std::string::npos) end = all.size();
+            std::string line = all.substr(begin, end - begin);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            expectedLines.push_back(line);
+            begin = end + 1;
+        }
+        OutputTail expectedTail;
+        for (const auto& line : expectedLines) expectedTail.add(line);
+
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+        std::vector<std::string> sent;
+        // No refill within the test: only the burst passes.
+        OutputForwarder forwarder([&](std::string_view, std::string_view line) { sent.emplace_back(line); }, 1e-9, kBurst);
+        TaskOutputReader reader("T", ends[0], &forwarder);
+        for (const auto& text : c.writes) {
+            ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            EXPECT_TRUE(reader.drain());
+        }
+        ::close(ends[1]);
+        EXPECT_FALSE(reader.drain());
+
+        const std::size_t passed = std::min(kBurst, expectedLines.size());
+        EXPECT_EQ(sent, std::vector<std::string>(expectedLines.begin(), expectedLines.begin() + passed));
+        EXPECT_EQ(forwarder.dropped(), expectedLines.size() - passed);
+        EXPECT_EQ(reader.tailText(), expectedTail.text());
+    }
+}
+
 }  // namespace
 }  // namespace plandrel
