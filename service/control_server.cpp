@@ -2,7 +2,6 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,8 @@
 #include <cstring>
 
 #include <QSocketNotifier>
+
+#include "common/unix_socket_address.h"
 
 namespace plandrel {
 
@@ -57,14 +58,12 @@ ControlServer::~ControlServer() {
 bool ControlServer::PeerAllowed(unsigned peerUid, unsigned serviceUid) { return peerUid == 0 || peerUid == serviceUid; }
 
 bool ControlServer::Listen(const std::filesystem::path& socketPath, std::string& error) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = socketPath.string();
-    if (path.size() >= sizeof address.sun_path) {
+    const std::optional<sockaddr_un> address = UnixSocketAddress(socketPath);
+    if (!address) {
         error = std::strerror(ENAMETOOLONG);
         return false;
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const std::string path = socketPath.string();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -73,7 +72,7 @@ bool ControlServer::Listen(const std::filesystem::path& socketPath, std::string&
     ::unlink(path.c_str());
     // Created private from the start: no moment in which others could connect.
     const mode_t previous = ::umask(0177);
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
     ::umask(previous);
     if (!bound || ::listen(fd, SOMAXCONN) != 0) {
         error = std::strerror(errno);

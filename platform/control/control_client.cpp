@@ -2,12 +2,12 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
+
+#include "common/unix_socket_address.h"
 
 namespace plandrel {
 
@@ -48,15 +48,12 @@ bool SendAll(int fd, const std::string& data) {
 ControlAnswer AskService(const std::filesystem::path& socketPath, const ControlRequest& request,
                          std::chrono::milliseconds limit, bool rawTaskLines) {
     ControlAnswer answer;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = socketPath.string();
-    if (path.size() >= sizeof address.sun_path) return answer;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const std::optional<sockaddr_un> address = UnixSocketAddress(socketPath);
+    if (!address) return answer;
 
     const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) return answer;
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
         answer.refused = errno == EACCES || errno == EPERM;
         return answer;
     }
