@@ -30,28 +30,17 @@ bool listHasLine(const QListWidget* list, const QString& text) {
 }
 
 // The line at `row` after a removal, or the last one when `row` is past the end.
-void selectAfterRemoval(QListWidget* list, int row) {
-    if (list->count() == 0) return;
-    list->setCurrentRow(std::min(row, list->count() - 1));
-}
-
-// A selected line's row, or nothing.
-std::optional<int> selectedRow(const QListWidget* list) {
-    const int row = list->currentRow();
-    if (row < 0 || !list->item(row)->isSelected()) return std::nullopt;
-    return row;
-}
-
-std::optional<int> selectedRow(const QListView* list) {
-    const QModelIndex current = list->currentIndex();
-    if (!current.isValid() || !list->selectionModel()->isSelected(current)) return std::nullopt;
-    return current.row();
-}
-
-void selectAfterRemoval(QListView* list, int row) {
+void selectAfterRemoval(QAbstractItemView* list, int row) {
     const int count = list->model()->rowCount();
     if (count == 0) return;
     list->setCurrentIndex(list->model()->index(std::min(row, count - 1), 0));
+}
+
+// A selected line's row, or nothing.
+std::optional<int> selectedRow(const QAbstractItemView* list) {
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid() || !list->selectionModel()->isSelected(current)) return std::nullopt;
+    return current.row();
 }
 
 }  // namespace
