@@ -65,11 +65,6 @@ public:
         records_.insert(records_.begin() + row, std::move(record));
         endInsertRows();
     }
-    void replace(int row, Record record) {
-        records_.at(static_cast<std::size_t>(row)) = std::move(record);
-        const QModelIndex changed = index(row);
-        emit dataChanged(changed, changed);
-    }
     Record take(int row) {
         beginRemoveRows({}, row, row);
         Record taken = std::move(records_.at(static_cast<std::size_t>(row)));

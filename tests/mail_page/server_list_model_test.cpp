@@ -31,8 +31,7 @@ TEST(ServerListModel, EditsKeepRowsAndRecordsTogetherUnderTheModelTester) {
 
     const ConfigMailServer taken = model.take(2);
     EXPECT_EQ(taken, (ConfigMailServer{"c.example.de", true, "ich", "geheim"}));
-    model.replace(0, {"e.example.de", false, "", ""});
-    EXPECT_EQ(Names(model), (QStringList{"e.example.de", "b.example.de", "d.example.de:587"}));
+    EXPECT_EQ(Names(model), (QStringList{"a.example.de", "b.example.de", "d.example.de:587"}));
     ASSERT_EQ(model.records().size(), 3u);
     EXPECT_EQ(model.records()[2].serverName, "d.example.de:587");
 
