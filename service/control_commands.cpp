@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "common/control_protocol.h"
-#include "common/schedule_preview.h"
 #include "common/string_table.h"
 #include "common/task_health.h"
-#include "common/task_kind_text.h"
 #include "platform/control/control_client.h"
+#include "service/scheduled_status.h"
 #include "service/task_list_reader.h"
 #include "resources/service_text.h"
 
@@ -21,17 +20,10 @@ namespace {
 std::vector<TaskStatus> StatusesFromConfig(const ControlCommandSetup& setup) {
     TaskTable table;
     ReadTaskList(setup.configFile, table);
-    const auto& texts = ConfigStrings();
     const LocalMoment now = setup.clock->Now();
     std::vector<TaskStatus> statuses;
-    for (const ConfigTask& record : table) {
-        TaskStatus status;
-        status.name = record.name;
-        status.kind = TaskKindText(record.type, texts);
-        status.schedule = ScheduleSummary(record, texts);
-        if (const auto next = NextRun(record, now)) status.nextRun = IsoLocalTime(TimeOfMoment(*next));
-        statuses.push_back(std::move(status));
-    }
+    statuses.reserve(table.size());
+    for (const ConfigTask& record : table) statuses.push_back(ScheduledStatus(record, now));
     return statuses;
 }
 

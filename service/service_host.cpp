@@ -4,12 +4,11 @@
 
 #include <ctime>
 
-#include "common/schedule_preview.h"
 #include "common/string_table.h"
-#include "common/task_kind_text.h"
 #include "common/trusted_files.h"
 #include "resources/service_text.h"
 #include "platform/journal/app_event_log.h"
+#include "service/scheduled_status.h"
 
 namespace plandrel {
 
@@ -167,7 +166,6 @@ bool ServiceHost::RunNow(const std::string& name) {
 std::vector<TaskStatus> ServiceHost::TaskStatuses() const {
     std::vector<TaskStatus> statuses;
     if (!Scheduler) return statuses;
-    const auto& texts = ConfigStrings();
     const LocalMoment now = setup_.clock->Now();
     const std::time_t nowTime = std::time(nullptr);
     const TaskTimerSet& timers = Scheduler->TaskTimer();
@@ -175,15 +173,9 @@ std::vector<TaskStatus> ServiceHost::TaskStatuses() const {
     statuses.reserve(tasks.size());
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         const ConfigTask& record = tasks[i];
-        TaskStatus status;
-        status.name = record.name;
-        status.kind = TaskKindText(record.type, texts);
-        status.schedule = ScheduleSummary(record, texts);
         // A counting timer knows best; otherwise the schedule tells when it will start.
-        if (const auto left = timers.SecondsLeft(static_cast<int>(i)))
-            status.nextRun = IsoLocalTime(nowTime + *left);
-        else if (const auto next = NextRun(record, now))
-            status.nextRun = IsoLocalTime(TimeOfMoment(*next));
+        const auto left = timers.SecondsLeft(static_cast<int>(i));
+        TaskStatus status = ScheduledStatus(record, now, left ? std::optional<std::time_t>(nowTime + *left) : std::nullopt);
         if (const TaskHealthRecord* health = health_.Find(record.name)) {
             status.lastStart = TimeText(health->lastStart);
             status.lastResult = health->lastResult;
