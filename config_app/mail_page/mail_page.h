@@ -38,7 +38,8 @@ public:
     QLabel* lblRemoveServer;
     QLabel* lblMailServerList;
     QListView* lstServerList;
-    // The servers in the order they are tried; lstServerList shows them.
+    // The servers in the order they are tried; lstServerList shows them. Their passwords are
+    // kept in plain text only in memory; config.xml holds them enciphered.
     RecordListModel<ConfigMailServer>* servers;
 
     QLabel* lblRecieverOpt;

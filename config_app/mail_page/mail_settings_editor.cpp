@@ -16,6 +16,7 @@
 #include "config_app/mail_page/mail_page.h"
 #include "config_app/mail_page/mail_server_target.h"
 #include "config_app/widgets/image_button.h"
+#include "config_app/widgets/list_selection.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "resources/config_text.h"
 
@@ -27,20 +28,6 @@ bool listHasLine(const QListWidget* list, const QString& text) {
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->text() == text) return true;
     return false;
-}
-
-// The line at `row` after a removal, or the last one when `row` is past the end.
-void selectAfterRemoval(QAbstractItemView* list, int row) {
-    const int count = list->model()->rowCount();
-    if (count == 0) return;
-    list->setCurrentIndex(list->model()->index(std::min(row, count - 1), 0));
-}
-
-// A selected line's row, or nothing.
-std::optional<int> selectedRow(const QAbstractItemView* list) {
-    const QModelIndex current = list->currentIndex();
-    if (!current.isValid() || !list->selectionModel()->isSelected(current)) return std::nullopt;
-    return current.row();
 }
 
 }  // namespace
@@ -190,7 +177,7 @@ void MailSettingsEditor::AddTestedMailServer() {
 }
 
 void MailSettingsEditor::RemoveServer() {
-    const std::optional<int> row = selectedRow(lstServerList_);
+    const std::optional<int> row = SelectedRow(lstServerList_);
     if (!row) return;
     const ConfigMailServer removed = servers_.take(*row);
     txtMailServer_->setText(QString::fromStdString(removed.serverName));
@@ -201,7 +188,7 @@ void MailSettingsEditor::RemoveServer() {
     } else {
         chkSmtpAuth_->setChecked(false);
     }
-    selectAfterRemoval(lstServerList_, *row);
+    SelectAfterRemoval(lstServerList_, *row);
     setChangedStatus_();
 }
 
@@ -223,10 +210,10 @@ void MailSettingsEditor::AddReceiver() {
 }
 
 void MailSettingsEditor::RemoveReceiver() {
-    if (const std::optional<int> row = selectedRow(lstListOfRecievers_)) {
+    if (const std::optional<int> row = SelectedRow(lstListOfRecievers_)) {
         txtNewReciever_->setText(lstListOfRecievers_->item(*row)->text());
         delete lstListOfRecievers_->takeItem(*row);
-        selectAfterRemoval(lstListOfRecievers_, *row);
+        SelectAfterRemoval(lstListOfRecievers_, *row);
     }
     lstListOfRecievers_->setFocus();
     setChangedStatus_();

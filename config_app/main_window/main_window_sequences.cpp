@@ -22,7 +22,7 @@
 namespace plandrel {
 
 void MainWindow::startUp() {
-    state_.Tasks.clear();
+    taskPage_->tasks->setRecords({});
     mailPage_->servers->setRecords({});
     unsavedChanges_->setHasChanged(false);
     hoverTips_->setBalloonShown(false);

@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QListWidgetItem>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
@@ -102,26 +101,12 @@ void ApplyFront(MainWindow& window, const ConfigFrontSettings& front, const Fron
     m.txtMailText->setPlainText(Q(front.mailText));
 }
 
-// A line for a task or server; one that could not be read is greyed, its tip says why.
-template <class Record>
-void AddLine(QListWidget* list, const std::string& text, const Record& record) {
-    auto* item = new QListWidgetItem(Q(text), list);
-    if (!record.unread) return;
-    item->setForeground(list->palette().brush(QPalette::Disabled, QPalette::Text));
-    item->setToolTip(Q(record.unread->reason));
-}
-
 void ApplyLists(MainWindow& window, const ConfigModel& model) {
     MailSettingsPage& m = window.mailPage();
-    ConfigState& state = window.state();
     m.txtSender->setText(Q(model.sender));
     m.servers->setRecords(model.servers);
     for (const std::string& receiver : model.receivers) m.lstListOfRecievers->addItem(Q(receiver));
-    state.Tasks.clear();
-    for (const ConfigTask& task : model.tasks) {
-        state.Tasks.push_back(task);
-        AddLine(window.taskPage().lstWatchTasks, task.name, task);
-    }
+    window.taskPage().tasks->setRecords(model.tasks);
 }
 
 std::optional<PasswordCipher> CipherFor(MainWindow& window, std::string& error) {

@@ -51,8 +51,7 @@ ConfigModel ModelFromWindow(MainWindow& window) {
     for (int i = 0; i < m.lstListOfRecievers->count(); ++i) {
         model.receivers.push_back(Utf8(m.lstListOfRecievers->item(i)->text()));
     }
-    // One task per entry of Tasks, not per line of the list box.
-    model.tasks = state.Tasks;
+    model.tasks = t.tasks->records();
     return model;
 }
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include <QAction>
-#include <QListWidget>
+#include <QListView>
 
 #include "common/string_table.h"
 #include "config_app/main_window/main_window.h"
 #include "config_app/task_page/task_page.h"
+#include "config_app/widgets/list_selection.h"
 #include "resources/config_text.h"
 
 namespace plandrel {
@@ -20,7 +21,7 @@ RemovedTaskRecovery::RemovedTaskRecovery(MainWindow& window) : QObject(&window),
     undoAction_->setShortcutContext(Qt::WindowShortcut);
     undoAction_->setEnabled(false);
     window.addAction(undoAction_);
-    QListWidget* list = window.taskPage().lstWatchTasks;
+    QListView* list = window.taskPage().lstWatchTasks;
     list->setContextMenuPolicy(Qt::ActionsContextMenu);
     list->addAction(undoAction_);
     connect(undoAction_, &QAction::triggered, this, [this] { undo(); });
@@ -37,12 +38,10 @@ bool RemovedTaskRecovery::undo() {
     removed_.pop_back();
     undoAction_->setEnabled(!removed_.empty());
 
-    auto& tasks = window_.state().Tasks;
-    const int row = std::clamp(last.row, 0, static_cast<int>(tasks.size()));
-    tasks.insert(tasks.begin() + row, last.entry);
-    QListWidget* list = window_.taskPage().lstWatchTasks;
-    list->insertItem(row, QString::fromStdString(last.entry.name));
-    list->setCurrentRow(row);
+    TaskPage& page = window_.taskPage();
+    const int row = std::clamp(last.row, 0, page.tasks->rowCount());
+    page.tasks->insert(row, last.entry);
+    SelectRow(page.lstWatchTasks, row);
     window_.setChangedStatus();
     return true;
 }

@@ -7,7 +7,7 @@
 
 #include <QObject>
 
-#include "config_app/settings/config_state.h"
+#include "common/config_model.h"
 
 class QAction;
 

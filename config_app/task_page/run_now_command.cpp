@@ -1,7 +1,7 @@
 #include "config_app/task_page/run_now_command.h"
 
 #include <QAction>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QTimer>
 
@@ -10,6 +10,7 @@
 #include "config_app/task_page/service_control_link.h"
 #include "config_app/task_page/task_health_monitor.h"
 #include "config_app/task_page/task_page.h"
+#include "config_app/widgets/list_selection.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "platform/control/control_client.h"
 #include "resources/config_text.h"
@@ -39,7 +40,7 @@ std::optional<QString> RunRefusalText(const QString& task, const ControlAnswer& 
 RunNowCommand::RunNowCommand(MainWindow& window, TaskHealthMonitor& monitor)
     : QObject(&window), window_(window), monitor_(monitor), action_(window.toolbarButton(QStringLiteral("RunNow"))) {
     action_->setText(S(ConfigText::RunTaskNow));
-    QListWidget* list = window_.taskPage().lstWatchTasks;
+    QListView* list = window_.taskPage().lstWatchTasks;
     // The list's context menu offers the list's actions ("Rückgängig" among them), first
     // this one. A menu of its own rather than Qt's generated one, so that a disabled entry
     // shows its tip.
@@ -49,22 +50,22 @@ RunNowCommand::RunNowCommand(MainWindow& window, TaskHealthMonitor& monitor)
     menu_->setToolTipsVisible(true);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
-        if (QListWidgetItem* item = list->itemAt(at)) list->setCurrentItem(item);
+        if (const QModelIndex line = list->indexAt(at); line.isValid()) list->setCurrentIndex(line);
         menu_->clear();
         menu_->addActions(list->actions());
         menu_->popup(list->viewport()->mapToGlobal(at));
     });
-    connect(list, &QListWidget::itemSelectionChanged, this, &RunNowCommand::updateState);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &RunNowCommand::updateState);
     connect(&monitor_, &TaskHealthMonitor::changed, this, &RunNowCommand::updateState);
     window_.commands().runTaskNow = [this] { run(); };
     updateState();
 }
 
 std::optional<QString> RunNowCommand::selectedTask() const {
-    const QListWidget* list = window_.taskPage().lstWatchTasks;
-    const QListWidgetItem* item = list->currentItem();
-    if (!item || !item->isSelected()) return std::nullopt;
-    return item->text();
+    const TaskPage& page = window_.taskPage();
+    const std::optional<int> row = SelectedRow(page.lstWatchTasks);
+    if (!row) return std::nullopt;
+    return QString::fromStdString(page.tasks->at(*row).name);
 }
 
 void RunNowCommand::updateState() {

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QRadioButton>
 
 #include "common/string_table.h"
@@ -17,6 +17,7 @@
 #include "config_app/hover_tips/hover_tips.h"
 #include "config_app/widgets/executable_file_filter.h"
 #include "config_app/widgets/image_button.h"
+#include "config_app/widgets/list_selection.h"
 #include "config_app/task_page/network_computer_dialog.h"
 #include "config_app/task_page/removed_task_recovery.h"
 #include "config_app/task_page/schedule_input_rules.h"
@@ -71,17 +72,11 @@ TaskEditor::TaskEditor(MainWindow& window, std::unique_ptr<NetworkComputerSource
     connect(page_.cmbTaskType, &QComboBox::currentIndexChanged, this, [this] { KindReaction(); });
     connect(page_.btnRemoveTask, &QAbstractButton::clicked, this, [this] { AddCommand(); });
     connect(page_.btnAddTask, &QAbstractButton::clicked, this, [this] { EditCommand(); });
-    connect(page_.lstWatchTasks, &QListWidget::itemDoubleClicked, this, [this] { EditCommand(); });
+    connect(page_.lstWatchTasks, &QAbstractItemView::doubleClicked, this, [this] { EditCommand(); });
     connect(page_.imgbtnEdit, &QAbstractButton::clicked, this, [this] { RemoveCommand(); });
     connect(page_.imgBtnBrowse, &QAbstractButton::clicked, this, [this] { BrowseCommand(); });
 
-    TaskListDelegate::install(
-        page_.lstWatchTasks,
-        [this](int row) -> const ConfigTask* {
-            const auto& tasks = window_.state().Tasks;
-            return row >= 0 && row < static_cast<int>(tasks.size()) ? &tasks[static_cast<std::size_t>(row)] : nullptr;
-        },
-        [] { return SystemClock().Now(); });
+    TaskListDelegate::install(page_.lstWatchTasks, *page_.tasks, [] { return SystemClock().Now(); });
 
     PageCommands& commands = window_.commands();
     commands.addTask = [this] { AddCommand(); };
@@ -140,39 +135,41 @@ void TaskEditor::AddCommand() {
             return refuse(S(ConfigText::NoMailServerYet) + QLatin1Char('\n') + S(ConfigText::AddMailServerHint));
     }
 
-    bool duplicate = false;
-    for (int row = 0; row < page_.lstWatchTasks->count(); ++row) {
-        if (page_.lstWatchTasks->item(row)->text() == page_.txtTaskName->text()) {
-            refuse(S(ConfigText::TaskNameTaken));
-            duplicate = true;
-        }
-    }
+    const bool duplicate = page_.tasks->rowNamed(page_.txtTaskName->text()).has_value();
+    if (duplicate) refuse(S(ConfigText::TaskNameTaken));
 
     if (IsRemoteKind(kind) && AskToChangeServiceAccount(false)) return;
 
     if (ValidateTaskInput() && !duplicate) {
         AppendTaskRecord();
-        ConfigTask& entry = window_.state().Tasks.back();
-        if (entry.hasInterval()) {
-            entry.interval.hour = FieldNumber(page_.txtIntHour);
-            entry.interval.min = FieldNumber(page_.txtIntMinute);
-            entry.interval.sec = FieldNumber(page_.txtIntSecond);
-        }
-        if (entry.hasStart()) {
-            entry.start.hour = FieldNumber(page_.txtStartHour);
-            entry.start.min = FieldNumber(page_.txtStartMinute);
-            entry.start.sec = FieldNumber(page_.txtStartSecond);
-        }
-        if (entry.hasStop()) {
-            entry.stop.hour = FieldNumber(page_.txtStopHour);
-            entry.stop.min = FieldNumber(page_.txtStopMinute);
-            entry.stop.sec = FieldNumber(page_.txtStopSecond);
-        }
-        page_.lstWatchTasks->addItem(page_.txtTaskName->text());
-        page_.lstWatchTasks->setCurrentRow(page_.lstWatchTasks->count() - 1);
+        SelectRow(page_.lstWatchTasks, page_.tasks->rowCount() - 1);
         ClearFields();
     }
     window_.setChangedStatus();
+}
+
+ConfigTask TaskEditor::TaskFromFields() const {
+    ConfigTask entry;
+    entry.exe = page_.txtPath->text().toStdString();
+    entry.visible = page_.optIsVisible->isChecked();
+    entry.noOverlap = page_.optNoOverlap->isChecked();
+    entry.catchUp = page_.optCatchUp->isChecked();
+    entry.name = page_.txtTaskName->text().toStdString();
+    entry.param = page_.txtStartParams->text().toStdString();
+    const auto days = page_.dayBoxes();
+    for (std::size_t i = 0; i < days.size(); ++i) entry.days[i] = days[i]->isChecked();
+    entry.type = page_.cmbTaskType->currentIndex();
+    entry.flag = (page_.optAdvancedSettings->isChecked() ? FlagDays : 0) + (page_.optIntervall->isChecked() ? FlagInterval : 0) +
+                 (page_.optStartTime->isChecked() ? FlagStart : 0) + (page_.optStopTime->isChecked() ? FlagStop : 0);
+    const auto read = [](TimeGroup& time, std::array<const QLineEdit*, 3> fields) {
+        time.hour = FieldNumber(fields[0]);
+        time.min = FieldNumber(fields[1]);
+        time.sec = FieldNumber(fields[2]);
+    };
+    if (entry.hasInterval()) read(entry.interval, {page_.txtIntHour, page_.txtIntMinute, page_.txtIntSecond});
+    if (entry.hasStart()) read(entry.start, {page_.txtStartHour, page_.txtStartMinute, page_.txtStartSecond});
+    if (entry.hasStop()) read(entry.stop, {page_.txtStopHour, page_.txtStopMinute, page_.txtStopSecond});
+    return entry;
 }
 
 bool TaskEditor::ValidateTaskInput() {
@@ -215,21 +212,7 @@ bool TaskEditor::ValidateTaskInput() {
     return valid;
 }
 
-void TaskEditor::AppendTaskRecord() {
-    ConfigTask entry;
-    entry.exe = page_.txtPath->text().toStdString();
-    entry.visible = page_.optIsVisible->isChecked();
-    entry.noOverlap = page_.optNoOverlap->isChecked();
-    entry.catchUp = page_.optCatchUp->isChecked();
-    entry.name = page_.txtTaskName->text().toStdString();
-    entry.param = page_.txtStartParams->text().toStdString();
-    const auto days = page_.dayBoxes();
-    for (std::size_t i = 0; i < days.size(); ++i) entry.days[i] = days[i]->isChecked();
-    entry.type = page_.cmbTaskType->currentIndex();
-    entry.flag = (page_.optAdvancedSettings->isChecked() ? FlagDays : 0) + (page_.optIntervall->isChecked() ? FlagInterval : 0) +
-                 (page_.optStartTime->isChecked() ? FlagStart : 0) + (page_.optStopTime->isChecked() ? FlagStop : 0);
-    window_.state().Tasks.push_back(entry);
-}
+void TaskEditor::AppendTaskRecord() { page_.tasks->append(TaskFromFields()); }
 
 void TaskEditor::ClearFields() {
     for (QLineEdit* field : {page_.txtIntHour, page_.txtIntMinute, page_.txtIntSecond, page_.txtStartHour,
@@ -245,14 +228,13 @@ void TaskEditor::ClearFields() {
 }
 
 void TaskEditor::EditCommand() {
-    const int row = page_.lstWatchTasks->currentRow();
-    auto& tasks = window_.state().Tasks;
-    if (row < 0 || !page_.lstWatchTasks->item(row)->isSelected() || row >= static_cast<int>(tasks.size())) return;
+    const std::optional<int> row = SelectedRow(page_.lstWatchTasks);
+    if (!row) return;
     // The listed task would overwrite what the user typed and has not added yet.
     if (window_.hasPendingTask() &&
         window_.dialogs().message(&window_, S(ConfigText::DiscardEditorInputQuestion), MsgIcon::Information, MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes)
         return;
-    const ConfigTask entry = tasks[static_cast<std::size_t>(row)];
+    const ConfigTask entry = page_.tasks->at(*row);
     if (entry.unread) return;  // nothing of it to edit; it is written back as it was
 
     page_.txtTaskName->setText(QString::fromStdString(entry.name));
@@ -280,31 +262,18 @@ void TaskEditor::EditCommand() {
     const auto days = page_.dayBoxes();
     for (std::size_t i = 0; i < days.size(); ++i) days[i]->setChecked(entry.days[i]);
 
-    tasks.erase(tasks.begin() + row);
-    delete page_.lstWatchTasks->takeItem(row);
-    SelectAfterRemoval(row);
+    page_.tasks->take(*row);
+    SelectAfterRemoval(page_.lstWatchTasks, *row);
     window_.setChangedStatus();
 }
 
 void TaskEditor::RemoveCommand() {
-    const int row = page_.lstWatchTasks->currentRow();
-    auto& tasks = window_.state().Tasks;
-    if (row < 0 || !page_.lstWatchTasks->item(row)->isSelected() || row >= static_cast<int>(tasks.size())) return;
+    const std::optional<int> row = SelectedRow(page_.lstWatchTasks);
+    if (!row) return;
     if (window_.dialogs().message(&window_, S(ConfigText::DeleteTaskQuestion), MsgIcon::None, MsgButtons::YesNo) != MsgAnswer::Yes) return;
-    recovery_->remember(row, tasks[static_cast<std::size_t>(row)]);
-    tasks.erase(tasks.begin() + row);
-    delete page_.lstWatchTasks->takeItem(row);
-    SelectAfterRemoval(row);
+    recovery_->remember(*row, page_.tasks->take(*row));
+    SelectAfterRemoval(page_.lstWatchTasks, *row);
     window_.setChangedStatus();
-}
-
-void TaskEditor::SelectAfterRemoval(int removedRow) {
-    QListWidget* list = page_.lstWatchTasks;
-    if (list->count() == 0) {
-        list->setCurrentRow(-1);
-        return;
-    }
-    list->setCurrentRow(std::min(removedRow, list->count() - 1));
 }
 
 void TaskEditor::BrowseCommand() {

@@ -1,12 +1,14 @@
 #pragma once
 // The task page's commands: the kind reaction of the task-type list, "Task hinzufügen",
 // "Task editieren", "Task entfernen" and the browse button. They work on the page's
-// controls and on the window's task array, which runs parallel to lstWatchTasks.
+// controls and its task list.
 
 #include <memory>
 
 #include <QObject>
 #include <QString>
+
+#include "common/config_model.h"
 
 namespace plandrel {
 
@@ -30,6 +32,7 @@ public:
     void BrowseCommand();
 
     bool ValidateTaskInput();
+    // Appends the task the fields describe to the list.
     void AppendTaskRecord();
 
     ScheduleInputRules& schedule() { return *schedule_; }
@@ -37,8 +40,8 @@ public:
 
 private:
     bool AskToChangeServiceAccount(bool withIcon);
+    ConfigTask TaskFromFields() const;
     void ClearFields();
-    void SelectAfterRemoval(int removedRow);
 
     MainWindow& window_;
     TaskPage& page_;

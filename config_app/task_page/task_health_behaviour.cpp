@@ -1,6 +1,6 @@
 #include "config_app/task_page/task_health_behaviour.h"
 
-#include <QListWidget>
+#include <QListView>
 #include <QTimer>
 
 #include "common/control_protocol.h"
@@ -17,7 +17,7 @@ namespace plandrel {
 TaskHealthMonitor& AttachTaskHealth(MainWindow& window, LogViewer& log) {
     const auto socket = RuntimeDirectory(window.programDirectory()) / kControlSocketName;
     auto* monitor = new TaskHealthMonitor(socket, *log.logModel(), &window);
-    QListWidget* list = window.taskPage().lstWatchTasks;
+    QListView* list = window.taskPage().lstWatchTasks;
     if (auto* delegate = qobject_cast<TaskListDelegate*>(list->itemDelegate()))
         delegate->setHealthOf([monitor](const std::string& task) { return monitor->lineOf(task); });
     QObject::connect(monitor, &TaskHealthMonitor::changed, list->viewport(), qOverload<>(&QWidget::update));

@@ -2,7 +2,7 @@
 
 #include <QDate>
 #include <QTime>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QTimer>
 
@@ -24,13 +24,14 @@ QString ScheduleLine(const ConfigTask& record, const LocalMoment& now) {
                       .arg(weekday, date.toString(QStringLiteral("dd.MM.")), time.toString(QStringLiteral("HH:mm:ss")));
 }
 
-TaskListDelegate::TaskListDelegate(EntryOfRow entryOfRow, Now now, QObject* parent)
-    : QStyledItemDelegate(parent), entryOfRow_(std::move(entryOfRow)), now_(std::move(now)) {}
+TaskListDelegate::TaskListDelegate(const RecordListModel<ConfigTask>& tasks, Now now, QObject* parent)
+    : QStyledItemDelegate(parent), tasks_(tasks), now_(std::move(now)) {}
 
 void TaskListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyledItemDelegate::paint(painter, option, index);
-    const ConfigTask* entry = entryOfRow_(index.row());
-    if (entry == nullptr || entry->unread) return;
+    if (index.model() != &tasks_ || index.row() >= tasks_.rowCount()) return;
+    const ConfigTask* entry = &tasks_.at(index.row());
+    if (entry->unread) return;
 
     QStyleOptionViewItem name = option;
     initStyleOption(&name, index);
@@ -58,8 +59,8 @@ void TaskListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
-void TaskListDelegate::install(QListWidget* list, EntryOfRow entryOfRow, Now now) {
-    list->setItemDelegate(new TaskListDelegate(std::move(entryOfRow), std::move(now), list));
+void TaskListDelegate::install(QListView* list, const RecordListModel<ConfigTask>& tasks, Now now) {
+    list->setItemDelegate(new TaskListDelegate(tasks, std::move(now), list));
     auto* refresh = new QTimer(list);
     refresh->setInterval(30000);
     QObject::connect(refresh, &QTimer::timeout, list->viewport(), qOverload<>(&QWidget::update));

@@ -12,8 +12,9 @@
 #include "common/clock.h"
 #include "common/config_model.h"
 #include "config_app/task_page/task_health_line.h"
+#include "config_app/widgets/record_list_model.h"
 
-class QListWidget;
+class QListView;
 
 namespace plandrel {
 
@@ -23,23 +24,22 @@ QString ScheduleLine(const ConfigTask& task, const LocalMoment& now);
 class TaskListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using EntryOfRow = std::function<const ConfigTask*(int row)>;
     using Now = std::function<LocalMoment()>;
     using HealthOf = std::function<std::optional<TaskHealthLine>(const std::string& task)>;
 
-    TaskListDelegate(EntryOfRow entryOfRow, Now now, QObject* parent = nullptr);
+    TaskListDelegate(const RecordListModel<ConfigTask>& tasks, Now now, QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // Installs the delegate on `list` and repaints it every half minute, so the next run
-    // moves on while the window stays open.
-    static void install(QListWidget* list, EntryOfRow entryOfRow, Now now);
+    // Installs the delegate on `list`, which shows `tasks`, and repaints it every half
+    // minute, so the next run moves on while the window stays open.
+    static void install(QListView* list, const RecordListModel<ConfigTask>& tasks, Now now);
 
     // Where the last start and result of a task come from; none: they are not shown.
     void setHealthOf(HealthOf healthOf) { healthOf_ = std::move(healthOf); }
 
 private:
-    EntryOfRow entryOfRow_;
+    const RecordListModel<ConfigTask>& tasks_;
     Now now_;
     HealthOf healthOf_;
 };

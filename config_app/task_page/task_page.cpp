@@ -6,7 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -101,7 +101,10 @@ TaskPage::TaskPage(QWidget* parent) : QFrame(parent) {
 
     lblTaskList = FrameTitle(this, "lblTaskList");
     lblTaskWatchList = Named<QLabel>(this, "lblTaskWatchList");
-    lstWatchTasks = Named<QListWidget>(this, "lstWatchTasks");
+    lstWatchTasks = Named<QListView>(this, "lstWatchTasks");
+    tasks = new RecordListModel<ConfigTask>(&ConfigTask::name, this);
+    lstWatchTasks->setModel(tasks);
+    lstWatchTasks->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     // Task fields.
     auto* fields = new QGridLayout;

@@ -3,11 +3,14 @@
 
 #include <QFrame>
 
+#include "common/config_model.h"
+#include "config_app/widgets/record_list_model.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QRadioButton;
 
 namespace plandrel {
@@ -76,7 +79,9 @@ public:
 
     QLabel* lblTaskList;
     QLabel* lblTaskWatchList;
-    QListWidget* lstWatchTasks;
+    QListView* lstWatchTasks;
+    // The tasks in the order config.xml lists them; lstWatchTasks shows them.
+    RecordListModel<ConfigTask>* tasks;
 
     // Monday first.
     std::array<QCheckBox*, 7> dayBoxes() const;

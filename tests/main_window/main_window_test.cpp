@@ -37,7 +37,7 @@ TEST_F(WindowTest, EveryControlCarriesItsDesignNameAndKind) {
         {"optAdvancedSettings", "QCheckBox"}, {"frmSelDays", "QFrame"}, {"optWorkDays", "QRadioButton"},
         {"optWeekend", "QRadioButton"}, {"optDaily", "QRadioButton"}, {"optCustom", "QRadioButton"},
         {"optMonday", "QCheckBox"}, {"optSunday", "QCheckBox"}, {"btnRemoveTask", "QToolButton"},
-        {"btnAddTask", "QToolButton"}, {"imgbtnEdit", "QToolButton"}, {"lstWatchTasks", "QListWidget"},
+        {"btnAddTask", "QToolButton"}, {"imgbtnEdit", "QToolButton"}, {"lstWatchTasks", "QListView"},
         {"txtMailServer", "QLineEdit"}, {"chkSmtpAuth", "QCheckBox"}, {"txtUserName", "QLineEdit"},
         {"txtPwd", "QLineEdit"}, {"txtSender", "QLineEdit"}, {"ImgBtnAddServer", "QToolButton"},
         {"ImgBtnRemoveServer", "QToolButton"}, {"lstServerList", "QListView"},

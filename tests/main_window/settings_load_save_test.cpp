@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -125,7 +126,7 @@ TEST_F(SettingsTest, MissingFileShowsTheParserReasonAndStartsEmptyOnTheTaskPage)
     EXPECT_EQ(control<QComboBox>("cmbTaskType")->currentIndex(), -1);
     EXPECT_FALSE(window->state().ToolTipsEnabled);
     EXPECT_FALSE(window->mnuToolTipSettings->isChecked());
-    EXPECT_TRUE(window->state().Tasks.empty());
+    EXPECT_TRUE(tasks().empty());
     EXPECT_TRUE(lines("lstWatchTasks").isEmpty());
 }
 
@@ -154,7 +155,7 @@ TEST_F(SettingsTest, SettingsOthersCouldChangeAreLoadedWithAWarning) {
     EXPECT_TRUE(text.contains(QString::fromStdString("\"" + configFile().string() +
                                                      "\" ist für Gruppe oder andere beschreibbar")))
         << text.toStdString();
-    EXPECT_EQ(window->state().Tasks.size(), FullModel().tasks.size());
+    EXPECT_EQ(tasks().size(), FullModel().tasks.size());
 }
 
 // The delivered phrase is known to everybody; the first save of a password as root or the
@@ -214,13 +215,13 @@ TEST_F(SettingsTest, FullFileFillsControlsListsAndArrays) {
     EXPECT_EQ(servers()[1], (ConfigMailServer{"relay.intern", false, "", ""}));
     EXPECT_EQ(lines("lstListOfRecievers"), (QStringList{"admin@beispiel.de", "ops@beispiel.de"}));
     EXPECT_EQ(lines("lstWatchTasks"), (QStringList{QString::fromUtf8("Sicherung <täglich>"), "Neustart"}));
-    ASSERT_EQ(window->state().Tasks.size(), 2u);
-    const ConfigTask& backup = window->state().Tasks[0];
+    ASSERT_EQ(tasks().size(), 2u);
+    const ConfigTask& backup = tasks()[0];
     EXPECT_TRUE(backup.hasInterval() && backup.hasStart() && backup.hasStop() && backup.hasDays());
     EXPECT_EQ(backup.interval.hour, 1);
     EXPECT_EQ(backup.interval.min, 30);
     EXPECT_EQ(backup.param, "-a \"/srv daten\" /backup");
-    const ConfigTask& reboot = window->state().Tasks[1];
+    const ConfigTask& reboot = tasks()[1];
     EXPECT_TRUE(reboot.hasStart());
     EXPECT_FALSE(reboot.hasInterval() || reboot.hasStop() || reboot.hasDays());
     EXPECT_EQ(reboot.interval.sec, -1);
@@ -359,7 +360,7 @@ TEST_F(SettingsTest, ABrokenValueIsReportedAndEverythingElseIsRead) {
         EXPECT_EQ(servers().size(), 2u);
         EXPECT_EQ(lines("lstListOfRecievers").size(), 2);
         EXPECT_EQ(lines("lstWatchTasks").size(), 2);
-        EXPECT_EQ(window->state().Tasks.size(), 2u);
+        EXPECT_EQ(tasks().size(), 2u);
         EXPECT_FALSE(hasChanged());
     }
 }
@@ -372,10 +373,12 @@ TEST_F(SettingsTest, ABrokenTaskIsShownGreyedAndSavedBackUnchanged) {
     open();
     expectOneLoadFailure("/settings/task_list/task[1]/flag");
     EXPECT_EQ(lines("lstWatchTasks"), (QStringList{QString::fromUtf8("Sicherung <täglich>"), "Neustart"}));
-    auto* list = control<QListWidget>("lstWatchTasks");
-    EXPECT_NE(list->item(0)->foreground().color(), list->item(1)->foreground().color()) << "greyed";
-    EXPECT_TRUE(list->item(0)->toolTip().contains(QString::fromUtf8("fünfzehn"))) << list->item(0)->toolTip().toStdString();
-    EXPECT_TRUE(list->item(1)->toolTip().isEmpty());
+    const QAbstractItemModel* list = control<QListView>("lstWatchTasks")->model();
+    const auto foreground = [list](int row) { return list->index(row, 0).data(Qt::ForegroundRole).value<QBrush>().color(); };
+    const auto toolTip = [list](int row) { return list->index(row, 0).data(Qt::ToolTipRole).toString(); };
+    EXPECT_NE(foreground(0), foreground(1)) << "greyed";
+    EXPECT_TRUE(toolTip(0).contains(QString::fromUtf8("fünfzehn"))) << toolTip(0).toStdString();
+    EXPECT_TRUE(toolTip(1).isEmpty());
 
     control<QLineEdit>("txtMailSubject")->setText("Neuer Betreff");
     QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
@@ -458,7 +461,7 @@ TEST_F(SettingsTest, MalformedFileAppliesNothing) {
     open();
     expectOneLoadFailure("");
     EXPECT_EQ(window->state().LastWindow, QStringLiteral("frmTaskList"));
-    EXPECT_TRUE(window->state().Tasks.empty());
+    EXPECT_TRUE(tasks().empty());
 }
 
 TEST_F(SettingsTest, AFailedSaveReportsWithAnErrorIconAndKeepsTheChangesPending) {

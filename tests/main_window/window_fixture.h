@@ -3,14 +3,18 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <QListView>
 #include <QTemporaryDir>
 
 #include "common/string_table.h"
 #include "config_app/main_window/unsaved_changes.h"
 #include "config_app/main_window/main_window.h"
+#include "config_app/task_page/task_page.h"
 #include "recording_dialogs.h"
 #include "resources/config_text.h"
 
@@ -18,6 +22,18 @@
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace plandrel::testing {
+
+// The task list as the user meets it: clicking a line makes it current and selected.
+inline void SelectTaskRow(TaskPage& page, int row) {
+    page.lstWatchTasks->setCurrentIndex(page.lstWatchTasks->model()->index(row, 0));
+}
+inline void SelectTaskNamed(TaskPage& page, const QString& name) {
+    const std::optional<int> row = page.tasks->rowNamed(name);
+    ASSERT_TRUE(row.has_value()) << name.toStdString();
+    SelectTaskRow(page, *row);
+}
+// -1 when no line is current.
+inline int CurrentTaskRow(const TaskPage& page) { return page.lstWatchTasks->currentIndex().row(); }
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -43,6 +59,7 @@ protected:
         return found;
     }
 
+    const std::vector<ConfigTask>& tasks() const { return window->taskPage().tasks->records(); }
     bool hasChanged() const { return window->unsavedChanges().hasChanged(); }
     static QString S(ConfigText id) { return ConfigStrings().qtext(id); }
 

@@ -9,7 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 
 #include "common/string_table.h"
@@ -18,6 +18,7 @@
 #include "config_app/task_page/task_page.h"
 #include "config_app/widgets/image_button.h"
 #include "recording_dialogs.h"
+#include "window_fixture.h"
 #include "resources/config_text.h"
 #include "common/config_writer.h"
 #include "common/pass_phrase.h"
@@ -45,12 +46,7 @@ protected:
     }
     TaskHealthMonitor& monitor() const { return *window_->findChild<TaskHealthMonitor*>(); }
     QAction* runNow() const { return window_->toolbarButton(QStringLiteral("RunNow")); }
-    void select(const char* task) const {
-        QListWidget* list = window_->taskPage().lstWatchTasks;
-        const auto found = list->findItems(QString::fromUtf8(task), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << task;
-        list->setCurrentItem(found.front());
-    }
+    void select(const char* task) const { SelectTaskNamed(window_->taskPage(), QString::fromUtf8(task)); }
     // The monitor asks as the log page's timer would, until `condition` holds.
     bool refreshUntil(const std::function<bool()>& condition) {
         return QTest::qWaitFor(

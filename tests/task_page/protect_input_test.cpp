@@ -7,7 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 
 #include "config_app/task_page/task_page.h"
 #include "config_app/widgets/image_button.h"
@@ -37,17 +37,17 @@ protected:
     }
     QStringList listed() const {
         QStringList names;
-        for (int row = 0; row < window->taskPage().lstWatchTasks->count(); ++row)
-            names << window->taskPage().lstWatchTasks->item(row)->text();
+        const QAbstractItemModel* list = window->taskPage().lstWatchTasks->model();
+        for (int row = 0; row < list->rowCount(); ++row) names << list->index(row, 0).data().toString();
         return names;
     }
     QStringList stored() const {
         QStringList names;
-        for (const ConfigTask& task : window->state().Tasks) names << QString::fromStdString(task.name);
+        for (const ConfigTask& task : tasks()) names << QString::fromStdString(task.name);
         return names;
     }
     void removeRow(int row) {
-        window->taskPage().lstWatchTasks->setCurrentRow(row);
+        SelectTaskRow(window->taskPage(), row);
         dialogs.answers.push_back(MsgAnswer::Yes);
         window->taskPage().imgbtnEdit->click();
     }
@@ -71,7 +71,7 @@ TEST_F(ProtectInputTest, EditAsksBeforeItOverwritesPendingInput) {
         SCOPED_TRACE(c.label);
         TaskPage& page = openWithTasks({"Alpha"});
         c.type(page);
-        page.lstWatchTasks->setCurrentRow(0);
+        SelectTaskRow(page, 0);
         page.btnAddTask->click();  // answered No by default
         if (c.asks) {
             ASSERT_EQ(dialogs.asked.size(), 1u);
@@ -90,7 +90,7 @@ TEST_F(ProtectInputTest, EditAsksBeforeItOverwritesPendingInput) {
 TEST_F(ProtectInputTest, EditAnsweredYesReplacesThePendingInput) {
     TaskPage& page = openWithTasks({"Alpha"});
     page.txtTaskName->setText(QStringLiteral("Neu"));
-    page.lstWatchTasks->setCurrentRow(0);
+    SelectTaskRow(page, 0);
     dialogs.answers.push_back(MsgAnswer::Yes);
     page.btnAddTask->click();
     EXPECT_EQ(page.txtTaskName->text(), QStringLiteral("Alpha"));
@@ -115,7 +115,7 @@ TEST_F(ProtectInputTest, UndoBringsRemovedTasksBackWhereTheyWereLastFirst) {
     undo()->trigger();
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
     EXPECT_EQ(stored(), listed()) << "the task array runs parallel to the list";
-    EXPECT_EQ(window->taskPage().lstWatchTasks->currentRow(), 1);
+    EXPECT_EQ(CurrentTaskRow(window->taskPage()), 1);
     EXPECT_FALSE(undo()->isEnabled());
     undo()->trigger();  // nothing left: harmless
     EXPECT_EQ(listed().size(), 3);
@@ -123,7 +123,7 @@ TEST_F(ProtectInputTest, UndoBringsRemovedTasksBackWhereTheyWereLastFirst) {
 
 TEST_F(ProtectInputTest, RemoveAnsweredNoLeavesNothingToUndo) {
     TaskPage& page = openWithTasks({"Alpha"});
-    page.lstWatchTasks->setCurrentRow(0);
+    SelectTaskRow(page, 0);
     page.imgbtnEdit->click();  // No
     EXPECT_FALSE(undo()->isEnabled());
 }

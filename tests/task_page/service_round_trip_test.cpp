@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QRadioButton>
 
 #include "common/schedule_preview.h"
@@ -48,7 +48,7 @@ TEST_F(ServiceRoundTripTest, SavedTasksReachTheServiceWithTheSameSchedules) {
     SetTime({page.txtStartHour, page.txtStartMinute, page.txtStartSecond}, "3", "15", "0");
     page.btnRemoveTask->click();
 
-    ASSERT_EQ(window.state().Tasks.size(), 2u) << (dialogs.asked.empty() ? "" : dialogs.asked.back().text.toStdString());
+    ASSERT_EQ(window.taskPage().tasks->records().size(), 2u) << (dialogs.asked.empty() ? "" : dialogs.asked.back().text.toStdString());
     ASSERT_TRUE(SaveSettings(window));
 
     TaskTable table;
@@ -57,7 +57,7 @@ TEST_F(ServiceRoundTripTest, SavedTasksReachTheServiceWithTheSameSchedules) {
     const LocalMoment now = MakeMoment(20803, 6, 0, 0);  // a Wednesday morning
     for (std::size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(i);
-        const ConfigTask edited = window.state().Tasks[i];
+        const ConfigTask edited = window.taskPage().tasks->records()[i];
         const ConfigTask& loaded = table[i];
         EXPECT_EQ(loaded.name, edited.name);
         EXPECT_EQ(loaded.type, edited.type);
@@ -73,9 +73,9 @@ TEST_F(ServiceRoundTripTest, SavedTasksReachTheServiceWithTheSameSchedules) {
     }
     EXPECT_EQ(table[0].flag, 15);
     EXPECT_EQ(ScheduleSummary(table[0], ConfigStrings()), "alle 01:30:00 von 08:00:00 bis 17:05:00, werktags");
-    EXPECT_EQ(ScheduleLine(window.state().Tasks[0], now),
+    EXPECT_EQ(ScheduleLine(window.taskPage().tasks->records()[0], now),
               QStringLiteral("alle 01:30:00 von 08:00:00 bis 17:05:00, werktags · nächster Lauf: Mi 16.12. 09:30:00"));
-    EXPECT_EQ(ScheduleLine(window.state().Tasks[1], now),
+    EXPECT_EQ(ScheduleLine(window.taskPage().tasks->records()[1], now),
               QStringLiteral("um 03:15:00 · nächster Lauf: Do 17.12. 03:15:00"));
 }
 
@@ -104,7 +104,7 @@ TEST_F(ServiceRoundTripTest, OverlapAndCatchUpSwitchesSurviveSaveAndLoad) {
         page.btnRemoveTask->click();
         EXPECT_FALSE(page.optNoOverlap->isChecked() || page.optCatchUp->isChecked()) << "an added task leaves the editor empty";
     }
-    ASSERT_EQ(first.state().Tasks.size(), 4u) << (dialogs.asked.empty() ? "" : dialogs.asked.back().text.toStdString());
+    ASSERT_EQ(first.taskPage().tasks->records().size(), 4u) << (dialogs.asked.empty() ? "" : dialogs.asked.back().text.toStdString());
     ASSERT_TRUE(SaveSettings(first));
     const std::string saved = readConfig();
 
@@ -132,9 +132,7 @@ TEST_F(ServiceRoundTripTest, OverlapAndCatchUpSwitchesSurviveSaveAndLoad) {
     EXPECT_EQ(readConfig(), saved);
     for (const Added& task : added) {
         SCOPED_TRACE(task.name);
-        const auto found = reopened.lstWatchTasks->findItems(QString::fromUtf8(task.name), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1);
-        reopened.lstWatchTasks->setCurrentItem(found.front());
+        SelectTaskNamed(reopened, QString::fromUtf8(task.name));
         reopened.btnAddTask->click();  // "Task editieren"
         EXPECT_EQ(reopened.optNoOverlap->isChecked(), task.noOverlap);
         EXPECT_EQ(reopened.optCatchUp->isChecked(), task.catchUp);

@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QRadioButton>
 
 #include "config_app/mail_page/mail_page.h"
@@ -169,8 +169,8 @@ TEST_F(TaskEditorTest, AddCommandChecksInOrder) {
         std::vector<QString> expected;
         for (const auto& message : c.messages) expected.push_back(message());
         EXPECT_EQ(askedTexts(), expected);
-        EXPECT_EQ(window->state().Tasks.size(), c.stored ? 1u : 0u);
-        EXPECT_EQ(page.lstWatchTasks->count(), c.stored ? 1 : 0);
+        EXPECT_EQ(tasks().size(), c.stored ? 1u : 0u);
+        EXPECT_EQ(page.lstWatchTasks->model()->rowCount(), c.stored ? 1 : 0);
         EXPECT_EQ(hasChanged(), c.flagged);
     }
 }
@@ -179,7 +179,7 @@ TEST_F(TaskEditorTest, DuplicateNameIsReportedThenTheCollectedMessagesAndNothing
     TaskPage& page = openPage();
     fillValidTask(page, QStringLiteral("Sicherung"));
     page.btnRemoveTask->click();
-    ASSERT_EQ(window->state().Tasks.size(), 1u);
+    ASSERT_EQ(tasks().size(), 1u);
 
     fillValidTask(page, QStringLiteral("Sicherung"));
     page.optIntervall->setChecked(false);  // also invalid: no schedule
@@ -189,7 +189,7 @@ TEST_F(TaskEditorTest, DuplicateNameIsReportedThenTheCollectedMessagesAndNothing
 
     EXPECT_EQ(askedTexts(),
               (std::vector<QString>{S(ConfigText::TaskNameTaken), L(ConfigText::IntervalOrStartTimeMissing)}));
-    EXPECT_EQ(window->state().Tasks.size(), 1u);
+    EXPECT_EQ(tasks().size(), 1u);
     EXPECT_TRUE(hasChanged());
 }
 
@@ -205,8 +205,8 @@ TEST_F(TaskEditorTest, LogoffTaskKeepsTheDisabledFieldsAndStoresFlagOne) {
     page.txtIntSecond->setText(QStringLiteral("1"));
     page.btnRemoveTask->click();
 
-    ASSERT_EQ(window->state().Tasks.size(), 1u);
-    const ConfigTask& entry = window->state().Tasks.front();
+    ASSERT_EQ(tasks().size(), 1u);
+    const ConfigTask& entry = tasks().front();
     EXPECT_EQ(entry.flag, 1);
     EXPECT_EQ(entry.type, 1);
     EXPECT_EQ(entry.exe, "/alt/pfad");
@@ -218,7 +218,7 @@ TEST_F(TaskEditorTest, LogoffTaskKeepsTheDisabledFieldsAndStoresFlagOne) {
     EXPECT_TRUE(page.txtTaskName->text().isEmpty());
     EXPECT_FALSE(page.optIntervall->isChecked());
     EXPECT_EQ(page.cmbTaskType->currentIndex(), 1);
-    EXPECT_EQ(page.lstWatchTasks->currentRow(), 0);
+    EXPECT_EQ(CurrentTaskRow(page), 0);
 }
 
 TEST_F(TaskEditorTest, KindReactionSetsFieldsAndCaptions) {
@@ -259,20 +259,20 @@ TEST_F(TaskEditorTest, EditOfTheOnlyTaskEmptiesTheListAndAddingBackRestoresIt) {
     page.optAdvancedSettings->setChecked(true);
     page.optWorkDays->click();
     page.btnRemoveTask->click();
-    ASSERT_EQ(window->state().Tasks.size(), 1u);
-    const ConfigTask stored = window->state().Tasks.front();
+    ASSERT_EQ(tasks().size(), 1u);
+    const ConfigTask stored = tasks().front();
 
     page.btnAddTask->click();  // "Task editieren"
-    EXPECT_EQ(page.lstWatchTasks->count(), 0);
-    EXPECT_EQ(page.lstWatchTasks->currentRow(), -1);
-    EXPECT_TRUE(window->state().Tasks.empty());
+    EXPECT_EQ(page.lstWatchTasks->model()->rowCount(), 0);
+    EXPECT_EQ(CurrentTaskRow(page), -1);
+    EXPECT_TRUE(tasks().empty());
     EXPECT_EQ(page.txtTaskName->text(), QStringLiteral("Sicherung"));
     EXPECT_EQ(page.txtIntMinute->text(), QStringLiteral("10"));
     EXPECT_EQ(page.txtIntHour->text(), QStringLiteral("00"));
 
     page.btnRemoveTask->click();
-    ASSERT_EQ(window->state().Tasks.size(), 1u);
-    EXPECT_EQ(window->state().Tasks.front(), stored);
+    ASSERT_EQ(tasks().size(), 1u);
+    EXPECT_EQ(tasks().front(), stored);
 }
 
 TEST_F(TaskEditorTest, RemovingTheLastLineSelectsTheNewLastLine) {
@@ -281,19 +281,19 @@ TEST_F(TaskEditorTest, RemovingTheLastLineSelectsTheNewLastLine) {
         fillValidTask(page, QString::fromLatin1(name));
         page.btnRemoveTask->click();
     }
-    page.lstWatchTasks->setCurrentRow(2);
+    SelectTaskRow(page, 2);
 
     dialogs.answers = {MsgAnswer::No};
     page.imgbtnEdit->click();
-    EXPECT_EQ(page.lstWatchTasks->count(), 3);
+    EXPECT_EQ(page.lstWatchTasks->model()->rowCount(), 3);
     EXPECT_EQ(dialogs.asked.back().text, S(ConfigText::DeleteTaskQuestion));
 
     dialogs.answers = {MsgAnswer::Yes};
     page.imgbtnEdit->click();
-    ASSERT_EQ(page.lstWatchTasks->count(), 2);
-    EXPECT_EQ(window->state().Tasks.size(), 2u);
-    EXPECT_EQ(window->state().Tasks.back().name, "B");
-    EXPECT_EQ(page.lstWatchTasks->currentRow(), 1);
+    ASSERT_EQ(page.lstWatchTasks->model()->rowCount(), 2);
+    EXPECT_EQ(tasks().size(), 2u);
+    EXPECT_EQ(tasks().back().name, "B");
+    EXPECT_EQ(CurrentTaskRow(page), 1);
 }
 
 }  // namespace

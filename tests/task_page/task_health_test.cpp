@@ -3,7 +3,7 @@
 // disabled with the reason.
 #include <QAction>
 #include <QImage>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -36,22 +36,18 @@ protected:
     TaskHealthMonitor& monitor() { return *window->findChild<TaskHealthMonitor*>(); }
     RunNowCommand& runNow() { return *window->findChild<RunNowCommand*>(); }
     void tick() { ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<LogViewer*>()->refreshTimer(), "timeout")); }
-    void select(const char* task) {
-        QListWidget* list = window->taskPage().lstWatchTasks;
-        const auto found = list->findItems(QString::fromUtf8(task), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << task;
-        list->setCurrentItem(found.front());
-    }
+    void select(const char* task) { SelectTaskNamed(window->taskPage(), QString::fromUtf8(task)); }
     // Pixels of the task's line painted in the failure red.
     int redPixels(const char* task) {
-        QListWidget* list = window->taskPage().lstWatchTasks;
+        const TaskPage& page = window->taskPage();
+        QListView* list = page.lstWatchTasks;
         const QImage image = list->viewport()->grab().toImage();
-        const auto found = list->findItems(QString::fromUtf8(task), Qt::MatchExactly);
-        if (found.size() != 1) {
-            ADD_FAILURE() << task << " is not listed once";
+        const std::optional<int> row = page.tasks->rowNamed(QString::fromUtf8(task));
+        if (!row) {
+            ADD_FAILURE() << task << " is not listed";
             return -1;
         }
-        const QRect line = list->visualItemRect(found.front());
+        const QRect line = list->visualRect(list->model()->index(*row, 0));
         int count = 0;
         for (int y = line.top(); y <= line.bottom(); ++y)
             for (int x = line.left(); x <= line.right(); ++x) {
@@ -70,7 +66,7 @@ TEST_F(TaskHealthTest, WithoutAServiceTheLogTellsLastStartAndResult) {
     append("16.12.2026 09:30:00", "Abmelden", "Die angegebene Datei wurde nicht gefunden");
     append("16.12.2026 10:00:00", "plandrel", "Dienst gestartet");
     open();
-    ASSERT_EQ(window->taskPage().lstWatchTasks->count(), 4) << (dialogs.asked.empty() ? "" : dialogs.asked.front().text.toStdString());
+    ASSERT_EQ(window->taskPage().lstWatchTasks->model()->rowCount(), 4) << (dialogs.asked.empty() ? "" : dialogs.asked.front().text.toStdString());
     window->resize(1800, 900);
     window->show();
 
@@ -126,7 +122,7 @@ TEST_F(TaskHealthTest, RunNowIsDisabledWithoutAServiceAndSaysWhy) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->objectName(), QStringLiteral("Toolbar1_RunNow"));
     EXPECT_EQ(action->text(), S(ConfigText::RunTaskNow));
-    QListWidget* list = window->taskPage().lstWatchTasks;
+    QListView* list = window->taskPage().lstWatchTasks;
     emit list->customContextMenuRequested(QPoint(5, 5));
     auto* menu = control<QMenu>("mnuTaskList");
     ASSERT_NE(menu, nullptr);
