@@ -43,4 +43,10 @@ std::filesystem::path RuntimeDirectory(const std::filesystem::path& programDir) 
     return SettingOr(PLANDREL_RUNTIME_DIR, programDir);
 }
 
+bool NamesOwnFolders() {
+    for (const std::string_view setting : {PLANDREL_CONFIG_DIR, PLANDREL_LOG_DIR, PLANDREL_STATE_DIR, PLANDREL_RUNTIME_DIR})
+        if (!setting.empty()) return true;
+    return false;
+}
+
 }  // namespace plandrel

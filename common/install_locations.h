@@ -21,4 +21,7 @@ std::filesystem::path StateDirectory(const std::filesystem::path& programDir);
 // What lives only while the service runs (its control socket).
 std::filesystem::path RuntimeDirectory(const std::filesystem::path& programDir);
 
+// True for a distribution build: it names at least one folder of its own.
+bool NamesOwnFolders();
+
 }  // namespace plandrel

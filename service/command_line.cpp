@@ -47,7 +47,7 @@ int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup) {
     switch (action) {
     case CommandLineAction::Install: {
         std::string refusal;
-        const bool ok = InstallServiceUnit(setup.unitDirectory, setup.executable, *setup.manager, &refusal);
+        const bool ok = InstallServiceUnit(setup.unitDirectory, setup.executable, setup.unitKind, *setup.manager, &refusal);
         if (!refusal.empty()) setup.eventLog->LogEvent(EventError, kHostEventId, refusal);
         setup.eventLog->LogEvent(ok ? EventInformation : EventError, kHostEventId,
                                  displayName + strings.text(ok ? ServiceText::Installed : ServiceText::NotInstalled));

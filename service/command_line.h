@@ -8,10 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/systemd/service_unit.h"
+
 namespace plandrel {
 
 class AppEventLog;
-class ServiceManager;
 
 enum class CommandLineAction { RunService, Install, Uninstall, Invalid, List, ListJson, RunTask, Help, Version };
 
@@ -31,6 +32,7 @@ struct InstallerSetup {
     std::filesystem::path executable;  // absolute path of this program
     ServiceManager* manager = nullptr;
     AppEventLog* eventLog = nullptr;
+    ServiceUnitKind unitKind = ServiceUnitKind::Portable;  // the one of this build
 };
 
 // Carries out "-i", "-u" or the refusal of an invalid option, writes the outcome to the

@@ -203,7 +203,8 @@ int main(int argc, char** argv) {
         std::error_code error;
         auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
         if (error) executable = ProgramDirectory() / kServiceName;
-        return RunInstallerAction(action, {kSystemUnitDirectory, executable, &manager, &eventLog});
+        const ServiceUnitKind unitKind = NamesOwnFolders() ? ServiceUnitKind::Package : ServiceUnitKind::Portable;
+        return RunInstallerAction(action, {kSystemUnitDirectory, executable, &manager, &eventLog, unitKind});
     } catch (const std::exception& error) {
         return ReportStartError(eventLog, error);
     }

@@ -85,7 +85,7 @@ bool SystemctlServiceManager::Disable(const std::string& unit) { return RunSyste
 bool SystemctlServiceManager::Stop(const std::string& unit) { return RunSystemctl({"stop", unit}); }
 
 bool InstallServiceUnit(const std::filesystem::path& unitDirectory, const std::filesystem::path& executable,
-                        ServiceManager& manager, std::string* refusal) {
+                        ServiceUnitKind kind, ServiceManager& manager, std::string* refusal) {
     if (auto reason = UnitPathRefusal(executable)) {
         if (refusal) *refusal = std::move(*reason);
         return false;
@@ -94,7 +94,7 @@ bool InstallServiceUnit(const std::filesystem::path& unitDirectory, const std::f
     const auto temporary = unitDirectory / (std::string(kServiceUnitFile) + ".new");
     {
         std::ofstream out(temporary, std::ios::trunc);
-        out << ServiceUnitText(executable);
+        out << ServiceUnitText(executable, kind);
         out.close();
         if (!out) {
             std::error_code ignored;

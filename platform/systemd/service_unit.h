@@ -16,9 +16,10 @@ inline constexpr const char* kSystemUnitDirectory = "/etc/systemd/system";
 // restart on it: a broken config.xml stays broken until someone saves a new one.
 inline constexpr int kExitTaskListUnusable = 78;
 
-// Which installation a unit is for. `zorbex -i` writes the Portable one for its own folder.
-// The package ships the Package one: systemd makes the service's folders, and without a
+// Which installation a unit is for: a portable one keeps its files beside the program; a
+// distribution build (the package) has systemd make the service's folders, and without a
 // config.xml the unit is skipped instead of failing (a fresh install has none yet).
+// `zorbex -i` writes the kind of its own build, the package ships the Package one.
 enum class ServiceUnitKind { Portable, Package };
 
 // The unit text for the scheduler at `executable` (an absolute path that UnitPathRefusal
@@ -47,11 +48,11 @@ public:
     bool Stop(const std::string& unit) override;
 };
 
-// Writes the unit file (replacing an older one), reloads and enables it. A path the unit
-// cannot hold is refused before anything is written (the reason in *refusal); a unit that
-// systemd does not take (reload or enable fails) is removed again.
+// Writes the unit file of `kind` (replacing an older one), reloads and enables it. A path
+// the unit cannot hold is refused before anything is written (the reason in *refusal); a
+// unit that systemd does not take (reload or enable fails) is removed again.
 bool InstallServiceUnit(const std::filesystem::path& unitDirectory, const std::filesystem::path& executable,
-                        ServiceManager& manager, std::string* refusal = nullptr);
+                        ServiceUnitKind kind, ServiceManager& manager, std::string* refusal = nullptr);
 // Stops the service, disables the unit, removes its file and the account drop-in, and
 // reloads; false when there was no unit file or a step failed (the others still run).
 bool UninstallServiceUnit(const std::filesystem::path& unitDirectory, ServiceManager& manager);

@@ -60,8 +60,8 @@ TEST(CommandLine, OnlyExactDashIAndDashUAreCommands) {
 
 class InstallerTest : public ::testing::Test {
 protected:
-    int run(CommandLineAction action) {
-        return RunInstallerAction(action, {units_.path(), "/opt/plandrel/zorbex", &manager_, &log_});
+    int run(CommandLineAction action, ServiceUnitKind kind = ServiceUnitKind::Portable) {
+        return RunInstallerAction(action, {units_.path(), "/opt/plandrel/zorbex", &manager_, &log_, kind});
     }
     TempDir units_;
     RecordingManager manager_;
@@ -73,6 +73,14 @@ TEST_F(InstallerTest, InstallWritesTheUnitReloadsEnablesAndLogs105) {
     EXPECT_EQ(ReadFile(units_ / "zorbex.service"), ServiceUnitText("/opt/plandrel/zorbex"));
     EXPECT_EQ(manager_.calls, (std::vector<std::string>{"reload", "enable zorbex.service"}));
     EXPECT_EQ(log_.entries, (std::vector<EventEntry>{{4, 110, "Brisel plandrel wurde erfolgreich installiert"}}));
+}
+
+// Else `zorbex -i` on a packaged machine would shadow the package's unit with one that has
+// systemd make none of the service's folders: after the next boot there is no /run/plandrel,
+// so no control socket.
+TEST_F(InstallerTest, ADistributionBuildInstallsThePackagesUnit) {
+    EXPECT_EQ(run(CommandLineAction::Install, ServiceUnitKind::Package), 0);
+    EXPECT_EQ(ReadFile(units_ / "zorbex.service"), ServiceUnitText("/opt/plandrel/zorbex", ServiceUnitKind::Package));
 }
 
 TEST_F(InstallerTest, RefusedInstallLogs106) {

@@ -2,7 +2,7 @@
 # The Debian package on a freshly booted machine under a real systemd, logind and D-Bus:
 # installation, a start without and with a config.xml, log.xml and the journal, restarts
 # after a crash but not after status 78, reload and restart beside a running task, the
-# service panel of quenrow, removal and purge. One container for the whole sequence.
+# service panel of quenrow, `zorbex -i` beside the package's unit, removal and purge. One container for the whole sequence.
 #   package_test.sh <plandrel .deb> <panel_in_container program>
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -137,6 +137,15 @@ if [ -n "$panel" ]; then
     expect_true "and back to the built-in account" run_panel AccountChangeBackToLocalSystem
     expect_eq "systemctl show -p User" "" "$(unit_property User)"
 fi
+
+echo "== zorbex -i on the packaged machine writes the package's own unit"
+expect_true "zorbex -i succeeds" in_container zorbex -i
+expect_eq "/etc/systemd/system/zorbex.service is the packaged unit" "" \
+    "$(cmp "$root/lib/systemd/system/zorbex.service" "$root/etc/systemd/system/zorbex.service" 2>&1)"
+expect_true "the service restarts through it" in_container systemctl restart zorbex
+expect_within 10 "with its control socket in /run/plandrel" in_container test -S /run/plandrel/zorbex.sock
+expect_true "zorbex -u takes it away again" in_container zorbex -u
+expect_true "and the package's unit is enabled again" in_container systemctl enable zorbex
 
 echo "== a task list that cannot be loaded ends with 78, not restarted"
 write_config ""
