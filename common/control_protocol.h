@@ -23,6 +23,14 @@ namespace plandrel {
 
 inline constexpr const char* kControlSocketName = "zorbex.sock";
 
+// The last result of a task that started and has not (yet) failed.
+inline constexpr std::string_view kStartedResult = "started";
+
+// The errors of a closing reply.
+inline constexpr const char* kErrorNotAllowed = "not_allowed";
+inline constexpr const char* kErrorUnknownTask = "unknown_task";
+inline constexpr const char* kErrorBadRequest = "bad_request";
+
 struct TaskStatus {
     std::string name;
     std::string kind;      // the task list's word for the kind ("Standard Task", ...)
@@ -33,7 +41,7 @@ struct TaskStatus {
     std::optional<std::string> lastResult;
     std::optional<std::int64_t> pid;
 
-    bool failed() const { return lastResult && *lastResult != "started"; }
+    bool failed() const { return lastResult && *lastResult != kStartedResult; }
     bool operator==(const TaskStatus&) const = default;
 };
 
@@ -44,7 +52,7 @@ struct ControlRequest {
 
 struct ControlReply {
     bool ok = false;
-    std::string error;  // when not ok: "unknown_task", "not_allowed", "bad_request"
+    std::string error;  // when not ok: kErrorUnknownTask, kErrorNotAllowed, kErrorBadRequest
     std::int64_t count = 0;
 };
 

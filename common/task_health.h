@@ -12,12 +12,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/control_protocol.h"
 #include "common/string_table.h"
 
 namespace plandrel {
-
-// The result of an entry "Ausgeführt".
-inline constexpr std::string_view kStartedResult = "started";
 
 // The service's entry texts that tell a result, looked up once: a log of many thousand
 // entries is read through here.

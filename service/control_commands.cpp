@@ -65,7 +65,7 @@ int ListTasks(const ControlCommandSetup& setup, bool json) {
     const auto& strings = ServiceStrings();
     // JSON goes out as it came in.
     const ControlAnswer answer = AskService(setup.socketPath, {"list", {}}, std::chrono::seconds(5), json);
-    if (answer.refused || (answer.reply && !answer.reply->ok && answer.reply->error == "not_allowed")) {
+    if (answer.notAllowed()) {
         std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ControlNotPermitted).c_str());
         return kExitNotAllowed;
     }
@@ -90,7 +90,7 @@ int ListTasks(const ControlCommandSetup& setup, bool json) {
 int RunTaskNow(const ControlCommandSetup& setup, const std::string& name) {
     const auto& strings = ServiceStrings();
     const ControlAnswer answer = AskService(setup.socketPath, {"run", name});
-    if (answer.refused) {
+    if (answer.notAllowed()) {
         std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ControlNotPermitted).c_str());
         return kExitNotAllowed;
     }
@@ -105,10 +105,6 @@ int RunTaskNow(const ControlCommandSetup& setup, const std::string& name) {
     if (answer.reply->ok) {
         std::fprintf(setup.out, "%s\n", FillPlaceholders(strings.text(ServiceText::TaskStarted), {name}).c_str());
         return 0;
-    }
-    if (answer.reply->error == "not_allowed") {
-        std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ControlNotPermitted).c_str());
-        return kExitNotAllowed;
     }
     std::fprintf(setup.err, "%s\n", FillPlaceholders(strings.text(ServiceText::NoTaskWithName), {name}).c_str());
     return kExitNoSuchTask;

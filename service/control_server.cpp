@@ -110,7 +110,7 @@ void ControlServer::accept() {
         connections_[fd] = std::move(connection);
         const auto uid = PeerUid(fd);
         if (!uid || !PeerAllowed(*uid, ::geteuid())) {
-            reply(added, ReplyLine(ControlReply{false, "not_allowed", 0}));
+            reply(added, ReplyLine(ControlReply{false, kErrorNotAllowed, 0}));
             continue;
         }
         added.readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -140,7 +140,7 @@ void ControlServer::readFrom(int fd) {
             return;
         }
         if (connection.received.size() > kLongestRequest) {
-            reply(connection, ReplyLine(ControlReply{false, "bad_request", 0}));
+            reply(connection, ReplyLine(ControlReply{false, kErrorBadRequest, 0}));
             return;
         }
     }
@@ -151,7 +151,7 @@ void ControlServer::answer(Connection& connection, std::string_view line) {
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
     const auto request = ParseControlRequest(line);
     if (!request) {
-        reply(connection, ReplyLine(ControlReply{false, "bad_request", 0}));
+        reply(connection, ReplyLine(ControlReply{false, kErrorBadRequest, 0}));
     } else if (request->command == "list") {
         const auto tasks = handlers_.list ? handlers_.list() : std::vector<TaskStatus>{};
         std::string out = ToJsonLines(tasks);
@@ -159,7 +159,7 @@ void ControlServer::answer(Connection& connection, std::string_view line) {
         reply(connection, std::move(out));
     } else {
         const bool started = handlers_.run && handlers_.run(request->name);
-        reply(connection, ReplyLine(started ? ControlReply{true, {}, 0} : ControlReply{false, "unknown_task", 0}));
+        reply(connection, ReplyLine(started ? ControlReply{true, {}, 0} : ControlReply{false, kErrorUnknownTask, 0}));
     }
 }
 

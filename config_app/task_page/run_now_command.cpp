@@ -28,11 +28,11 @@ constexpr std::chrono::milliseconds kLookAgainAfterRun{400};
 
 std::optional<QString> RunRefusalText(const QString& task, const ControlAnswer& answer) {
     if (answer.reply && answer.reply->ok) return std::nullopt;
-    if (answer.refused || (answer.reply && answer.reply->error == "not_allowed"))
+    if (answer.notAllowed())
         return S(ConfigText::RunNowRefused).arg(task, S(ConfigText::RunNowNotPermitted));
     if (!answer.reached) return S(ConfigText::RunNowNeedsService);
     if (!answer.reply) return S(ConfigText::RunNowNoAnswer).arg(task);
-    if (answer.reply->error == "unknown_task") return S(ConfigText::RunNowUnknownTask).arg(task);
+    if (answer.reply->error == kErrorUnknownTask) return S(ConfigText::RunNowUnknownTask).arg(task);
     return S(ConfigText::RunNowRefused)
         .arg(task, S(ConfigText::RunNowBadRequest).arg(QString::fromStdString(answer.reply->error)));
 }

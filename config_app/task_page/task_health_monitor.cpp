@@ -51,7 +51,7 @@ void TaskHealthMonitor::refresh() {
 
 void TaskHealthMonitor::takeAnswer(const ControlAnswer& answer) {
     fromService_.clear();
-    if (answer.refused || (answer.reply && answer.reply->error == "not_allowed")) {
+    if (answer.notAllowed()) {
         link_ = Link::NotAllowed;
     } else if (answer.reply && answer.reply->ok) {
         link_ = Link::Connected;

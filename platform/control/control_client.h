@@ -19,6 +19,9 @@ struct ControlAnswer {
     std::vector<TaskStatus> tasks;  // the task objects of a "list"
     std::string taskLines;  // instead, when asked for them as they came, each ended by a line break
     std::optional<ControlReply> reply;  // the closing reply; none: the answer broke off
+
+    // This caller may not ask: the socket refused it, or the service said so.
+    bool notAllowed() const { return refused || (reply && !reply->ok && reply->error == kErrorNotAllowed); }
 };
 
 // `rawTaskLines`: task objects are kept as the lines they came in, not parsed.
