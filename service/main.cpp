@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/config_names.h"
 #include "common/control_protocol.h"
 #include "common/event_log.h"
 #include "common/install_locations.h"
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
             const auto programDirectory = ProgramDirectory();
             SystemClock clock;
             const ControlCommandSetup control{RuntimeDirectory(programDirectory) / kControlSocketName,
-                                              ConfigDirectory(programDirectory) / "config.xml", &clock};
+                                              ConfigDirectory(programDirectory) / config_names::kFileName, &clock};
             if (action == CommandLineAction::RunTask) return RunTaskNow(control, command.taskName);
             return ListTasks(control, action == CommandLineAction::ListJson);
         }

@@ -104,8 +104,10 @@ bool ServiceHost::Start() {
 void ServiceHost::catchUp() {
     if (setup_.stateFile.empty()) return;
     startState_ = LoadStartState(setup_.stateFile);
+    // A reload starts afresh: a task may have lost its switch or be gone.
+    catchUpNames_.clear();
     for (const ConfigTask& record : Scheduler->Tasks())
-        if (record.catchUp) catchUpNames_.insert(record.name);
+        if (MakesUpMissedStarts(record)) catchUpNames_.insert(record.name);
     for (const int index : TasksToCatchUp(Scheduler->Tasks(), setup_.clock->Now(), startState_)) {
         if (!Scheduler) return;  // a stop while one ran
         const std::string name = Scheduler->Tasks()[static_cast<std::size_t>(index)].name;

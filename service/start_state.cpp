@@ -45,13 +45,17 @@ std::int64_t LocalDayOf(std::time_t when) {
     return static_cast<std::int64_t>(timegm(&local)) / 86400;
 }
 
+bool MakesUpMissedStarts(const ConfigTask& task) {
+    return task.catchUp && (task.flag == FlagStart || task.flag == (FlagStart | FlagDays));
+}
+
 std::vector<int> TasksToCatchUp(const TaskTable& tasks, const LocalMoment& now, const StartState& state) {
     std::vector<int> due;
     std::set<std::string> taken;
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         const ConfigTask& record = tasks[i];
-        if (!record.catchUp || !AlreadyDueBeforeStart(record, now)) continue;
-        if ((record.flag & FlagDays) && !record.days[static_cast<std::size_t>(now.weekday)]) continue;
+        if (!MakesUpMissedStarts(record) || !AlreadyDueBeforeStart(record, now)) continue;
+        if (record.hasDays() && !record.days[static_cast<std::size_t>(now.weekday)]) continue;
         const auto last = state.find(record.name);
         if (last != state.end() && LocalDayOf(last->second) >= now.day) continue;
         if (!taken.insert(record.name).second) continue;

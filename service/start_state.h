@@ -22,9 +22,13 @@ using StartState = std::map<std::string, std::time_t>;
 StartState LoadStartState(const std::filesystem::path& file);
 bool SaveStartState(const std::filesystem::path& file, const StartState& state);
 
-// The indices of the tasks to make up at a service start at `now`: start-time tasks
-// (flags 2 and 10) with catch-up on, whose start time today has passed (on a chosen day
-// for flag 10) and that have not started today. A name is made up once.
+// Whether a missed start of `task` can be made up: catch-up is on and it is a start-time
+// task (flag 2 or 10). Only such tasks have their starts kept.
+bool MakesUpMissedStarts(const ConfigTask& task);
+
+// The indices of the tasks to make up at a service start at `now`: those that make up
+// missed starts, whose start time today has passed (on a chosen day for flag 10) and that
+// have not started today. A name is made up once.
 std::vector<int> TasksToCatchUp(const TaskTable& tasks, const LocalMoment& now, const StartState& state);
 
 // The local day (days since 1970-01-01, as LocalMoment counts them) of `when`.

@@ -250,6 +250,20 @@ TEST_F(ZorbexTaskResult, AMissedStartTimeIsMadeUpOnceAfterTheServiceStart) {
     EXPECT_EQ(ReadFile(folder / "caught"), ".\n");
 }
 
+// The switch counts only for start-time tasks: on an interval task it must not have every
+// start rewrite zorbex.state.
+TEST_F(ZorbexTaskResult, TheCatchUpSwitchOfAnIntervalTaskKeepsNoState) {
+    auto sink = startSink();
+    ASSERT_TRUE(sink);
+    const auto mark = script("mark", "echo . >> \"$1\"");
+    const std::string frequent = Task("Oft", mark.string(), (folder / "runs").string(), 0, 1, 1);
+    configure(*sink, frequent.substr(0, frequent.size() - 7) + "<catch_up>1</catch_up></task>");
+    ServiceRun run(install_.path());
+    EXPECT_TRUE(WaitFor([&] { return entriesOf("Oft").size() >= 3; }, 20s)) << ReadFile(install_ / "stderr.txt");
+    stop(run);
+    EXPECT_FALSE(std::filesystem::exists(install_ / "zorbex.state")) << ReadFile(install_ / "zorbex.state");
+}
+
 // RSS of a process in kB.
 long ResidentKb(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
