@@ -5,17 +5,13 @@
 #include <QDBusVariant>
 
 #include "platform/systemd/service_state_name.h"
+#include "platform/systemd/systemd_bus_names.h"
 
 namespace plandrel {
 
 namespace {
 
-const QString kSystemd = QStringLiteral("org.freedesktop.systemd1");
-const QString kManagerPath = QStringLiteral("/org/freedesktop/systemd1");
-const QString kManagerInterface = QStringLiteral("org.freedesktop.systemd1.Manager");
-const QString kUnitInterface = QStringLiteral("org.freedesktop.systemd1.Unit");
-const QString kServiceInterface = QStringLiteral("org.freedesktop.systemd1.Service");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+using namespace systemd_bus;
 
 // Queries answer at once; requests may wait for the user to answer polkit's prompt.
 constexpr int kQueryTimeoutMs = 10'000;
@@ -38,7 +34,7 @@ SystemdServiceManager::SystemdServiceManager(QDBusConnection bus) : bus_(std::mo
 ServiceRequestResult SystemdServiceManager::CallManager(const QString& method,
                                                         const QVariantList& arguments) {
     if (!bus_.isConnected()) return ServiceRequestResult::noBus(bus_.lastError());
-    QDBusMessage call = QDBusMessage::createMethodCall(kSystemd, kManagerPath, kManagerInterface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface, method);
     call.setArguments(arguments);
     call.setInteractiveAuthorizationAllowed(true);
     return ServiceRequestResult::fromError(ErrorOf(bus_.call(call, QDBus::Block, kRequestTimeoutMs)));
@@ -68,7 +64,7 @@ bool SystemdServiceManager::CanReload(const std::string& unit) {
 
 ServiceRequestResult SystemdServiceManager::Ping() {
     if (!bus_.isConnected()) return ServiceRequestResult::noBus(bus_.lastError());
-    const QDBusMessage call = QDBusMessage::createMethodCall(kSystemd, kManagerPath,
+    const QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath,
                                                              QStringLiteral("org.freedesktop.DBus.Peer"),
                                                              QStringLiteral("Ping"));
     return ServiceRequestResult::fromError(ErrorOf(bus_.call(call, QDBus::Block, kQueryTimeoutMs)));
@@ -79,7 +75,7 @@ SystemdServiceManager::UnitObject SystemdServiceManager::LoadUnit(const std::str
     // LoadUnit, unlike GetUnit, also finds an installed unit that systemd has not kept
     // in memory because nothing referred to it; for a name without a unit file it still
     // answers, with LoadState "not-found".
-    QDBusMessage call = QDBusMessage::createMethodCall(kSystemd, kManagerPath, kManagerInterface,
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface,
                                                        QStringLiteral("LoadUnit"));
     call.setArguments({QString::fromStdString(unit)});
     const QDBusMessage reply = bus_.call(call, QDBus::Block, kQueryTimeoutMs);
@@ -102,7 +98,7 @@ ServiceRequestResult SystemdServiceManager::FindUnit(const std::string& unit) { 
 
 QDBusMessage SystemdServiceManager::ReadProperty(const QString& path, const QString& interface,
                                                  const QString& name) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kSystemd, path, kProperties, QStringLiteral("Get"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, kProperties, QStringLiteral("Get"));
     call.setArguments({interface, name});
     return bus_.call(call, QDBus::Block, kQueryTimeoutMs);
 }

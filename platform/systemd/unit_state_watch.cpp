@@ -3,16 +3,11 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 
+#include "platform/systemd/systemd_bus_names.h"
+
 namespace plandrel {
 
-namespace {
-
-const QString kSystemd = QStringLiteral("org.freedesktop.systemd1");
-const QString kManagerPath = QStringLiteral("/org/freedesktop/systemd1");
-const QString kManagerInterface = QStringLiteral("org.freedesktop.systemd1.Manager");
-const QString kUnitInterface = QStringLiteral("org.freedesktop.systemd1.Unit");
-
-}  // namespace
+using namespace systemd_bus;
 
 QString UnitStateWatch::UnitObjectPath(const QString& unit) {
     // systemd's bus label: every byte but [A-Za-z0-9] becomes _xx.
@@ -30,12 +25,12 @@ QString UnitStateWatch::UnitObjectPath(const QString& unit) {
 UnitStateWatch::UnitStateWatch(QDBusConnection bus, const QString& unit, QObject* parent)
     : QObject(parent), bus_(std::move(bus)) {
     if (!bus_.isConnected()) return;
-    watching_ = bus_.connect(kSystemd, UnitObjectPath(unit), QStringLiteral("org.freedesktop.DBus.Properties"),
+    watching_ = bus_.connect(kService, UnitObjectPath(unit), kProperties,
                              QStringLiteral("PropertiesChanged"), this,
                              SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
     // Fire and forget: without the subscription systemd keeps its unit signals to itself;
     // a refusal leaves the panel as it was before, correct at every click.
-    bus_.asyncCall(QDBusMessage::createMethodCall(kSystemd, kManagerPath, kManagerInterface, QStringLiteral("Subscribe")));
+    bus_.asyncCall(QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface, QStringLiteral("Subscribe")));
 }
 
 void UnitStateWatch::onPropertiesChanged(const QString& interface, const QVariantMap& changed,
