@@ -26,6 +26,9 @@ inline constexpr const char* kControlSocketName = "zorbex.sock";
 // The last result of a task that started and has not (yet) failed.
 inline constexpr std::string_view kStartedResult = "started";
 
+// A last result that tells of a failure: any but kStartedResult.
+inline bool IsFailedResult(const std::optional<std::string>& result) { return result && *result != kStartedResult; }
+
 // The errors of a closing reply.
 inline constexpr const char* kErrorNotAllowed = "not_allowed";
 inline constexpr const char* kErrorUnknownTask = "unknown_task";
@@ -41,7 +44,7 @@ struct TaskStatus {
     std::optional<std::string> lastResult;
     std::optional<std::int64_t> pid;
 
-    bool failed() const { return lastResult && *lastResult != kStartedResult; }
+    bool failed() const { return IsFailedResult(lastResult); }
     bool operator==(const TaskStatus&) const = default;
 };
 

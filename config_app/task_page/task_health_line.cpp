@@ -9,7 +9,7 @@
 
 namespace plandrel {
 
-bool TaskHealthLine::failed() const { return lastResult && *lastResult != kStartedResult; }
+bool TaskHealthLine::failed() const { return IsFailedResult(lastResult); }
 
 TaskHealthLine LineOfStatus(const TaskStatus& status) {
     TaskHealthLine line;
