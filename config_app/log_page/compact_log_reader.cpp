@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/event_log_lock.h"
+#include "common/unique_fd.h"
 
 namespace plandrel {
 
@@ -38,18 +39,6 @@ std::size_t FieldAt(std::string_view name) {
     const std::size_t field = name[0] == 't' ? 0 : name[0] == 's' ? 1 : name[0] == 'm' ? 2 : 3;
     return field < 3 && Starts(name, kFieldNames[field]) ? field : 3;
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 void AppendUtf8(std::uint32_t code, std::string& out) {
     if (code < 0x80) {
@@ -261,7 +250,7 @@ std::optional<LogReading> ReadCompactLog(const std::filesystem::path& logFile) {
         EventLogLock::Acquire(logFile, EventLogLock::Mode::Shared, kLockPatience, &lockError);
     // Someone is changing the log right now: nothing to show until the next tick.
     if (!lock && lockError.ends_with("held by another program")) return LogReading{};
-    const Fd fd(::open(logFile.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd fd(::open(logFile.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0) return LogReading{};
     const auto size = static_cast<std::uint64_t>(status.st_size);

@@ -7,25 +7,12 @@
 #include <cerrno>
 #include <string>
 
+#include "common/unique_fd.h"
 #include "common/unix_socket_address.h"
 
 namespace plandrel {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -51,7 +38,7 @@ ControlAnswer AskService(const std::filesystem::path& socketPath, const ControlR
     const std::optional<sockaddr_un> address = UnixSocketAddress(socketPath);
     if (!address) return answer;
 
-    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) return answer;
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
         answer.refused = errno == EACCES || errno == EPERM;
