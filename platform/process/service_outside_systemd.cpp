@@ -11,6 +11,7 @@
 #include "common/control_protocol.h"
 #include "common/install_locations.h"
 #include "common/unix_socket_address.h"
+#include "platform/systemd/service_unit.h"
 
 namespace plandrel {
 
@@ -42,7 +43,7 @@ bool PidFileNamesService(const std::filesystem::path& pidFile) {
     const auto process = static_cast<pid_t>(pid);
     // EPERM: alive, but another user's (root's) process.
     if (::kill(process, 0) != 0 && errno != EPERM) return false;
-    return ProgramNameOf(process) == "zorbex";
+    return ProgramNameOf(process) == kServiceName;
 }
 
 }  // namespace
