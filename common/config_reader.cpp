@@ -236,28 +236,31 @@ public:
     }
 
     void text(std::string_view name, std::string& field) {
-        const xml::Node node = base_.selectSingleNode(name);
-        if (node.isNothing()) {
-            problems_.push_back({ReadFault::Missing, joined(basePath_, name), {}, {}, 0});
-            return;
-        }
-        field = node.text();
+        if (auto found = value(name)) field = std::move(*found);
     }
 
     template <typename T>
     void convert(std::string_view name, std::optional<T> (*parse)(std::string_view), T& field) {
-        std::string value;
-        const std::size_t before = problems_.size();
-        text(name, value);
-        if (problems_.size() != before) return;
-        if (const auto parsed = parse(value)) {
+        const auto found = value(name);
+        if (!found) return;
+        if (const auto parsed = parse(*found)) {
             field = *parsed;
         } else {
-            problems_.push_back({ReadFault::Invalid, joined(basePath_, name), value, {}, 0});
+            problems_.push_back({ReadFault::Invalid, joined(basePath_, name), *found, {}, 0});
         }
     }
 
 private:
+    // The text of `name` below the base; nothing, with its problem listed, when it is missing.
+    std::optional<std::string> value(std::string_view name) {
+        const xml::Node node = base_.selectSingleNode(name);
+        if (node.isNothing()) {
+            problems_.push_back({ReadFault::Missing, joined(basePath_, name), {}, {}, 0});
+            return std::nullopt;
+        }
+        return node.text();
+    }
+
     const xml::Document& doc_;
     std::vector<ReadProblem>& problems_;
     xml::Node base_;
