@@ -165,6 +165,11 @@ TEST_F(ZorbexTaskResult, TheOpenersVerdictIsTheOutcomeOfADocumentTask) {
             << mail.body;
 }
 
+// `task` (an element "<task>...</task>") with `extra` elements added at its end.
+std::string WithElements(const std::string& task, const std::string& extra) {
+    return task.substr(0, task.size() - std::string_view("</task>").size()) + extra + "</task>";
+}
+
 // A task element with the optional switches, start time 00:00:00 (flag 2).
 std::string StartTimeTask(const std::string& name, const std::string& exe, const std::string& param,
                           const std::string& extra) {
@@ -196,8 +201,8 @@ TEST_F(ZorbexTaskResult, OverlappingStartsAreSkippedWithoutAlert) {
     auto sink = startSink();
     ASSERT_TRUE(sink);
     const auto slow = script("slow", "echo . >> \"$1\"; sleep 3");
-    const std::string guarded = Task("Langsam", slow.string(), (folder / "runs").string(), 0, 1, 1);
-    configure(*sink, guarded.substr(0, guarded.size() - 7) + "<no_overlap>1</no_overlap></task>");
+    configure(*sink, WithElements(Task("Langsam", slow.string(), (folder / "runs").string(), 0, 1, 1),
+                                  "<no_overlap>1</no_overlap>"));
     ServiceRun run(install_.path());
     const std::string skipped = "Der Task wurde nicht gestartet, da er noch läuft.";
     EXPECT_TRUE(WaitFor([&] { const auto e = entriesOf("Langsam"); return std::count(e.begin(), e.end(), skipped) >= 3; }, 20s))
@@ -256,8 +261,7 @@ TEST_F(ZorbexTaskResult, TheCatchUpSwitchOfAnIntervalTaskKeepsNoState) {
     auto sink = startSink();
     ASSERT_TRUE(sink);
     const auto mark = script("mark", "echo . >> \"$1\"");
-    const std::string frequent = Task("Oft", mark.string(), (folder / "runs").string(), 0, 1, 1);
-    configure(*sink, frequent.substr(0, frequent.size() - 7) + "<catch_up>1</catch_up></task>");
+    configure(*sink, WithElements(Task("Oft", mark.string(), (folder / "runs").string(), 0, 1, 1), "<catch_up>1</catch_up>"));
     ServiceRun run(install_.path());
     EXPECT_TRUE(WaitFor([&] { return entriesOf("Oft").size() >= 3; }, 20s)) << ReadFile(install_ / "stderr.txt");
     stop(run);
