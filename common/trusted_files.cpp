@@ -34,12 +34,12 @@ std::string UntrustedReason(const std::filesystem::path& path, const std::vector
     return {};
 }
 
-std::vector<std::string> UntrustedProgramFiles(const std::filesystem::path& programDirectory,
-                                               const std::vector<uid_t>& owners) {
+std::vector<std::string> UntrustedSettingsFiles(const std::filesystem::path& settingsDirectory,
+                                                const std::vector<uid_t>& owners) {
     std::vector<std::string> reasons;
     const std::filesystem::path checked[] = {
-        programDirectory / config_names::kFileName, programDirectory / kSshTransportFileName,
-        programDirectory / kPassPhraseFileName, programDirectory};
+        settingsDirectory / config_names::kFileName, settingsDirectory / kSshTransportFileName,
+        settingsDirectory / kPassPhraseFileName, settingsDirectory};
     for (const auto& path : checked)
         if (std::string reason = UntrustedReason(path, owners); !reason.empty()) reasons.push_back(std::move(reason));
     return reasons;

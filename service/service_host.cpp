@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "common/install_locations.h"
 #include "common/string_table.h"
 #include "common/trusted_files.h"
 #include "resources/service_text.h"
@@ -62,14 +63,21 @@ ServiceHost::~ServiceHost() { setup_.clock->OnClockSet({}); }
 
 bool ServiceHost::Stopping() const { return stopped_ || (setup_.stopSeen && setup_.stopSeen()); }
 
+std::vector<std::string> ServiceHost::untrustedSettings() const {
+    return UntrustedSettingsFiles(ConfigDirectory(setup_.programDirectory), {0, ::geteuid()});
+}
+
+void ServiceHost::reportLoadError(const std::string& message) {
+    setup_.eventLog->LogEvent(EventError, kListLoadEventId, message);
+    setup_.writeLog(kLoadErrorSource, message);
+}
+
 bool ServiceHost::Start() {
     stopped_ = false;
-    if (const auto untrusted = UntrustedProgramFiles(setup_.programDirectory, {0, ::geteuid()}); !untrusted.empty()) {
+    if (const auto untrusted = untrustedSettings(); !untrusted.empty()) {
         // Settings someone else could have written are not run, as a task list that
         // cannot be loaded: error entry, journal, the status that prevents a restart.
-        const std::string message = "Der Dienst wurde nicht gestartet. " + UntrustedFilesMessage(untrusted);
-        setup_.eventLog->LogEvent(EventError, kListLoadEventId, message);
-        setup_.writeLog(kLoadErrorSource, message);
+        reportLoadError(ServiceStrings().text(ServiceText::ServiceNotStarted) + UntrustedFilesMessage(untrusted));
         return false;
     }
     TaskSchedulerSetup schedulerSetup;
@@ -142,6 +150,12 @@ void ServiceHost::StopScheduling() {
 }
 
 bool ServiceHost::Reload() {
+    // Settings that someone else could have changed since the start are not taken: the
+    // trusted task list goes on as it was, and the reason is in both logs.
+    if (const auto untrusted = untrustedSettings(); !untrusted.empty()) {
+        reportLoadError(ServiceStrings().text(ServiceText::SettingsNotReloaded) + UntrustedFilesMessage(untrusted));
+        return true;
+    }
     // The programs started before go on running (KillMode=process); how they end is
     // still logged and mailed.
     StopScheduling();
@@ -193,8 +207,7 @@ void ServiceHost::ChildrenExited(const std::vector<ChildExit>& exits) {
 }
 
 void ServiceHost::Scheduler_ListLoadErr(const std::string& errMsg) {
-    setup_.eventLog->LogEvent(EventError, kListLoadEventId, errMsg);
-    setup_.writeLog(kLoadErrorSource, errMsg);
+    reportLoadError(errMsg);
     emit stopRequested();
 }
 

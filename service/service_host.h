@@ -78,6 +78,8 @@ public:
     // The reload request (systemctl reload): a stop and a start as a restart would do
     // them, in the same process, so programs that tasks started stay its children. False
     // when the new task list could not be loaded: the service must end as after a start.
+    // Settings that are no longer trusted are refused before anything stops: the running
+    // task list stays (true), the reason is logged.
     bool Reload();
     bool IsRunning() const { return Scheduler != nullptr; }
 
@@ -100,6 +102,10 @@ signals:
 
 private:
     void Scheduler_ListLoadErr(const std::string& errMsg);
+    // Why the settings folder or a file in it is not trusted; empty when all are.
+    std::vector<std::string> untrustedSettings() const;
+    // A settings problem, in the journal and log.xml.
+    void reportLoadError(const std::string& message);
     // Every log.xml entry passes here first: it tells how its task fared.
     void noteEntry(const std::string& source, const std::string& message);
     void catchUp();

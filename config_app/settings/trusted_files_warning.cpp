@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "common/install_locations.h"
 #include "common/trusted_files.h"
 #include "config_app/main_window/main_window.h"
 #include "config_app/widgets/user_dialogs.h"
@@ -11,7 +12,7 @@ namespace plandrel {
 void WarnAboutUntrustedFiles(MainWindow& window) {
     // The program cannot know the service account without asking systemd; the account it
     // runs as stands in for it (root, or the service account when started as that).
-    const auto reasons = UntrustedProgramFiles(window.programDirectory(), {0, ::geteuid()});
+    const auto reasons = UntrustedSettingsFiles(ConfigDirectory(window.programDirectory()), {0, ::geteuid()});
     if (reasons.empty()) return;
     const std::string text = "Der Dienst wird diese Einstellungen nicht ausführen. " + UntrustedFilesMessage(reasons);
     window.dialogs().message(&window, QString::fromStdString(text), MsgIcon::Error, MsgButtons::Ok);

@@ -33,7 +33,7 @@ TEST(TrustedFiles, GroupOrOtherWritableFilesAndFolderAreNamed) {
         TempDir dir;
         const auto file = dir.write(c.file, "x");
         ::chmod(file.c_str(), c.mode);
-        const auto reasons = UntrustedProgramFiles(dir.path(), {0, ::geteuid()});
+        const auto reasons = UntrustedSettingsFiles(dir.path(), {0, ::geteuid()});
         if (*c.reason == '\0') {
             EXPECT_TRUE(reasons.empty()) << c.file << " " << std::oct << c.mode;
         } else {
@@ -44,9 +44,9 @@ TEST(TrustedFiles, GroupOrOtherWritableFilesAndFolderAreNamed) {
 
     TempDir open;
     ::chmod(open.path().c_str(), 01777);  // sticky does not help: files could be swapped in
-    EXPECT_EQ(UntrustedProgramFiles(open.path(), {0, ::geteuid()}),
+    EXPECT_EQ(UntrustedSettingsFiles(open.path(), {0, ::geteuid()}),
               std::vector<std::string>{"\"" + open.path().string() + "\" ist für Gruppe oder andere beschreibbar"});
-    EXPECT_TRUE(UntrustedProgramFiles(open.path() / "missing", {0}).empty());
+    EXPECT_TRUE(UntrustedSettingsFiles(open.path() / "missing", {0}).empty());
 }
 
 TEST(TrustedFiles, OwnedByNeitherRootNorTheServiceAccount) {
@@ -55,11 +55,11 @@ TEST(TrustedFiles, OwnedByNeitherRootNorTheServiceAccount) {
     TempDir dir;
     const auto file = dir.write("config.xml", "x");
     ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    EXPECT_EQ(UntrustedProgramFiles(dir.path(), {0}),
+    EXPECT_EQ(UntrustedSettingsFiles(dir.path(), {0}),
               std::vector<std::string>{"\"" + file.string() + "\" gehört \"nobody\", weder root noch dem Dienstkonto"});
     // The service running as nobody accepts its own file.
-    EXPECT_TRUE(UntrustedProgramFiles(dir.path(), {0, nobody->pw_uid}).empty());
-    const std::string message = UntrustedFilesMessage(UntrustedProgramFiles(dir.path(), {0}));
+    EXPECT_TRUE(UntrustedSettingsFiles(dir.path(), {0, nobody->pw_uid}).empty());
+    const std::string message = UntrustedFilesMessage(UntrustedSettingsFiles(dir.path(), {0}));
     EXPECT_EQ(message.find('\n'), std::string::npos);
     EXPECT_NE(message.find("chmod go-w"), std::string::npos);
 }

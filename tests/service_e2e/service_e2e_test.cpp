@@ -121,6 +121,40 @@ TEST_F(ServiceEndToEnd, SettingsOthersCanChangeAreRefusedWithStatus78) {
     EXPECT_FALSE(std::filesystem::exists(marks));
 }
 
+// A reload of settings that became writable by others keeps the trusted task list running.
+TEST_F(ServiceEndToEnd, SighupWithSettingsOthersCanChangeKeepsTheRunningTasks) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the refusal is checked for a service run by root";
+    const auto marks = work_ / "marks";
+    const auto intruded = work_ / "intruded";
+    const auto mark = work_.write("mark.sh", "#!/bin/sh\necho run >> \"$1\"\n");
+    std::filesystem::permissions(mark, std::filesystem::perms(0755));
+    install_.write("config.xml", Config(Task("Mark", mark.string(), marks.string(), 0, 1, 1)));
+    ServiceRun run(install_.path());
+    const auto log = install_ / "log.xml";
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(marks).empty(); }, 20s)) << ReadFile(install_ / "stderr.txt");
+
+    install_.write("config.xml", Config(Task("Intruder", "/usr/bin/touch", intruded.string(), 0, 1, 1)));
+    std::filesystem::permissions(install_ / "config.xml", std::filesystem::perms(0666));
+    ASSERT_EQ(::kill(run.pid(), SIGHUP), 0);
+    const std::string refusal = "Plandrel|Die Einstellungen wurden nicht neu geladen, die bisherigen Tasks laufen weiter. "
+                                "Nur root und das Dienstkonto dürfen die Einstellungen des Dienstes ändern können: \"" +
+                                (install_ / "config.xml").string() + "\" ist für Gruppe oder andere beschreibbar";
+    auto refused = [&] {
+        const auto entries = LogEntries(log);
+        return std::any_of(entries.begin(), entries.end(), [&](const std::string& e) { return e.rfind(refusal, 0) == 0; });
+    };
+    ASSERT_TRUE(WaitFor(refused, 20s)) << ReadFile(install_ / "stderr.txt");
+    // Two more runs of the old task: the new one would have run by then.
+    const std::size_t runsAtRefusal = ReadFile(marks).size();
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(marks).size() >= runsAtRefusal + 2 * 4; }, 20s));
+    EXPECT_FALSE(std::filesystem::exists(intruded));
+    EXPECT_EQ(run.wait(0s), -1) << "the process goes on";
+    const auto entries = LogEntries(log);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "zorbex| [plandrel Dienst gestopt]"), 0) << "nothing was stopped";
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    EXPECT_EQ(run.wait(20s), 0);
+}
+
 TEST_F(ServiceEndToEnd, UnusableMailSettingsAreLoggedAndStopTheStartedService) {
     const std::string tasks = Task("Mark", "/bin/true", "", 0, 1, 3600);
     install_.write("config.xml",

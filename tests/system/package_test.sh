@@ -2,7 +2,8 @@
 # The Debian package on a freshly booted machine under a real systemd, logind and D-Bus:
 # installation, a start without and with a config.xml, log.xml and the journal, restarts
 # after a crash but not after status 78, reload and restart beside a running task, the
-# service panel of quenrow, `zorbex -i` beside the package's unit, removal and purge. One container for the whole sequence.
+# service panel of quenrow, `zorbex -i` beside the package's unit, settings that others could
+# change (refused at start and reload), removal and purge. One container for the whole sequence.
 #   package_test.sh <plandrel .deb> <panel_in_container program>
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -155,6 +156,40 @@ expect_eq "with status 78" 78 "$(unit_property ExecMainStatus)"
 expect_eq "and no restart is pending" failed "$(unit_property SubState)"
 expect_eq "the reason is in log.xml" 1 \
     "$(log_count "Plandrel|Der Dienst konnte nicht gestartet werden, da die Task Liste leer ist.")"
+
+echo "== settings in /etc/plandrel that others could change are not run"
+write_config "$mark_task"
+in_container systemctl reset-failed zorbex
+expect_true "the service runs with trusted settings" in_container systemctl start zorbex
+entry_count() { log_entries | grep -cF "$1"; }
+not_reloaded="Plandrel|Die Einstellungen wurden nicht neu geladen, die bisherigen Tasks laufen weiter."
+not_started="Plandrel|Der Dienst wurde nicht gestartet."
+intruder_task=$(task_xml Intruder /usr/bin/touch /var/lib/plandrel/intruded 0 1)
+intruder_listed() { in_container zorbex --list 2>/dev/null | grep -q '^Intruder '; }
+# untrusted_variant WHAT MAKE-UNTRUSTED MAKE-TRUSTED: a reload keeps the running list, a start ends with 78.
+untrusted_variant() {
+    local what=$1 reloads_before starts_before
+    reloads_before=$(entry_count "$not_reloaded")
+    starts_before=$(entry_count "$not_started")
+    write_config "$mark_task$intruder_task"
+    eval "$2"
+    expect_true "$what: systemctl reload is answered" in_container systemctl reload zorbex
+    reload_refused() { [ "$(entry_count "$not_reloaded")" -gt "$reloads_before" ]; }
+    expect_within 10 "$what: the reload is refused in log.xml" reload_refused
+    expect_eq "$what: the service stays active" active "$(unit_property ActiveState)"
+    expect_true "$what: the new task is not in its list" test "$(intruder_listed && echo listed)" = ""
+    in_container systemctl restart zorbex 2>/dev/null
+    expect_eq "$what: a start fails" failed "$(unit_property ActiveState)"
+    expect_eq "$what: with status 78" 78 "$(unit_property ExecMainStatus)"
+    expect_eq "$what: the reason is in log.xml" $((starts_before + 1)) "$(entry_count "$not_started")"
+    expect_true "$what: the task it names never ran" test ! -e "$root/var/lib/plandrel/intruded"
+    eval "$3"
+    write_config "$mark_task"
+    in_container systemctl reset-failed zorbex
+    expect_true "$what: trusted again, the service starts" in_container systemctl start zorbex
+}
+untrusted_variant "/etc/plandrel 0777" 'chmod 0777 "$root/etc/plandrel"' 'chmod 0755 "$root/etc/plandrel"'
+untrusted_variant "config.xml owned by nobody" 'in_container chown nobody /etc/plandrel/config.xml' ':'
 
 echo "== removal"
 write_config "$mark_task"
