@@ -3,16 +3,14 @@
 // an alert mail for every failure. It neither arms nor disarms timers.
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "platform/process/program_launcher.h"
 #include "service/dispatch/task_actions.h"
+#include "service/results/log_writer.h"
 #include "common/config_model.h"
 
 namespace plandrel {
-
-using LogWriter = std::function<void(const std::string& source, const std::string& message)>;
 
 class ProgramRuns;
 

@@ -16,7 +16,7 @@
 #include <filesystem>
 
 #include "common/event_log.h"
-#include "service/dispatch/task_dispatcher.h"
+#include "service/results/log_writer.h"
 
 namespace plandrel {
 
