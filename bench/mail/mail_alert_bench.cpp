@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "platform/mail/curl_mailer.h"
-#include "service/mail_sending.h"
+#include "service/mail/mail_sending.h"
 #include "smtp_sink_process.h"
 #include "tests/common/temp_dir.h"
 

@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "service/task_dispatcher.h"
-#include "service/task_index.h"
-#include "service/unavailable_task_actions.h"
+#include "service/dispatch/task_dispatcher.h"
+#include "service/schedule/task_index.h"
+#include "service/dispatch/unavailable_task_actions.h"
 #include "smtp_sink_process.h"
 #include "tests/common/service_run.h"
 #include "tests/shutdown/hanging_ssh_client.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/mail/curl_mailer.h"
-#include "service/mail_sending.h"
+#include "service/mail/mail_sending.h"
 #include "smtp_sink_test.h"
 
 namespace plandrel {

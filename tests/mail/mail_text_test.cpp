@@ -10,7 +10,7 @@
 #include "platform/mail/mail_headers.h"
 #include "platform/mail/mail_server_name.h"
 #include "platform/mail/smtp_trace_filter.h"
-#include "service/mail_sending.h"
+#include "service/mail/mail_sending.h"
 
 namespace plandrel {
 namespace {

@@ -10,7 +10,7 @@
 #include "common/string_table.h"
 #include "common/password_cipher.h"
 #include "platform/mail/curl_mailer.h"
-#include "service/scheduler_mail.h"
+#include "service/schedule/scheduler_mail.h"
 #include "smtp_sink_process.h"
 #include "tests/common/temp_dir.h"
 #include "resources/service_text.h"

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "platform/mail/curl_mailer.h"
-#include "service/scheduler_mail_actions.h"
-#include "service/task_scheduler.h"
+#include "service/schedule/scheduler_mail_actions.h"
+#include "service/schedule/task_scheduler.h"
 #include "smtp_sink_process.h"
 #include "tests/common/temp_dir.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "service/ping_check.h"
+#include "service/power/ping_check.h"
 
 namespace plandrel {
 namespace {

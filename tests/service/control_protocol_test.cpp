@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "common/control_protocol.h"
-#include "service/command_line.h"
+#include "service/host/command_line.h"
 #include "common/task_health.h"
 
 namespace plandrel {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "service/control_server.h"
+#include "service/control/control_server.h"
 #include "tests/common/temp_dir.h"
 
 namespace plandrel {

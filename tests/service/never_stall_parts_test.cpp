@@ -8,10 +8,10 @@
 
 #include "common/event_log.h"
 #include "common/event_log_lock.h"
-#include "service/mirror_text.h"
-#include "service/second_timer.h"
-#include "service/service_log.h"
-#include "service/task_index.h"
+#include "service/results/mirror_text.h"
+#include "service/schedule/second_timer.h"
+#include "service/results/service_log.h"
+#include "service/schedule/task_index.h"
 #include "tests/common/temp_dir.h"
 #include "tests/service/wait_until.h"
 

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "service/lonticker_timer_set.h"
-#include "service/service_host.h"
-#include "service/unavailable_task_actions.h"
+#include "service/schedule/lonticker_timer_set.h"
+#include "service/host/service_host.h"
+#include "service/dispatch/unavailable_task_actions.h"
 #include "tests/common/temp_dir.h"
 #include "tests/service/config_fixture.h"
 #include "tests/service/fake_clock.h"

@@ -11,7 +11,7 @@
 
 #include "platform/journal/app_event_log.h"
 #include "platform/systemd/service_unit.h"
-#include "service/command_line.h"
+#include "service/host/command_line.h"
 #include "tests/common/temp_dir.h"
 #include "tests/common/recording_event_log.h"
 

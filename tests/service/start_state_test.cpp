@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/control_protocol.h"
-#include "service/start_state.h"
+#include "service/schedule/start_state.h"
 #include "tests/common/temp_dir.h"
 
 namespace plandrel {

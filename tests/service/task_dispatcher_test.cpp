@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "common/string_table.h"
-#include "service/start_error_texts.h"
-#include "service/task_dispatcher.h"
+#include "service/results/start_error_texts.h"
+#include "service/dispatch/task_dispatcher.h"
 #include "resources/service_text.h"
 
 namespace plandrel {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "service/task_list_reader.h"
-#include "service/task_lookup.h"
+#include "service/schedule/task_list_reader.h"
+#include "service/dispatch/task_lookup.h"
 #include "tests/common/temp_dir.h"
 #include "tests/service/config_fixture.h"
 

@@ -5,9 +5,9 @@
 
 #include <QCoreApplication>
 
-#include "service/output_forwarder.h"
-#include "service/output_tail.h"
-#include "service/task_output_reader.h"
+#include "service/results/output_forwarder.h"
+#include "service/results/output_tail.h"
+#include "service/results/task_output_reader.h"
 
 namespace plandrel {
 namespace {

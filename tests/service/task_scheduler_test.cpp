@@ -5,9 +5,9 @@
 #include <random>
 
 #include "common/schedule.h"
-#include "service/lonticker_timer_set.h"
-#include "service/second_timer.h"
-#include "service/task_scheduler.h"
+#include "service/schedule/lonticker_timer_set.h"
+#include "service/schedule/second_timer.h"
+#include "service/schedule/task_scheduler.h"
 #include "tests/service/fake_clock.h"
 #include "tests/service/fake_wall_alarm.h"
 #include "tests/service/task_fixture.h"

@@ -4,7 +4,7 @@
 
 #include "platform/power/logind_power_control.h"
 #include "tests/shutdown/logind_mock.h"
-#include "service/local_shutdown.h"
+#include "service/power/local_shutdown.h"
 
 namespace plandrel {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hanging_ssh_client.h"
-#include "service/shutdown_task_actions.h"
+#include "service/power/shutdown_task_actions.h"
 #include "tests/common/temp_dir.h"
 #include "tests/service/wait_until.h"
 

@@ -5,7 +5,7 @@
 #include "platform/network/host_name.h"
 #include "platform/power/logind_power_control.h"
 #include "tests/shutdown/logind_mock.h"
-#include "service/remote_shutdown.h"
+#include "service/power/remote_shutdown.h"
 
 namespace plandrel {
 namespace {

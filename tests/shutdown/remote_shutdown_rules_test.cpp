@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "platform/ssh/ssh_remote_command.h"
-#include "service/remote_shutdown.h"
-#include "service/remote_shutdown_command.h"
+#include "service/power/remote_shutdown.h"
+#include "service/power/remote_shutdown_command.h"
 
 namespace plandrel {
 namespace {

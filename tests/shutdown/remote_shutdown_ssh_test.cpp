@@ -9,7 +9,7 @@
 #include "common/string_table.h"
 #include "hanging_ssh_client.h"
 #include "loopback_sshd.h"
-#include "service/remote_shutdown.h"
+#include "service/power/remote_shutdown.h"
 #include "resources/service_text.h"
 
 namespace plandrel {

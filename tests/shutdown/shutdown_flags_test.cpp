@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/shutdown_flags.h"
+#include "service/power/shutdown_flags.h"
 
 namespace plandrel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <deque>
 
-#include "service/verify_timers.h"
+#include "service/power/verify_timers.h"
 #include "timer/lonticker.h"
 
 namespace plandrel {

@@ -13,7 +13,7 @@
 #include "config_app/widgets/image_button.h"
 #include "config_app/settings/save_load.h"
 #include "config_app/task_page/task_list_delegate.h"
-#include "service/task_list_reader.h"
+#include "service/schedule/task_list_reader.h"
 #include "window_fixture.h"
 
 namespace plandrel::testing {

@@ -19,7 +19,7 @@
 #include <fstream>
 #include <string>
 
-#include "service/ping_check.h"
+#include "service/power/ping_check.h"
 
 extern char** environ;
 

@@ -1,0 +1,120 @@
+#include "service/control/control_commands.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/control_protocol.h"
+#include "common/string_table.h"
+#include "common/task_health.h"
+#include "platform/control/control_client.h"
+#include "service/control/scheduled_status.h"
+#include "service/schedule/task_list_reader.h"
+#include "resources/service_text.h"
+
+namespace plandrel {
+
+namespace {
+
+// What the configuration file alone tells: kind, schedule, next run.
+std::vector<TaskStatus> StatusesFromConfig(const ControlCommandSetup& setup) {
+    TaskTable table;
+    ReadTaskList(setup.configFile, table);
+    const LocalMoment now = setup.clock->Now();
+    std::vector<TaskStatus> statuses;
+    statuses.reserve(table.size());
+    for (const ConfigTask& record : table) statuses.push_back(ScheduledStatus(record, now));
+    return statuses;
+}
+
+std::size_t Characters(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+void PrintTable(std::FILE* out, const std::vector<TaskStatus>& tasks) {
+    const auto& strings = ServiceStrings();
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({strings.text(ServiceText::ColumnName), strings.text(ServiceText::ColumnKind), strings.text(ServiceText::ColumnSchedule), strings.text(ServiceText::ColumnNextRun), strings.text(ServiceText::ColumnLastStart),
+                    strings.text(ServiceText::ColumnLastResult), strings.text(ServiceText::ColumnPid)});
+    for (const auto& task : tasks)
+        rows.push_back({task.name, task.kind, task.schedule, task.nextRun.value_or("-"), task.lastStart.value_or("-"),
+                        ResultWords(task.lastResult), task.pid ? std::to_string(*task.pid) : "-"});
+    std::vector<std::size_t> widths(rows.front().size(), 0);
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], Characters(row[c]));
+    std::string text;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size()) line.append(widths[c] - Characters(row[c]) + 2, ' ');
+        }
+        text += line + "\n";
+    }
+    std::fputs(text.c_str(), out);
+}
+
+void PrintJson(std::FILE* out, const std::vector<TaskStatus>& tasks) {
+    std::fputs(ToJsonLines(tasks).c_str(), out);
+}
+
+}  // namespace
+
+int ListTasks(const ControlCommandSetup& setup, bool json) {
+    const auto& strings = ServiceStrings();
+    // JSON goes out as it came in.
+    const ControlAnswer answer = AskService(setup.socketPath, {"list", {}}, std::chrono::seconds(5), json);
+    if (answer.notAllowed()) {
+        std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ControlNotPermitted).c_str());
+        return kExitNotAllowed;
+    }
+    if (!answer.reply || !answer.reply->ok) {
+        if (answer.reached) {
+            std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ServiceAnswerIncomplete).c_str());
+            return 1;
+        }
+        std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ServiceNotRunningListFromConfig).c_str());
+        const auto tasks = StatusesFromConfig(setup);
+        json ? PrintJson(setup.out, tasks) : PrintTable(setup.out, tasks);
+        return kExitNoService;
+    }
+    if (!json) {
+        PrintTable(setup.out, answer.tasks);
+        return 0;
+    }
+    std::fputs(answer.taskLines.c_str(), setup.out);
+    return 0;
+}
+
+int RunTaskNow(const ControlCommandSetup& setup, const std::string& name) {
+    const auto& strings = ServiceStrings();
+    const ControlAnswer answer = AskService(setup.socketPath, {"run", name});
+    if (answer.notAllowed()) {
+        std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ControlNotPermitted).c_str());
+        return kExitNotAllowed;
+    }
+    if (!answer.reached) {
+        std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ServiceNotRunning).c_str());
+        return kExitNoService;
+    }
+    if (!answer.reply) {
+        std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ServiceAnswerIncomplete).c_str());
+        return 1;
+    }
+    if (answer.reply->ok) {
+        std::fprintf(setup.out, "%s\n", FillPlaceholders(strings.text(ServiceText::TaskStarted), {name}).c_str());
+        return 0;
+    }
+    std::fprintf(setup.err, "%s\n", FillPlaceholders(strings.text(ServiceText::NoTaskWithName), {name}).c_str());
+    return kExitNoSuchTask;
+}
+
+void PrintUsage(std::FILE* out) {
+    const auto& strings = ServiceStrings();
+    constexpr ServiceText kUsage[] = {ServiceText::UsageLine,    ServiceText::UsageInstall, ServiceText::UsageUninstall,
+                                      ServiceText::UsageList,    ServiceText::UsageRun,     ServiceText::UsageNoOption};
+    for (const ServiceText line : kUsage) std::fprintf(out, "%s\n", strings.text(line).c_str());
+}
+
+}  // namespace plandrel

@@ -1,0 +1,206 @@
+#include "service/control/control_server.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include <QSocketNotifier>
+
+#include "common/unix_socket_address.h"
+
+namespace plandrel {
+
+namespace {
+
+// A request is one short line; anything longer is not a client of ours.
+constexpr std::size_t kLongestRequest = 64 * 1024;
+
+std::optional<unsigned> PeerUid(int fd) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return std::nullopt;
+    return credentials.uid;
+}
+
+std::string ReplyLine(const ControlReply& reply) { return ToJsonLine(reply) + "\n"; }
+
+// The notifier may be the one whose signal is being delivered: it goes once that is over.
+void Retire(std::unique_ptr<QSocketNotifier>& notifier) {
+    if (!notifier) return;
+    notifier->setEnabled(false);
+    notifier.release()->deleteLater();
+}
+
+}  // namespace
+
+struct ControlServer::Connection {
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> readable;
+    std::unique_ptr<QSocketNotifier> writable;
+    std::string received;
+    std::string pending;  // the answer, as far as it is not sent yet
+    std::size_t sent = 0;
+    bool answered = false;
+};
+
+ControlServer::ControlServer(ControlHandlers handlers, QObject* parent) : QObject(parent), handlers_(std::move(handlers)) {}
+
+ControlServer::~ControlServer() {
+    Close();
+    while (!connections_.empty()) drop(connections_.begin()->first);
+}
+
+bool ControlServer::PeerAllowed(unsigned peerUid, unsigned serviceUid) { return peerUid == 0 || peerUid == serviceUid; }
+
+bool ControlServer::Listen(const std::filesystem::path& socketPath, std::string& error) {
+    const std::optional<sockaddr_un> address = UnixSocketAddress(socketPath);
+    if (!address) {
+        error = std::strerror(ENAMETOOLONG);
+        return false;
+    }
+    const std::string path = socketPath.string();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    ::unlink(path.c_str());
+    // Created private from the start: no moment in which others could connect.
+    const mode_t previous = ::umask(0177);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
+    ::umask(previous);
+    if (!bound || ::listen(fd, SOMAXCONN) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    ::chmod(path.c_str(), 0600);
+    listener_ = fd;
+    path_ = socketPath;
+    accepting_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(accepting_, &QSocketNotifier::activated, this, &ControlServer::accept);
+    return true;
+}
+
+void ControlServer::Close() {
+    if (listener_ < 0) return;
+    delete accepting_;
+    accepting_ = nullptr;
+    ::close(listener_);
+    listener_ = -1;
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+}
+
+void ControlServer::accept() {
+    for (;;) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            return;  // nothing more waiting (or the listener failed: the next wake-up tries again)
+        }
+        auto connection = std::make_unique<Connection>();
+        connection->fd = fd;
+        Connection& added = *connection;
+        connections_[fd] = std::move(connection);
+        const auto uid = PeerUid(fd);
+        if (!uid || !PeerAllowed(*uid, ::geteuid())) {
+            reply(added, ReplyLine(ControlReply{false, kErrorNotAllowed, 0}));
+            continue;
+        }
+        added.readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(added.readable.get(), &QSocketNotifier::activated, this, [this, fd] { readFrom(fd); });
+        readFrom(fd);  // the request may be there already
+    }
+}
+
+void ControlServer::readFrom(int fd) {
+    const auto found = connections_.find(fd);
+    if (found == connections_.end() || found->second->answered) return;
+    Connection& connection = *found->second;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (count <= 0) {
+            drop(fd);  // gone before it asked
+            return;
+        }
+        connection.received.append(buffer, static_cast<std::size_t>(count));
+        const auto end = connection.received.find('\n');
+        if (end != std::string::npos) {
+            // One request per connection: whatever follows it is not read.
+            answer(connection, std::string_view(connection.received).substr(0, std::min(end, kLongestRequest)));
+            return;
+        }
+        if (connection.received.size() > kLongestRequest) {
+            reply(connection, ReplyLine(ControlReply{false, kErrorBadRequest, 0}));
+            return;
+        }
+    }
+}
+
+void ControlServer::answer(Connection& connection, std::string_view line) {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
+    const auto request = ParseControlRequest(line);
+    if (!request) {
+        reply(connection, ReplyLine(ControlReply{false, kErrorBadRequest, 0}));
+    } else if (request->command == "list") {
+        const auto tasks = handlers_.list ? handlers_.list() : std::vector<TaskStatus>{};
+        std::string out = ToJsonLines(tasks);
+        out += ReplyLine(ControlReply{true, {}, static_cast<std::int64_t>(tasks.size())});
+        reply(connection, std::move(out));
+    } else {
+        const bool started = handlers_.run && handlers_.run(request->name);
+        reply(connection, ReplyLine(started ? ControlReply{true, {}, 0} : ControlReply{false, kErrorUnknownTask, 0}));
+    }
+}
+
+void ControlServer::reply(Connection& connection, std::string text) {
+    connection.answered = true;
+    Retire(connection.readable);
+    connection.pending = std::move(text);
+    connection.sent = 0;
+    flush(connection.fd);
+}
+
+void ControlServer::flush(int fd) {
+    const auto found = connections_.find(fd);
+    if (found == connections_.end()) return;
+    Connection& connection = *found->second;
+    while (connection.sent < connection.pending.size()) {
+        const ssize_t count = ::send(fd, connection.pending.data() + connection.sent,
+                                     connection.pending.size() - connection.sent, MSG_NOSIGNAL);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A slow reader: the rest goes out when it has taken some.
+            if (!connection.writable) {
+                connection.writable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+                connect(connection.writable.get(), &QSocketNotifier::activated, this, [this, fd] { flush(fd); });
+            }
+            return;
+        }
+        if (count <= 0) break;  // the caller hung up
+        connection.sent += static_cast<std::size_t>(count);
+    }
+    drop(fd);
+}
+
+void ControlServer::drop(int fd) {
+    const auto found = connections_.find(fd);
+    if (found == connections_.end()) return;
+    // Notifiers are switched off before their descriptor is closed.
+    Retire(found->second->readable);
+    Retire(found->second->writable);
+    ::close(fd);
+    connections_.erase(found);
+}
+
+}  // namespace plandrel

@@ -1,0 +1,129 @@
+#pragma once
+// The running service: the start request (load the task list, arm the timers, evaluate
+// once, log the start), the CheckTimer that evaluates on the second whenever the schedule
+// can decide something, the task timers' handler and the stop request. Everything runs on the thread of the Qt event loop, one event at a time.
+
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "platform/mail/mailer.h"
+#include "common/control_protocol.h"
+#include "platform/process/child_exit.h"
+#include "service/mail/mail_queue.h"
+#include "service/results/output_forwarder.h"
+#include "service/results/program_runs.h"
+#include "service/schedule/scheduler_mail_actions.h"
+#include "service/schedule/second_timer.h"
+#include "service/schedule/start_state.h"
+#include "common/task_health.h"
+#include "service/dispatch/task_dispatcher.h"
+#include "service/schedule/task_scheduler.h"
+
+namespace plandrel {
+
+class AppEventLog;
+class Clock;
+
+struct ServiceHostSetup {
+    std::filesystem::path programDirectory;
+    std::string appTitle;  // program title and file name for error reports
+    std::string exeName;
+    const Clock* clock = nullptr;
+    AppEventLog* eventLog = nullptr;
+    ProgramLauncher* launcher = nullptr;
+    TaskActions actions;
+    LogWriter writeLog;  // appends to log.xml
+    // The mail component. When given, alert and log mails go through the running
+    // scheduler's mail settings (replacing actions.mail); when not, actions.mail serves.
+    Mailer* mailer = nullptr;
+    // Where alert and log mails wait (the mail thread); unset: sent at once by `mailer`.
+    MailQueue* mailQueue = nullptr;
+    // True from the moment a stop is requested, before the loop has handled it: from then
+    // on no task starts. Unset: only Stop() counts.
+    std::function<bool()> stopSeen;
+    // The wall clock the evaluation is aligned to and the alarm it sleeps on between
+    // evaluations; unset: the system clock and a timerfd on it.
+    SecondTimer::WallClock wallClock;
+    std::function<std::unique_ptr<WallAlarm>()> makeWallAlarm;
+    // Makes the task timer set; its timers call the handler with their index.
+    std::function<std::unique_ptr<TaskTimerSet>(TaskTimerSet::TimerHandler)> makeTaskTimers;
+    // Where the captured output lines of hidden programs go (the journal).
+    OutputLineSink outputSink;
+    std::chrono::milliseconds openerWait{5000};
+    // zorbex.state, the last starts kept for catch-up; empty: nothing is kept.
+    std::filesystem::path stateFile;
+};
+
+class ServiceHost final : public QObject {
+    Q_OBJECT
+public:
+    // The source of the host's own log.xml entries.
+    static constexpr const char* kLogSource = "zorbex";
+
+    explicit ServiceHost(ServiceHostSetup setup, QObject* parent = nullptr);
+    ~ServiceHost() override;
+
+    // The start request. False when the task list could not be loaded: the reason is in
+    // both logs and the service must end.
+    bool Start();
+    // The stop request: no task runs after it, requests still running are ended and
+    // logged as failed, then the stop is logged.
+    void Stop();
+    const SecondTimer& checkTimer() const { return CheckTimer; }
+    // The reload request (systemctl reload): a stop and a start as a restart would do
+    // them, in the same process, so programs that tasks started stay its children. False
+    // when the new task list could not be loaded: the service must end as after a start.
+    // Settings that are no longer trusted are refused before anything stops: the running
+    // task list stays (true), the reason is logged.
+    bool Reload();
+    bool IsRunning() const { return Scheduler != nullptr; }
+
+    void TaskTimer_Timer(int index);
+    TaskScheduler* scheduler() { return Scheduler.get(); }
+    // Children the launcher reaped: how the started programs ended.
+    void ChildrenExited(const std::vector<ChildExit>& exits);
+    const ProgramRuns& programRuns() const { return runs_; }
+
+    // Runs the task named `name` now, exactly as its timer would. False when no task has
+    // that name or the service does not run.
+    bool RunNow(const std::string& name);
+    // Every task with its schedule, next run, last start and result, running program.
+    std::vector<TaskStatus> TaskStatuses() const;
+
+signals:
+    // ListLoadErr asks for the service to stop. It is delivered after the start request
+    // has been handled to its end, like a stop request from the service manager.
+    void stopRequested();
+
+private:
+    void Scheduler_ListLoadErr(const std::string& errMsg);
+    // Why the settings folder or a file in it is not trusted; empty when all are.
+    std::vector<std::string> untrustedSettings() const;
+    // A settings problem, in the journal and log.xml.
+    void reportLoadError(const std::string& message);
+    // Every log.xml entry passes here first: it tells how its task fared.
+    void noteEntry(const std::string& source, const std::string& message);
+    void catchUp();
+    bool Stopping() const;
+    // The stop without ending the following of started programs (a reload keeps them).
+    void StopScheduling();
+
+    TaskHealth health_;
+    StartState startState_;
+    std::unordered_set<std::string> catchUpNames_;
+    ServiceHostSetup setup_;
+    SchedulerMailActions mailActions_;
+    TaskActions actions_;
+    ProgramRuns runs_;
+    TaskDispatcher dispatcher_;
+    SecondTimer CheckTimer;
+    bool stopped_ = false;
+    std::unique_ptr<TaskScheduler> Scheduler;
+};
+
+}  // namespace plandrel

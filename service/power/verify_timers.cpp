@@ -1,0 +1,109 @@
+#include "service/power/verify_timers.h"
+
+#include "service/power/ping_check.h"
+#include "timer/lonticker.h"
+
+namespace plandrel {
+namespace {
+
+constexpr int kTemplateIndex = 0;
+constexpr int kCheckIntervalSeconds = 20;
+
+}  // namespace
+
+VerifyTimers::VerifyTimers(VerifyTimersSetup setup, QObject* parent) : QObject(parent), setup_(std::move(setup)) {
+    if (Lonticker* model = makeTimer()) {
+        model->SetIntervalSeconds(kCheckIntervalSeconds);
+        model->SetIntervalMinutes(0);
+        model->SetIntervalHours(0);
+        model->SetIntervalDays(0);
+        model->SetEnabled(false);
+        elements_[kTemplateIndex].timer = model;
+    }
+}
+
+VerifyTimers::~VerifyTimers() = default;  // the timers are our children
+
+Lonticker* VerifyTimers::makeTimer() {
+    if (setup_.createTimer) return setup_.createTimer(this);
+    return CreateLontickerByIdentifier(QString::fromLatin1(kLontickerIdentifier), this);
+}
+
+int VerifyTimers::Count() const { return int(elements_.size()); }
+
+bool VerifyTimers::Exists(int index) const { return elements_.count(index) != 0; }
+
+const VerificationState* VerifyTimers::State(int index) const {
+    const auto it = elements_.find(index);
+    return it == elements_.end() || index == kTemplateIndex ? nullptr : &it->second.state;
+}
+
+Lonticker* VerifyTimers::Element(int index) const {
+    const auto it = elements_.find(index);
+    return it == elements_.end() ? nullptr : it->second.timer;
+}
+
+// The set's count names the next element; when an element below it has ended while later
+// ones still run, that number is taken, so the next free one above it is used.
+int VerifyTimers::freeIndex() const {
+    int index = Count();
+    while (Exists(index)) ++index;
+    return index;
+}
+
+int VerifyTimers::Start(const std::string& taskName) {
+    const Lonticker* model = Element(kTemplateIndex);
+    Lonticker* timer = model ? makeTimer() : nullptr;
+    if (!timer) return -1;
+    timer->SetIntervalSeconds(model->IntervalSeconds());
+    timer->SetIntervalMinutes(model->IntervalMinutes());
+    timer->SetIntervalHours(model->IntervalHours());
+    timer->SetIntervalDays(model->IntervalDays());
+    timer->SetEnabled(false);
+    timer->SetTag(QString::fromStdString(taskName));
+
+    const int index = freeIndex();
+    elements_[index] = Pending{timer, VerificationState{}};
+    connect(timer, &Lonticker::CountDown, this,
+            [this, index](int years, int months, int weeks, int days, int hours, int minutes, int seconds) {
+                VerifyTimer_CountDown(index, years, months, weeks, days, hours, minutes, seconds);
+            });
+    timer->SetEnabled(true);
+    return index;
+}
+
+void VerifyTimers::VerifyTimer_CountDown(int index, int /*years*/, int /*months*/, int /*weeks*/, int /*days*/,
+                                         int /*hours*/, int /*minutes*/, int seconds) {
+    if (seconds != 0 || index == kTemplateIndex) return;
+    const auto it = elements_.find(index);
+    if (it == elements_.end()) return;
+    Pending& element = it->second;
+
+    const std::string name = element.timer->Tag().toStdString();
+    const VerificationTarget target = setup_.lookupTask ? setup_.lookupTask(name) : VerificationTarget{};
+    EchoReply reply;
+    if (setup_.pinger) {
+        Ping(target.computer, reply, *setup_.pinger);
+    } else {
+        reply.status = echo_status::GeneralFailure;
+    }
+    const VerificationStep step =
+        RunVerificationCheck(element.state, name, target.computer, target.type, PingStatusText(reply.status));
+    if (setup_.writeLog) {
+        for (const VerificationEntry& entry : step.entries) setup_.writeLog(entry.source, entry.message);
+    }
+    if (step.finished) End(index);
+}
+
+void VerifyTimers::End(int index) {
+    const auto it = elements_.find(index);
+    if (it == elements_.end()) return;
+    Lonticker* timer = it->second.timer;
+    timer->SetEnabled(false);
+    timer->disconnect(this);
+    elements_.erase(it);
+    // We may be inside this timer's own CountDown: let the event loop delete it.
+    timer->deleteLater();
+}
+
+}  // namespace plandrel

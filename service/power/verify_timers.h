@@ -1,0 +1,66 @@
+#pragma once
+// The indexed set VerifyTimer: one long-interval timer per pending check that a remote
+// reboot or shutdown really happened. Element 0 is the template (20 seconds, never
+// started); every verification gets an element of its own, tagged with the task's name,
+// which pings the task's computer each time its count-down reaches 0 seconds and is
+// removed once the check is confirmed or given up.
+
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/icmp/echo_sender.h"
+#include "service/power/verification_check.h"
+
+namespace plandrel {
+
+class Lonticker;
+
+// The task's computer and type, looked up by the task's name when a check runs.
+struct VerificationTarget {
+    std::string computer;
+    int type = 0;
+};
+
+struct VerifyTimersSetup {
+    std::function<VerificationTarget(const std::string& taskName)> lookupTask;
+    EchoSender* pinger = nullptr;
+    std::function<void(const std::string& source, const std::string& message)> writeLog;
+    // Makes one timer; unset: the registered timer component ("LontickerOCX.Lonticker").
+    std::function<Lonticker*(QObject* parent)> createTimer;
+};
+
+class VerifyTimers final : public QObject {
+public:
+    explicit VerifyTimers(VerifyTimersSetup setup, QObject* parent = nullptr);
+    ~VerifyTimers() override;
+
+    // Adds an element for the task `taskName` with fresh counters and enables it; its
+    // index, or -1 when no timer could be made.
+    int Start(const std::string& taskName);
+
+    // The handler of every element's CountDown: acts when `seconds` is 0.
+    void VerifyTimer_CountDown(int index, int years, int months, int weeks, int days, int hours, int minutes,
+                               int seconds);
+
+    int Count() const;  // elements, the template included
+    bool Exists(int index) const;
+    const VerificationState* State(int index) const;
+    Lonticker* Element(int index) const;
+
+private:
+    struct Pending {
+        Lonticker* timer = nullptr;
+        VerificationState state;
+    };
+    Lonticker* makeTimer();
+    int freeIndex() const;
+    void End(int index);
+
+    VerifyTimersSetup setup_;
+    std::map<int, Pending> elements_;
+};
+
+}  // namespace plandrel

@@ -1,0 +1,120 @@
+#include "service/results/program_runs.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <QTimer>
+
+#include "common/string_table.h"
+#include "platform/process/opener_exit.h"
+#include "service/results/start_error_texts.h"
+#include "service/results/task_output_reader.h"
+#include "resources/service_text.h"
+
+namespace plandrel {
+
+ProgramRuns::ProgramRuns(ProgramRunsSetup setup, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)), forwarder_(setup_.outputSink) {}
+
+ProgramRuns::~ProgramRuns() = default;
+
+void ProgramRuns::Started(const std::string& task, const StartedProgram& started) {
+    if (started.pid <= 0 || stopped_) {
+        if (started.output >= 0) ::close(started.output);
+        return;
+    }
+    Run run{task, started.throughOpener, nullptr, nullptr};
+    if (started.output >= 0) {
+        // The pipe may close before or after the program's end is heard of; the reader
+        // (and its tail) stays until both have happened.
+        run.output = new TaskOutputReader(task, started.output, &forwarder_, this);
+        connect(run.output, &TaskOutputReader::closed, run.output, [this, reader = run.output] {
+            const bool ofARun = std::any_of(runs_.begin(), runs_.end(), [reader](const auto& r) { return r.second.output == reader; });
+            if (!ofARun) reader->deleteLater();
+        });
+    }
+    if (run.throughOpener) {
+        const pid_t pid = started.pid;
+        run.openerTimer = new QTimer(this);
+        run.openerTimer->setSingleShot(true);
+        connect(run.openerTimer, &QTimer::timeout, this, [this, pid] { openerStillBusy(pid); });
+        run.openerTimer->start(setup_.openerWait);
+    }
+    runs_[started.pid] = run;
+}
+
+void ProgramRuns::Exited(const ChildExit& exit) {
+    const auto found = runs_.find(exit.pid);
+    if (found == runs_.end()) return;
+    Run& run = found->second;
+    if (run.output) run.output->drain();  // whatever it wrote before it ended
+    if (run.throughOpener) {
+        // Still waited for: its status is the outcome. After the wait it no longer counts.
+        const bool waitedFor = run.openerTimer && run.openerTimer->isActive();
+        const std::string task = run.task;
+        forget(found);
+        if (waitedFor) openerOutcome(task, OpenerStartCode(exit));
+        return;
+    }
+    const auto& strings = ServiceStrings();
+    std::string text;
+    if (exit.exitedNormally() && exit.exitStatus() != 0)
+        text = FillPlaceholders(strings.text(ServiceText::TaskExitedWithStatus), {std::to_string(exit.exitStatus())});
+    else if (!exit.exitedNormally())
+        text = FillPlaceholders(strings.text(ServiceText::TaskKilledBySignal), {SignalName(exit.signal())});
+    if (!text.empty() && run.output) {
+        const std::string tail = run.output->tailText();
+        if (!tail.empty()) text += "\n" + tail;
+    }
+    const std::string task = run.task;
+    forget(found);
+    if (!text.empty()) report(task, text, true);
+}
+
+void ProgramRuns::openerOutcome(const std::string& task, int code) {
+    if (code == StartSucceeded) {
+        if (!stopped_) setup_.writeLog(task, ServiceStrings().text(ServiceText::Executed));
+        return;
+    }
+    // A failed opening is a failed start: its alert is the plain one.
+    report(task, ShellExecuteErrorText(code), false);
+}
+
+void ProgramRuns::openerStillBusy(pid_t pid) {
+    const auto found = runs_.find(pid);
+    if (found == runs_.end()) return;
+    // It counts as opened; from here on it is followed only so that it is reaped.
+    found->second.openerTimer->deleteLater();
+    found->second.openerTimer = nullptr;
+    openerOutcome(found->second.task, StartSucceeded);
+}
+
+void ProgramRuns::forget(std::map<pid_t, Run>::iterator run) {
+    if (run->second.openerTimer) run->second.openerTimer->deleteLater();
+    // An open reader stays until its pipe closes: a program may leave a child behind that
+    // still writes, and it must not block on a pipe nobody reads.
+    if (run->second.output && run->second.output->finished()) run->second.output->deleteLater();
+    runs_.erase(run);
+}
+
+void ProgramRuns::report(const std::string& task, const std::string& text, bool detailInMail) {
+    if (stopped_) return;
+    setup_.writeLog(task, text);
+    if (setup_.sendAlert) setup_.sendAlert(task, detailInMail ? text : std::string());
+}
+
+std::optional<pid_t> ProgramRuns::RunningPid(const std::string& task) const {
+    std::optional<pid_t> pid;
+    for (const auto& [runPid, run] : runs_)
+        if (run.task == task) pid = runPid;
+    return pid;
+}
+
+void ProgramRuns::Stop() {
+    stopped_ = true;
+    for (auto& [pid, run] : runs_)
+        if (run.openerTimer) run.openerTimer->stop();
+}
+
+}  // namespace plandrel

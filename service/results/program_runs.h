@@ -1,0 +1,77 @@
+#pragma once
+// Follows every program task the service started until it ends, without waiting for it:
+// the service hears of ended children through SIGCHLD on its event loop and passes them
+// here. A non-zero exit status or an ending signal is logged (TaskExitedWithStatus,
+// TaskKilledBySignal, with the last lines the program wrote) and mailed as an alert;
+// status 0 adds nothing to the "Ausgeführt" that stands. A document handed to the opener
+// is logged once the opener has told its outcome, or as started when it is still busy
+// after the opener wait.
+
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/process/child_exit.h"
+#include "platform/process/program_launcher.h"
+#include "service/results/output_forwarder.h"
+
+class QTimer;
+
+namespace plandrel {
+
+class TaskOutputReader;
+
+struct ProgramRunsSetup {
+    std::function<void(const std::string& source, const std::string& message)> writeLog;
+    // The alert of a failed task; `detail` is the failure's log entry text.
+    std::function<void(const std::string& task, const std::string& detail)> sendAlert;
+    OutputLineSink outputSink;  // where captured lines go (the journal); none: nowhere
+    std::chrono::milliseconds openerWait{5000};
+};
+
+class ProgramRuns final : public QObject {
+    Q_OBJECT
+public:
+    explicit ProgramRuns(ProgramRunsSetup setup, QObject* parent = nullptr);
+    ~ProgramRuns() override;
+
+    // A started program of task `task`. For a program (not the opener) the caller has
+    // already logged "Ausgeführt"; for the opener the outcome entry is written here.
+    void Started(const std::string& task, const StartedProgram& started);
+    // A child reaped by the launcher; children that are not ours are ignored.
+    void Exited(const ChildExit& exit);
+
+    // The running program of `task`, if any (the last one started).
+    std::optional<pid_t> RunningPid(const std::string& task) const;
+    bool IsRunning(const std::string& task) const { return RunningPid(task).has_value(); }
+
+    // The stop request: nothing more is logged or mailed.
+    void Stop();
+
+    // Captured lines forwarded and dropped so far (the cap on the journal).
+    const OutputForwarder& forwarder() const { return forwarder_; }
+
+private:
+    struct Run {
+        std::string task;
+        bool throughOpener = false;
+        TaskOutputReader* output = nullptr;  // child of this object; lives until its pipe closes
+        QTimer* openerTimer = nullptr;
+    };
+    void openerOutcome(const std::string& task, int code);
+    void openerStillBusy(pid_t pid);
+    void forget(std::map<pid_t, Run>::iterator run);
+    void report(const std::string& task, const std::string& text, bool detailInMail);
+
+    ProgramRunsSetup setup_;
+    OutputForwarder forwarder_;
+    std::map<pid_t, Run> runs_;
+    bool stopped_ = false;
+};
+
+}  // namespace plandrel

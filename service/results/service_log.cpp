@@ -1,0 +1,92 @@
+#include "service/results/service_log.h"
+
+#include <ctime>
+
+#include "common/event_log_time.h"
+#include "service/results/mirror_text.h"
+
+namespace plandrel {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPatienceAtExit{2000};
+
+EventLogEntry EntryNow(const std::string& source, const std::string& message) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return EventLogEntry{LogTimeText(local), source, message};
+}
+
+void MirrorLine(std::FILE* mirror, const EventLogEntry& entry, const std::string& note) {
+    if (!mirror) return;
+    std::string line = EscapeForJournal(entry.time) + " " + EscapeForJournal(entry.source) + ": " +
+                       EscapeForJournal(entry.msg);
+    if (!note.empty()) line += " [" + EscapeForJournal(note) + "]";
+    std::fprintf(mirror, "%s\n", line.c_str());
+    std::fflush(mirror);
+}
+
+std::string NotWritten(const EventLogWriteResult& result) { return "not written to log.xml: " + result.error; }
+
+}  // namespace
+
+ServiceLog::ServiceLog(ServiceLogSetup setup, QObject* parent) : QObject(parent), setup_(std::move(setup)) {
+    retry_.setSingleShot(true);
+    connect(&retry_, &QTimer::timeout, this, [this] { Flush(setup_.lockPatience); });
+}
+
+ServiceLog::~ServiceLog() { Flush(kPatienceAtExit); }
+
+void ServiceLog::Write(const std::string& source, const std::string& message) {
+    EventLogEntry entry = EntryNow(source, message);
+    if (!kept_.empty()) {
+        // Behind entries that wait for the lock: in order, never before them.
+        Mirror(entry, "waiting for log.xml: another program holds its lock");
+        kept_.push_back(std::move(entry));
+        return;
+    }
+    const auto result = AppendLogEntry(setup_.logDirectory / kEventLogFileName, entry, setup_.lockPatience);
+    if (result.ok) {
+        Mirror(entry, {});
+    } else if (result.lockBusy) {
+        Mirror(entry, "waiting for log.xml: another program holds its lock");
+        kept_.push_back(std::move(entry));
+        retry_.start(setup_.retryEvery);
+    } else {
+        Mirror(entry, NotWritten(result));
+    }
+}
+
+LogWriter ServiceLog::writer() {
+    return [this](const std::string& source, const std::string& message) { Write(source, message); };
+}
+
+void ServiceLog::Flush(std::chrono::milliseconds patience) {
+    if (!WriteKept(patience) && !retry_.isActive()) retry_.start(setup_.retryEvery);
+}
+
+bool ServiceLog::WriteKept(std::chrono::milliseconds patience) {
+    const auto logFile = setup_.logDirectory / kEventLogFileName;
+    while (!kept_.empty()) {
+        const auto result = AppendLogEntry(logFile, kept_.front(), patience);
+        if (result.lockBusy) return false;
+        // Written now, or lost for another reason: then the mirror says why.
+        if (!result.ok) Mirror(kept_.front(), NotWritten(result));
+        kept_.pop_front();
+    }
+    return true;
+}
+
+void ServiceLog::Mirror(const EventLogEntry& entry, const std::string& note) { MirrorLine(setup_.mirror, entry, note); }
+
+LogWriter MakeServiceLogWriter(std::filesystem::path programDirectory, std::FILE* mirror) {
+    return [programDirectory = std::move(programDirectory), mirror](const std::string& source,
+                                                                     const std::string& message) {
+        const EventLogEntry entry = EntryNow(source, message);
+        const auto result = AppendLogEntry(programDirectory / kEventLogFileName, entry);
+        MirrorLine(mirror, entry, result.ok ? std::string{} : NotWritten(result));
+    };
+}
+
+}  // namespace plandrel

@@ -1,0 +1,63 @@
+#pragma once
+// Reads a hidden program's captured output as it comes, on the event loop: the pipe is
+// drained whenever it has data, so the program never blocks on a full pipe, and memory
+// stays bounded (one read buffer, one unfinished line of at most kLongestLine, the tail).
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "service/results/output_forwarder.h"
+#include "service/results/output_tail.h"
+
+class QSocketNotifier;
+class QTimer;
+
+namespace plandrel {
+
+class TaskOutputReader final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::size_t kLongestLine = 4096;  // longer lines are passed on in pieces
+    // Pauses between reads of a busy program's output, when its pipe holds at least
+    // kRoomyPipe: a program writing a gigabyte a second fills half a megabyte meanwhile.
+    static constexpr std::chrono::milliseconds kPause{1};
+    static constexpr std::size_t kRoomyPipe = 512 * 1024;
+
+    // Takes ownership of `fd` (non-blocking). `forwarder` may be null and must outlive this.
+    TaskOutputReader(std::string task, int fd, OutputForwarder* forwarder, QObject* parent = nullptr);
+    ~TaskOutputReader() override;
+
+    // Reads what the pipe holds now. Returns false once the pipe is closed (end of file).
+    bool drain();
+    // The tail so far, an unfinished last line included.
+    std::string tailText() const;
+    bool finished() const { return fd_ < 0; }
+
+signals:
+    void closed();
+
+private:
+    void readNow();
+    // The lines of one read, and the start of an unfinished one.
+    void take(std::string_view data, OutputForwarder::Clock::time_point now);
+    // Counts as dropped the whole lines of `data` that are neither forwarded nor kept by the
+    // tail, when all its lines are to be dropped; returns how many bytes they took.
+    std::size_t dropLinesBeforeTail(std::string_view data);
+    void takeLine(std::string_view line, OutputForwarder::Clock::time_point now);
+    void close();
+
+    std::string task_;
+    int fd_;
+    OutputForwarder* forwarder_;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer* pause_ = nullptr;
+    std::size_t pipeCapacity_ = 0;
+    std::size_t lastDrained_ = 0;  // bytes the last drain() read
+    std::string partial_;
+    OutputTail tail_;
+};
+
+}  // namespace plandrel

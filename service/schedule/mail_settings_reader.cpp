@@ -1,0 +1,109 @@
+#include "service/schedule/mail_settings_reader.h"
+
+#include <optional>
+
+#include "common/config_names.h"
+#include "common/config_reader.h"
+#include "common/pass_phrase.h"
+#include "common/password_cipher.h"
+#include "common/xml_document.h"
+
+namespace plandrel {
+namespace {
+
+namespace names = config_names;
+
+constexpr const char* kSource = "TaskScheduler.LoadMailSettings";
+// The stored password could not be turned back into the password.
+constexpr int ErrPasswordUnreadable = 5;
+
+LoadError Failure(int number, const std::string& what) { return LoadError{number, kSource, what, 0}; }
+
+LoadError MissingElement(const ReadProblem& problem) {
+    return Failure(ErrMissingElement, MissingElementText(problem.element));
+}
+
+// A server's problem; `doc` gives the server's name for an unreadable password.
+LoadError ServerError(const ReadProblem& problem, const xml::Document& doc) {
+    const std::string which = " (Server " + std::to_string(problem.record) + ")";
+    switch (problem.fault) {
+    case ReadFault::Missing: return MissingElement(problem);
+    case ReadFault::Password: {
+        const std::string name =
+            doc.selectNodes(names::kServerPath).item(problem.record - 1).selectSingleNode(names::kServerName).text();
+        // The cipher's reason names neither the stored text nor the password.
+        return Failure(ErrPasswordUnreadable,
+                       "Das Kennwort von \"" + name + "\" ist nicht lesbar: " + problem.value + which);
+    }
+    case ReadFault::Invalid:
+    case ReadFault::OutOfRange:
+    case ReadFault::TooManyDays: break;
+    }
+    return Failure(ErrTypeMismatch, InvalidValueText(problem.value, problem.element) + which);
+}
+
+// The key derivation is slow and the pass phrase may be unreadable: both only matter when
+// a server logs in, so the cipher is made on first use.
+class LazyCipher {
+public:
+    explicit LazyCipher(const std::filesystem::path& programDir) : programDir_(programDir) {}
+
+    CipherResult decrypt(std::string_view stored) {
+        if (!cipher_) {
+            auto phrase = ReadPassPhrase(programDir_);
+            if (!phrase.phrase) return {false, {}, phrase.error};
+            cipher_.emplace(*phrase.phrase);
+        }
+        return DecryptPassword(*cipher_, stored);
+    }
+
+private:
+    std::filesystem::path programDir_;
+    std::optional<PasswordCipher> cipher_;
+};
+
+}  // namespace
+
+MailSettingsRead ReadMailSettings(const std::filesystem::path& programDir, MailSettings& settings) {
+    xml::Document doc;
+    if (!doc.load(programDir / names::kFileName)) return {MailSettingsStatus::FileUnreadable, {}};
+
+    ReadProblem problem;
+    auto bad = [&] { return MailSettingsRead{MailSettingsStatus::BadSettings, MissingElement(problem)}; };
+
+    auto sender = ReadElementText(doc, names::kSenderPath, problem);
+    if (!sender) return bad();
+    settings.sMailSender = std::move(*sender);
+    const auto front = doc.selectSingleNode(names::kAbsoluteFrontSettingsPath);
+    if (front.isNothing()) {
+        problem.element = std::string(names::kAbsoluteFrontSettingsPath);
+        return bad();
+    }
+    auto subject = ReadElementText(front, names::kMailSubject, problem);
+    if (!subject) return bad();
+    settings.sMailSubject = std::move(*subject);
+    auto text = ReadElementText(front, names::kMailText, problem);
+    if (!text) return bad();
+    settings.sMailText = std::move(*text);
+
+    if (doc.selectNodes(names::kServerPath).empty()) {
+        settings.bNoMail = true;
+        return {MailSettingsStatus::NoServer, {}};
+    }
+    LazyCipher cipher(programDir);
+    ServerElementsRead servers = ReadServerElements(
+        doc, ReadPolicy::Strict, [&cipher](std::string_view stored) { return cipher.decrypt(stored); });
+    for (ConfigMailServer& server : servers.servers) settings.SmtpServers.push_back(std::move(server));
+    if (!servers.problems.empty()) return {MailSettingsStatus::BadSettings, ServerError(servers.problems.front(), doc)};
+
+    const auto receivers = doc.selectNodes(names::kReceiverPath);
+    if (receivers.empty()) {
+        settings.bNoMail = true;
+        return {MailSettingsStatus::NoReceiver, {}};
+    }
+    for (const auto receiver : receivers) settings.MailReceivers.push_back(receiver.text());
+    settings.bNoMail = false;
+    return {MailSettingsStatus::Loaded, {}};
+}
+
+}  // namespace plandrel

@@ -1,0 +1,26 @@
+#pragma once
+// Reading the mail settings of config.xml: sender, the alert mail's subject and text, the
+// servers with their logins (passwords deciphered) and the receivers. The first missing
+// element, unreadable switch or undecipherable password ends the reading; what was read
+// before stays in the settings.
+
+#include <filesystem>
+#include <string>
+
+#include "service/schedule/load_error.h"
+#include "service/mail/mail_settings.h"
+
+namespace plandrel {
+
+enum class MailSettingsStatus { Loaded, FileUnreadable, NoServer, NoReceiver, BadSettings };
+
+struct MailSettingsRead {
+    MailSettingsStatus status = MailSettingsStatus::Loaded;
+    LoadError error;  // set for BadSettings; never holds a password
+};
+
+// `programDir` holds config.xml and the pass phrase setting. bNoMail is set for NoServer and
+// NoReceiver, cleared for Loaded and left alone otherwise.
+MailSettingsRead ReadMailSettings(const std::filesystem::path& programDir, MailSettings& settings);
+
+}  // namespace plandrel

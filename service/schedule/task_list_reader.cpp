@@ -1,0 +1,56 @@
+#include "service/schedule/task_list_reader.h"
+
+#include <iterator>
+
+#include "common/config_reader.h"
+#include "common/string_table.h"
+#include "common/xml_document.h"
+#include "resources/service_text.h"
+
+namespace plandrel {
+
+namespace {
+
+constexpr const char* kSource = "TaskScheduler.LoadTaskList";
+
+LoadError ErrorOf(const ReadProblem& problem) {
+    const std::string& path = problem.element;
+    const std::string which = " (Task " + std::to_string(problem.record) + ")";
+    switch (problem.fault) {
+    case ReadFault::Missing: return {ErrMissingElement, kSource, MissingElementText(path) + which, 0};
+    case ReadFault::OutOfRange:
+        return {ErrOverflow, kSource,
+                "Der Wert \"" + problem.value + "\" von \"" + path + "\" liegt außerhalb des zulässigen Bereichs" + which, 0};
+    case ReadFault::TooManyDays:
+        return {ErrTooManyParts, kSource, "Das Element \"day\" hat mehr als sieben Tage: \"" + problem.value + "\"" + which, 0};
+    case ReadFault::Invalid:
+    case ReadFault::Password: break;
+    }
+    return {ErrTypeMismatch, kSource, InvalidValueText(problem.value, path) + which, 0};
+}
+
+}  // namespace
+
+TaskListRead ReadTaskList(const std::filesystem::path& configFile, TaskTable& table) {
+    xml::Document document;
+    if (!document.load(configFile)) return {TaskListStatus::FileUnreadable, {}};
+    TaskElementsRead read = ReadTaskElements(document, ReadPolicy::Strict);
+    if (read.tasks.empty()) return {TaskListStatus::NoTasks, {}};
+    table.insert(table.end(), std::make_move_iterator(read.tasks.begin()), std::make_move_iterator(read.tasks.end()));
+    if (!read.problems.empty()) return {TaskListStatus::BadTask, ErrorOf(read.problems.front())};
+    return {TaskListStatus::Loaded, {}};
+}
+
+std::string TaskListFailureMessage(const TaskListRead& read, const std::filesystem::path& configFile,
+                                   const std::string& appTitle, const std::string& exeName) {
+    switch (read.status) {
+        case TaskListStatus::FileUnreadable:
+            return ServiceStrings().text(ServiceText::FileNotLoaded) + configFile.string() + "\"";
+        case TaskListStatus::NoTasks: return ServiceStrings().text(ServiceText::TaskListEmpty);
+        case TaskListStatus::BadTask: return GetErrorReport(read.error, appTitle, exeName);
+        case TaskListStatus::Loaded: break;
+    }
+    return {};
+}
+
+}  // namespace plandrel
