@@ -13,6 +13,8 @@ status or element that the documentation does not mention fails the tests.
 
 "Documented" in a man page means an entry of the page's own section (OPTIONS, EXIT STATUS,
 ELEMENTS): a word in bold there, as a tag or an element name is set, not a mention in passing.
+Options and exit statuses are checked both ways: one that is gone from the program must go
+from the page and the completion too.
 """
 import os
 import pathlib
@@ -60,18 +62,26 @@ def bold_words(lines: list[str]) -> set[str]:
     return {word for text in texts for word in re.split(r"[\s\[\]|,]+", plain(text)) if word}
 
 
-def missing(wanted: set[str], page: pathlib.Path, section_name: str, what: str) -> int:
+OPTION = r"--?[a-z][a-z-]*"
+NUMBER = r"\d+"
+
+
+def compare(wanted: set[str], page: pathlib.Path, section_name: str, what: str, form: str | None = None) -> int:
+    """Every wanted word has its entry; with `form`, every entry of that form is wanted too."""
     documented = bold_words(section(page, section_name))
     absent = sorted(wanted - documented)
+    stale = sorted(word for word in documented - wanted if form and re.fullmatch(form, word))
     for word in absent:
         print(f"FAIL {page.name}: {what} {word} has no entry in {section_name}")
+    for word in stale:
+        print(f"FAIL {page.name}: {section_name} documents {what} {word}, which the program does not have")
     print(f"{page.name}, {section_name}: {len(wanted) - len(absent)} of {len(wanted)} documented")
-    return 1 if absent else 0
+    return 1 if absent or stale else 0
 
 
 def help_options(zorbex: str) -> set[str]:
     shown = subprocess.run([zorbex, "--help"], capture_output=True, text=True, check=True).stdout
-    options = set(re.findall(r"(?:^|[\s\[|(])(--?[a-z][a-z-]*)", shown))
+    options = set(re.findall(rf"(?:^|[\s\[|(])({OPTION})", shown))
     if not options:
         sys.exit(f"`{zorbex} --help` shows no option:\n{shown}")
     return options
@@ -128,11 +138,15 @@ def completion_options(zorbex: str, completion: str) -> int:
     offered = set(complete(completion, [zorbex, ""]))
     for option in sorted(offered):
         offered.update(complete(completion, [zorbex, option, ""]))
-    absent = sorted(help_options(zorbex) - offered)
+    shown = help_options(zorbex)
+    absent = sorted(shown - offered)
+    stale = sorted(word for word in offered - shown if re.fullmatch(OPTION, word))
     for option in absent:
         print(f"FAIL the completion does not offer {option}")
+    for option in stale:
+        print(f"FAIL the completion offers {option}, which the program does not have")
     print(f"the completion offers {sorted(offered)}")
-    return 1 if absent else 0
+    return 1 if absent or stale else 0
 
 
 def config_xml(names: list[str]) -> str:
@@ -226,16 +240,16 @@ def task_names(zorbex: str, completion: str) -> int:
 def main(argv: list[str]) -> int:
     check, *arguments = argv
     if check == "options":
-        return missing(help_options(arguments[0]), pathlib.Path(arguments[1]), "OPTIONS", "option")
+        return compare(help_options(arguments[0]), pathlib.Path(arguments[1]), "OPTIONS", "option", OPTION)
     if check == "completion-options":
         return completion_options(arguments[0], arguments[1])
     if check == "task-names":
         return task_names(arguments[0], arguments[1])
     if check == "exit-statuses":
-        return missing(named_exit_statuses(pathlib.Path(arguments[0])), pathlib.Path(arguments[1]),
-                       "EXIT STATUS", "exit status")
+        return compare(named_exit_statuses(pathlib.Path(arguments[0])), pathlib.Path(arguments[1]),
+                       "EXIT STATUS", "exit status", NUMBER)
     if check == "elements":
-        return missing(element_names(pathlib.Path(arguments[0])), pathlib.Path(arguments[1]), "ELEMENTS",
+        return compare(element_names(pathlib.Path(arguments[0])), pathlib.Path(arguments[1]), "ELEMENTS",
                        "element")
     if check == "renders":
         return renders(pathlib.Path(arguments[0]))
