@@ -160,21 +160,23 @@ def config_xml(names: list[str]) -> str:
             "</servers><recievers/></smtp><task_list>\n" + "".join(map(task, names)) + "</task_list></settings>\n")
 
 
-SERVICE_TASKS = ["Backup Nacht", "Backup Mittag", "Sichern & Prüfen"]
+SERVICE_TASKS = ["Backup Nacht", "Backup Mittag", "Sichern & Prüfen", "Neustart 03:00"]
 FILE_ONLY_TASK = "Nur in der Datei"  # added to config.xml after the service read it
-ALL_ESCAPED = ["Backup\\ Nacht", "Backup\\ Mittag", "Sichern\\ \\&\\ Prüfen"]
+ALL_ESCAPED = ["Backup\\ Nacht", "Backup\\ Mittag", "Sichern\\ \\&\\ Prüfen", "Neustart\\ 03:00"]
 
-# (what, typed by another user than the service's, the word typed, the replies expected)
+# (what, typed by another user than the service's, the words after --run as bash splits
+# them, the replies expected)
 WHILE_THE_SERVICE_RUNS = [
-    ("the running service's names, escaped", False, "", ALL_ESCAPED),
-    ("an escaped blank narrows them", False, "Backup\\ N", ["Backup\\ Nacht"]),
-    ("special characters are escaped", False, "Si", ["Sichern\\ \\&\\ Prüfen"]),
-    ("after an opening quote they go in as they are", False, "'Backup ", ["Backup Nacht", "Backup Mittag"]),
-    ("a user the service does not serve gets config.xml's", True, "", ALL_ESCAPED + ["Nur\\ in\\ der\\ Datei"]),
+    ("the running service's names, escaped", False, [""], ALL_ESCAPED),
+    ("an escaped blank narrows them", False, ["Backup\\ N"], ["Backup\\ Nacht"]),
+    ("special characters are escaped", False, ["Si"], ["Sichern\\ \\&\\ Prüfen"]),
+    ("after an opening quote they go in as they are", False, ["'Backup "], ["Backup Nacht", "Backup Mittag"]),
+    ("after a typed colon, what follows it", False, ["Neustart\\ 03", ":", ""], ["00"]),
+    ("a user the service does not serve gets config.xml's", True, [""], ALL_ESCAPED + ["Nur\\ in\\ der\\ Datei"]),
 ]
 WITHOUT_A_SERVICE = [
-    ("zorbex lists config.xml", False, "B", ["Backup\\ Nacht", "Backup\\ Mittag"]),
-    ("config.xml's own names", False, "N", ["Nur\\ in\\ der\\ Datei"]),
+    ("zorbex lists config.xml", False, ["B"], ["Backup\\ Nacht", "Backup\\ Mittag"]),
+    ("config.xml's own names", False, ["Nu"], ["Nur\\ in\\ der\\ Datei"]),
 ]
 
 
@@ -193,7 +195,7 @@ def completes_task_names(completion: str, program: str, cases) -> int:
         if other_user and os.geteuid() != 0:
             print(f"SKIP {what}: only root can act as another user")
             continue
-        replies = complete(completion, [program, "--run", typed], AS_NOBODY if other_user else ())
+        replies = complete(completion, [program, "--run", *typed], AS_NOBODY if other_user else ())
         if replies == expected:
             print(f"ok   {what}: {typed!r} -> {replies}")
         else:
