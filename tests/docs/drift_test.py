@@ -66,17 +66,20 @@ OPTION = r"--?[a-z][a-z-]*"
 NUMBER = r"\d+"
 
 
-def compare(wanted: set[str], page: pathlib.Path, section_name: str, what: str, form: str | None = None) -> int:
-    """Every wanted word has its entry; with `form`, every entry of that form is wanted too."""
-    documented = bold_words(section(page, section_name))
+def drift(wanted: set[str], documented: set[str], where: str, form: str | None = None) -> int:
+    """Every wanted word is documented; with `form`, every documented word of that form is wanted."""
     absent = sorted(wanted - documented)
     stale = sorted(word for word in documented - wanted if form and re.fullmatch(form, word))
     for word in absent:
-        print(f"FAIL {page.name}: {what} {word} has no entry in {section_name}")
+        print(f"FAIL {where} lacks {word}")
     for word in stale:
-        print(f"FAIL {page.name}: {section_name} documents {what} {word}, which the program does not have")
-    print(f"{page.name}, {section_name}: {len(wanted) - len(absent)} of {len(wanted)} documented")
+        print(f"FAIL {where} has {word}, which the program does not have")
+    print(f"{where}: {len(wanted) - len(absent)} of {len(wanted)} documented")
     return 1 if absent or stale else 0
+
+
+def compare(wanted: set[str], page: pathlib.Path, section_name: str, form: str | None = None) -> int:
+    return drift(wanted, bold_words(section(page, section_name)), f"{page.name}, {section_name}", form)
 
 
 def help_options(zorbex: str) -> set[str]:
@@ -138,15 +141,7 @@ def completion_options(zorbex: str, completion: str) -> int:
     offered = set(complete(completion, [zorbex, ""]))
     for option in sorted(offered):
         offered.update(complete(completion, [zorbex, option, ""]))
-    shown = help_options(zorbex)
-    absent = sorted(shown - offered)
-    stale = sorted(word for word in offered - shown if re.fullmatch(OPTION, word))
-    for option in absent:
-        print(f"FAIL the completion does not offer {option}")
-    for option in stale:
-        print(f"FAIL the completion offers {option}, which the program does not have")
-    print(f"the completion offers {sorted(offered)}")
-    return 1 if absent or stale else 0
+    return drift(help_options(zorbex), offered, "the completion", OPTION)
 
 
 def config_xml(names: list[str]) -> str:
@@ -242,17 +237,16 @@ def task_names(zorbex: str, completion: str) -> int:
 def main(argv: list[str]) -> int:
     check, *arguments = argv
     if check == "options":
-        return compare(help_options(arguments[0]), pathlib.Path(arguments[1]), "OPTIONS", "option", OPTION)
+        return compare(help_options(arguments[0]), pathlib.Path(arguments[1]), "OPTIONS", OPTION)
     if check == "completion-options":
         return completion_options(arguments[0], arguments[1])
     if check == "task-names":
         return task_names(arguments[0], arguments[1])
     if check == "exit-statuses":
         return compare(named_exit_statuses(pathlib.Path(arguments[0])), pathlib.Path(arguments[1]),
-                       "EXIT STATUS", "exit status", NUMBER)
+                       "EXIT STATUS", NUMBER)
     if check == "elements":
-        return compare(element_names(pathlib.Path(arguments[0])), pathlib.Path(arguments[1]), "ELEMENTS",
-                       "element")
+        return compare(element_names(pathlib.Path(arguments[0])), pathlib.Path(arguments[1]), "ELEMENTS")
     if check == "renders":
         return renders(pathlib.Path(arguments[0]))
     sys.exit(f"unknown check {check}")
