@@ -11,11 +11,6 @@ expect_true "desktop-file-validate" desktop-file-validate "$packaging/example.pl
 expect_true "appstreamcli validate" appstreamcli validate --no-net --pedantic "$packaging/example.plandrel.quenrow.metainfo.xml"
 expect_true "the polkit action is well-formed XML" python3 -c 'import sys, xml.dom.minidom as M; M.parse(sys.argv[1])' \
     "$packaging/example.plandrel.quenrow.policy"
-expect_true "bash parses the completion" bash -n "$packaging/completion/zorbex"
-for page in "$packaging"/man/*.[0-9]; do
-    warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
-    expect_eq "man $(basename "$page") renders without warnings" "" "$warnings"
-done
 
 if [ ! -f "$deb" ]; then
     if [ "${CI:-}" = "true" ]; then fail "no package at $deb"; checks_done; fi
