@@ -43,8 +43,8 @@ exec sleep 3600
 EOF
 mark_task=$(task_xml Mark /usr/local/bin/plandrel-mark "" 0 1)
 nap_task=$(task_xml Nap /usr/local/bin/plandrel-nap "" 0 1)
-# The panel goes in with the libraries of the build that it loads (the system's are there).
 inbox=$(container_copy_in "$deb")
+# The panel goes in with the libraries of the build that it loads (the system's are there).
 if [ -n "$panel" ]; then
     container_copy_in "$panel" $(ldd "$panel" | awk '$3 ~ "^/" && $3 !~ "^(/usr(/local)?)?/lib" { print $3 }') >/dev/null
 fi
