@@ -141,7 +141,7 @@ TEST_F(LogViewerPaths, LargeFileIsReadOnAWorkerAndFillsTheGridsWhenDone) {
     viewer_->LoadLogFile();
     EXPECT_TRUE(viewer_->loadingInBackground());
     EXPECT_EQ(viewer_->logModel()->rowCount(), 0);
-    for (int i = 0; i < 50 && done.isEmpty(); ++i) done.wait(100);
+    if (done.isEmpty()) done.wait(30000);
     ASSERT_EQ(done.size(), 1);
     EXPECT_FALSE(viewer_->loadingInBackground());
     EXPECT_EQ(viewer_->logModel()->rowCount(), 2);

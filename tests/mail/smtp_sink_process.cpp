@@ -208,4 +208,10 @@ BoundLoopbackPort::~BoundLoopbackPort() {
     if (fd_ >= 0) close(fd_);
 }
 
+bool NoGreetingPort::waitForCaller(std::chrono::milliseconds limit) const {
+    // A listening socket is readable while a completed connection waits to be accepted.
+    pollfd listening{fd(), POLLIN, 0};
+    return fd() >= 0 && poll(&listening, 1, static_cast<int>(limit.count())) == 1;
+}
+
 }  // namespace plandrel::testing

@@ -2,6 +2,7 @@
 // A real SMTP server (tests/mail/smtp_sink.py on aiosmtpd) on 127.0.0.1, started for one
 // test and stopped with it, plus readers for what it saved.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -89,6 +90,7 @@ public:
 
 protected:
     explicit BoundLoopbackPort(bool listening);
+    int fd() const { return fd_; }
 
 private:
     int fd_ = -1;
@@ -106,6 +108,9 @@ public:
 class NoGreetingPort : public BoundLoopbackPort {
 public:
     NoGreetingPort() : BoundLoopbackPort(true) {}
+    // True once a client's connection waits in the queue (it is never taken), false when
+    // none came within `limit`.
+    bool waitForCaller(std::chrono::milliseconds limit) const;
 };
 
 }  // namespace plandrel::testing

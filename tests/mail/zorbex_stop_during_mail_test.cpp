@@ -47,7 +47,7 @@ TEST(ZorbexStopDuringMail, AStopEndsTheServiceWhileTheMailServerHangs) {
     };
     // The failure is logged, then its alert waits for the server's greeting.
     ASSERT_TRUE(WaitFor(failed, 15s)) << ReadFile(install / "stderr.txt");
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(silent.waitForCaller(30s)) << "the alert never reached the server";
     ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
     EXPECT_EQ(run.wait(5s), 0);
     const auto entries = LogEntries(log);

@@ -248,7 +248,12 @@ TEST_F(ZorbexTaskResult, AMissedStartTimeIsMadeUpOnceAfterTheServiceStart) {
     // It ran today: the next start does not make it up again.
     {
         ServiceRun again(install_.path());
-        std::this_thread::sleep_for(2s);
+        const auto started = [&] {
+            const auto e = entriesOf("zorbex");
+            return std::count(e.begin(), e.end(), " [plandrel Dienst gestartet]") == 2;
+        };
+        EXPECT_TRUE(WaitFor(started, 30s)) << ReadFile(install_ / "stderr.txt");
+        std::this_thread::sleep_for(2s);  // a make-up would come now
         stop(again);
     }
     EXPECT_EQ(entriesOf("Nachholen").size(), 2u);

@@ -72,7 +72,7 @@ protected:
         QSignalSpy finished(editor, &MailSettingsEditor::testFinished);
         click("ImgBtnAddServer");
         if (!editor->testRunning()) return false;
-        for (int i = 0; i < 60 && finished.isEmpty(); ++i) finished.wait(100);
+        if (finished.isEmpty()) finished.wait(30000);
         return !finished.isEmpty() && finished.first().first().toBool();
     }
 
@@ -171,7 +171,7 @@ TEST_F(MailPage, ServerAcceptingTheFirstPortIsAddedWithItsLogin) {
     EXPECT_FALSE(window->isEnabled()) << "no input while the test runs";
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    for (int i = 0; i < 60 && finished.isEmpty(); ++i) finished.wait(100);
+    if (finished.isEmpty()) finished.wait(30000);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished.first().first().toBool());
 

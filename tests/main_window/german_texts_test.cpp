@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
@@ -124,7 +125,8 @@ TEST(ExecutableFileFilterTest, TheFirstFilterShowsWhatAUserCanStartWhateverItsNa
     auto* files = qobject_cast<QFileSystemModel*>(filter->sourceModel());
     ASSERT_NE(files, nullptr);
     const QModelIndex root = files->index(dir.path());
-    for (int i = 0; i < 100 && files->rowCount(root) < 4; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The model reads the folder on a thread of its own; under load that takes a while.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->rowCount(root) >= 4; }, 60000)) << files->rowCount(root) << " rows";
     ASSERT_EQ(files->rowCount(root), 4);
 
     const auto shown = [&] {

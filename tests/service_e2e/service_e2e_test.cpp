@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
 
 #include "tests/common/service_run.h"
 
@@ -82,8 +83,16 @@ TEST_F(ServiceEndToEnd, IdleServiceSleepsThroughAMinute) {
     ASSERT_GT(run.pid(), 0);
     ASSERT_TRUE(WaitFor([&] { return LogEntries(install_ / "log.xml").size() == 1; }, 30s))
         << ReadFile(install_ / "stderr.txt");
-    std::this_thread::sleep_for(1s);  // past the start's own settling
-    const long long before = WakeUps(run.pid());
+    // Past the start's own settling, which load stretches: a second without a wake-up
+    // (bounded; a service that never settles shows in the count below).
+    long long before = WakeUps(run.pid());
+    WaitFor(
+        [&] {
+            std::this_thread::sleep_for(1s);
+            const long long now = WakeUps(run.pid());
+            return std::exchange(before, now) == now;
+        },
+        30s);
     std::this_thread::sleep_for(60s);
     const long long wakeUps = WakeUps(run.pid()) - before;
     // Midnight may fall into the minute; one evaluation a second would be 60.

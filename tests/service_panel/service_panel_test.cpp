@@ -198,7 +198,7 @@ TEST_F(ServiceFeatureTest, RefusedStopShowsItsMessageWithTheReason) {
 
 // Waits, bounded, for the panel to show `expected` while the event loop delivers signals.
 bool PanelShows(const std::function<Look()>& look, const Look& expected) {
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(30000);
     while (look() != expected && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return look() == expected;
 }
@@ -232,7 +232,7 @@ protected:
         ASSERT_TRUE(process.waitForStarted(5000));
         // bash renames itself only when it execs sleep.
         const std::string cmdline = "/proc/" + std::to_string(process.processId()) + "/cmdline";
-        const QDeadlineTimer deadline(5000);
+        const QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
             std::ifstream in(cmdline);
             std::string first;

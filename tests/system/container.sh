@@ -6,13 +6,23 @@
 # container_teardown (armed as an EXIT trap by container_boot) halts it and removes both
 # mounts, also when a test fails half-way.
 #
+# Nothing of the build folder is seen inside: it may lie below /tmp, which the container's
+# systemd covers with a tmpfs of its own. What a test runs in there is copied in.
+#
 #   container_require            skip (exit 77), or fail under CI=true, when it cannot run
 #   container_boot               boot, wait until systemd inside is up
+#   container_copy_in FILE...    copy files into the container; prints the folder they are in, as seen inside
 #   in_container CMD...          run CMD inside (all of the container's namespaces)
-#   container_wait_exit SECONDS  wait for the container to end by itself (CONTAINER_EXIT_STATUS)
+#   container_wait_exit          wait for the container to end by itself (CONTAINER_EXIT_STATUS)
 #   container_root               the container's file tree, seen from outside
+#
+# Waits are for events (a process, systemd's own state) and end only at a bound generous
+# enough for a loaded machine: CONTAINER_WAIT_SECONDS, 300 unless set.
 
-readonly CONTAINER_MACHINE=plandrel-test-$$
+readonly CONTAINER_WAIT=${CONTAINER_WAIT_SECONDS:-300}
+# Unique on this machine, so the tier runs beside other containers and beside itself.
+CONTAINER_BOOTS=0
+CONTAINER_MACHINE=
 CONTAINER_DIR=
 CONTAINER_NSPAWN_PID=
 CONTAINER_PID1=
@@ -40,6 +50,13 @@ container_require() {
 
 container_root() { echo "$CONTAINER_DIR/root"; }
 
+readonly CONTAINER_INBOX=/opt/plandrel-test
+container_copy_in() {
+    mkdir -p "$CONTAINER_DIR/root$CONTAINER_INBOX"
+    cp -L "$@" "$CONTAINER_DIR/root$CONTAINER_INBOX/"
+    echo "$CONTAINER_INBOX"
+}
+
 in_container() {
     nsenter -t "$CONTAINER_PID1" -a env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"
 }
@@ -60,7 +77,7 @@ container_teardown() {
     if [ -n "$CONTAINER_NSPAWN_PID" ] && kill -0 "$CONTAINER_NSPAWN_PID" 2>/dev/null; then
         # SIGTERM asks systemd-nspawn to halt the container; a stuck one is killed.
         kill -TERM "$CONTAINER_NSPAWN_PID" 2>/dev/null || true
-        local deadline=$((SECONDS + 20))
+        local deadline=$((SECONDS + CONTAINER_WAIT))
         while kill -0 "$CONTAINER_NSPAWN_PID" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
         kill -KILL "$CONTAINER_NSPAWN_PID" 2>/dev/null || true
     fi
@@ -89,36 +106,49 @@ container_boot() {
     rm -rf "$CONTAINER_DIR/root/etc/plandrel" "$CONTAINER_DIR/root/var/log/plandrel" \
         "$CONTAINER_DIR/root/etc/systemd/system/zorbex.service" "$CONTAINER_DIR/root/usr/sbin/policy-rc.d"
     CONTAINER_LOG=$CONTAINER_DIR/up/console.log
+    CONTAINER_BOOTS=$((CONTAINER_BOOTS + 1))
+    CONTAINER_MACHINE=plandrel-test-$$-$CONTAINER_BOOTS
     systemd-nspawn --quiet --register=no --keep-unit --private-network --link-journal=no \
         --uuid="$(tr -d - </proc/sys/kernel/random/uuid)" -D "$CONTAINER_DIR/root" -M "$CONTAINER_MACHINE" \
         -b --console=pipe </dev/null >"$CONTAINER_LOG" 2>&1 &
     CONTAINER_NSPAWN_PID=$!
-    # The container's PID 1 is systemd-nspawn's child.
-    find_pid1() {
-        CONTAINER_PID1=$(pgrep -P "$CONTAINER_NSPAWN_PID" | head -n1)
-        [ -n "$CONTAINER_PID1" ]
-    }
-    wait_until 20 find_pid1 || { tail -20 "$CONTAINER_LOG" >&2; container_skip "systemd-nspawn did not start a container"; }
-    # Until systemd inside listens on its socket, it answers "offline" even with --wait.
-    systemd_listens() { [ -S "/proc/$CONTAINER_PID1/root/run/systemd/private" ]; }
-    wait_until 30 systemd_listens || true
-    local state
-    state=$(timeout 90 nsenter -t "$CONTAINER_PID1" -a systemctl is-system-running --wait 2>/dev/null || true)
-    case "$state" in
-    running | degraded) ;;
-    *)
-        tail -30 "$CONTAINER_LOG" >&2
-        echo "FAIL: the container's systemd did not come up (state '$state')" >&2
-        exit 1
-        ;;
-    esac
+    local deadline=$((SECONDS + CONTAINER_WAIT))
+    wait_until "$CONTAINER_WAIT" container_find_pid1 ||
+        { tail -20 "$CONTAINER_LOG" >&2; container_skip "systemd-nspawn did not start a container"; }
+    # Until systemd inside listens on its socket it answers "offline" at once, even with
+    # --wait; from then on --wait returns when the boot has finished.
+    local state= left
+    while left=$((deadline - SECONDS)) && [ "$left" -gt 0 ] && kill -0 "$CONTAINER_PID1" 2>/dev/null; do
+        state=$(timeout "$left" nsenter -t "$CONTAINER_PID1" -a systemctl is-system-running --wait 2>/dev/null || true)
+        case "$state" in
+        running | degraded) return 0 ;;
+        initializing | starting | offline | "") sleep 0.2 ;;
+        *) break ;;
+        esac
+    done
+    tail -30 "$CONTAINER_LOG" >&2
+    echo "FAIL: the container's systemd did not come up within ${CONTAINER_WAIT} s (state '$state')" >&2
+    exit 1
 }
 
-# For tests that end the container from inside (reboot, power off): waits up to SECONDS and
-# sets CONTAINER_EXIT_STATUS to systemd-nspawn's exit status, or "timeout".
+# The container's PID 1: the child of systemd-nspawn that is PID 1 in its own namespace.
+# systemd-nspawn forks more than once, so the first child seen may not be it yet.
+container_find_pid1() {
+    local child
+    for child in $(pgrep -P "$CONTAINER_NSPAWN_PID"); do
+        if [ "$(awk '/^NSpid:/ && NF > 2 { print $NF }' "/proc/$child/status" 2>/dev/null)" = 1 ]; then
+            CONTAINER_PID1=$child
+            return 0
+        fi
+    done
+    return 1
+}
+
+# For tests that end the container from inside (reboot, power off): waits for
+# systemd-nspawn to end and sets CONTAINER_EXIT_STATUS to its exit status, or "timeout".
 CONTAINER_EXIT_STATUS=
 container_wait_exit() {
-    local deadline=$((SECONDS + $1))
+    local deadline=$((SECONDS + CONTAINER_WAIT))
     CONTAINER_EXIT_STATUS=timeout
     while kill -0 "$CONTAINER_NSPAWN_PID" 2>/dev/null; do
         [ "$SECONDS" -lt "$deadline" ] || return 0

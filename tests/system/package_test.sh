@@ -40,17 +40,22 @@ program plandrel-nap <<'EOF'
 # Starts one long-running program, once.
 [ -e /var/lib/plandrel/napped ] && exit 0
 touch /var/lib/plandrel/napped
-exec sleep 30
+exec sleep 3600
 EOF
 mark_task=$(task_xml Mark /usr/local/bin/plandrel-mark "" 0 1)
 nap_task=$(task_xml Nap /usr/local/bin/plandrel-nap "" 0 1)
+inbox=$(container_copy_in "$deb")
+# The panel goes in with the libraries of the build that it loads (the system's are there).
+if [ -n "$panel" ]; then
+    container_copy_in "$panel" $(ldd "$panel" | awk '$3 ~ "^/" && $3 !~ "^(/usr(/local)?)?/lib" { print $3 }') >/dev/null
+fi
 run_panel() {
-    in_container env PLANDREL_SYSTEM_CONTAINER=1 "$panel" --gtest_filter="PanelAgainstSystemd.$1" --gtest_brief=1
+    in_container env PLANDREL_SYSTEM_CONTAINER=1 LD_LIBRARY_PATH="$inbox" "$inbox/$(basename "$panel")" \
+        --gtest_filter="PanelAgainstSystemd.$1" --gtest_brief=1
 }
 
 echo "== installation without a config.xml"
-cp "$deb" "$root/var/tmp/plandrel.deb"
-expect_true "dpkg -i installs the package" in_container dpkg -i /var/tmp/plandrel.deb
+expect_true "dpkg -i installs the package" in_container dpkg -i "$inbox/$(basename "$deb")"
 expect_eq "the unit is enabled" enabled "$(in_container systemctl is-enabled zorbex)"
 expect_true "systemctl start without config.xml succeeds" in_container systemctl start zorbex
 expect_eq "the service stays inactive" inactive "$(in_container systemctl is-active zorbex)"
@@ -62,11 +67,11 @@ write_config "$mark_task"
 expect_true "systemctl start succeeds" in_container systemctl start zorbex
 # Type=notify: start returns once the service is ready, i.e. after the task list loaded.
 expect_eq "ready only after the start entry" 1 "$(log_count "zorbex| [plandrel Dienst gestartet]")"
-expect_within 15 "the task runs" test -s "$root/var/lib/plandrel/marks"
+expect_within 60 "the task runs" test -s "$root/var/lib/plandrel/marks"
 has_mark_entry() { log_entries | grep -xF "Mark|Ausgeführt" >/dev/null; }
-expect_within 10 "its outcome lands in /var/log/plandrel/log.xml" has_mark_entry
+expect_within 60 "its outcome lands in /var/log/plandrel/log.xml" has_mark_entry
 in_journal() { in_container journalctl -u zorbex -q --no-pager -o cat | grep -F "Mark: Ausgeführt" >/dev/null; }
-expect_within 10 "and in journalctl -u zorbex" in_journal
+expect_within 60 "and in journalctl -u zorbex" in_journal
 
 echo "== a failing task: its output in the journal, its status in log.xml; the control socket"
 program plandrel-talk <<'EOF2'
@@ -83,9 +88,9 @@ once_task=$(task_xml Once /usr/local/bin/plandrel-once "" 0 0 | sed 's|<min>0</m
 write_config "$mark_task$once_task$(task_xml Talk /usr/local/bin/plandrel-talk "" 0 2)"
 expect_true "systemctl reload succeeds" in_container systemctl reload zorbex
 talk_in_journal() { in_container journalctl PLANDREL_TASK=Talk -q --no-pager -o cat | grep -xF "Zeile aus dem Task" >/dev/null; }
-expect_within 15 "journalctl PLANDREL_TASK=Talk shows the task's output" talk_in_journal
+expect_within 60 "journalctl PLANDREL_TASK=Talk shows the task's output" talk_in_journal
 talk_status() { log_entries | grep -F "Talk|Der Task wurde mit dem Status 3 beendet." >/dev/null; }
-expect_within 10 "log.xml has its exit status" talk_status
+expect_within 60 "log.xml has its exit status" talk_status
 expect_eq "the socket is the service account's alone" "600 root" "$(in_container stat -c '%a %U' /run/plandrel/zorbex.sock 2>&1)"
 expect_true "zorbex --list answers from the running service" in_container zorbex --list
 expect_true "and names the task" in_container sh -c "zorbex --list 2>/dev/null | grep -q '^Talk '"
@@ -93,7 +98,7 @@ expect_true "zorbex --run Once starts it now" in_container zorbex --run Once
 expect_eq "zorbex --run of an unknown task exits 4" 4 "$(in_container zorbex --run Niemand 2>/dev/null; echo $?)"
 expect_eq "another account is refused with 77" 77 "$(in_container setpriv --reuid=nobody --regid=nogroup --clear-groups zorbex --run Mark 2>/dev/null; echo $?)"
 ran_now() { test -s "$root/var/lib/plandrel/once"; }
-expect_within 5 "the run request started it" ran_now
+expect_within 60 "the run request started it" ran_now
 
 echo "== a crash is restarted after 10 s"
 crashed=$(unit_property MainPID)
@@ -102,7 +107,7 @@ started=$SECONDS
 expect_true "the service has a process" test "${crashed:-0}" -gt 0
 [ "${crashed:-0}" -gt 0 ] && in_container kill -KILL "$crashed"
 restarted() { [ "$(unit_property ActiveState)" = active ] && [ "$(unit_property MainPID)" != "$crashed" ]; }
-expect_within 25 "the service runs again" restarted
+expect_within 60 "the service runs again" restarted
 expect_true "not before the 10 s" test $((SECONDS - started)) -ge 9
 expect_eq "one restart" 1 "$(unit_property NRestarts)"
 
@@ -114,10 +119,10 @@ main=$(unit_property MainPID)
 expect_true "systemctl reload succeeds" in_container systemctl reload zorbex
 napper=none
 napper_pid() { napper=$(in_container pgrep -x sleep | head -n1); [ -n "$napper" ] || napper=none; [ "$napper" != none ]; }
-expect_within 15 "the reloaded task list runs the new task" napper_pid
+expect_within 60 "the reloaded task list runs the new task" napper_pid
 expect_true "a second reload while it runs" in_container systemctl reload zorbex
 reloaded() { [ "$(log_count "zorbex| [plandrel Dienst gestartet]")" -ge $((before + 2)) ]; }
-expect_within 10 "each reload logs a start" reloaded
+expect_within 60 "each reload logs a start" reloaded
 expect_eq "each reload logs a stop" $((stops_before + 2)) "$(log_count "zorbex| [plandrel Dienst gestopt]")"
 expect_eq "the process stays" "$main" "$(unit_property MainPID)"
 expect_true "the task's program survives the reload" in_container kill -0 "$napper"
@@ -144,7 +149,7 @@ expect_true "zorbex -i succeeds" in_container zorbex -i
 expect_eq "/etc/systemd/system/zorbex.service is the packaged unit" "" \
     "$(cmp "$root/lib/systemd/system/zorbex.service" "$root/etc/systemd/system/zorbex.service" 2>&1)"
 expect_true "the service restarts through it" in_container systemctl restart zorbex
-expect_within 10 "with its control socket in /run/plandrel" in_container test -S /run/plandrel/zorbex.sock
+expect_within 60 "with its control socket in /run/plandrel" in_container test -S /run/plandrel/zorbex.sock
 expect_true "zorbex -u takes it away again" in_container zorbex -u
 expect_true "and the package's unit is enabled again" in_container systemctl enable zorbex
 

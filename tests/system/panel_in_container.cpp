@@ -35,7 +35,7 @@ namespace {
 constexpr const char* kUnit = "zorbex.service";
 
 bool WaitForState(SystemdServiceManager& manager, const std::string& state) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (manager.StateName(kUnit) != state) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -20,12 +20,13 @@ power_case() {
     container_boot
     local root
     root=$(container_root)
-    cp "$deb" "$root/var/tmp/plandrel.deb"
-    expect_true "dpkg -i installs the package" in_container dpkg -i /var/tmp/plandrel.deb
+    local inbox
+    inbox=$(container_copy_in "$deb")
+    expect_true "dpkg -i installs the package" in_container dpkg -i "$inbox/$(basename "$deb")"
     config_xml "$(task_xml "$name" "" "" "$type" 2)" >"$root/etc/plandrel/config.xml"
     expect_true "systemctl start succeeds" in_container systemctl start zorbex
     # systemd-nspawn, run without restart, ends with 133 on a reboot and 0 on a power-off.
-    container_wait_exit 60
+    container_wait_exit
     expect_eq "systemd-nspawn's exit status" "$expected" "$CONTAINER_EXIT_STATUS"
     local entries
     entries=$(log_entries_of "$root/var/log/plandrel/log.xml")
