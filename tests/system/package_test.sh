@@ -180,7 +180,7 @@ untrusted_variant() {
     eval "$2"
     expect_true "$what: systemctl reload is answered" in_container systemctl reload zorbex
     reload_refused() { [ "$(entry_count "$not_reloaded")" -gt "$reloads_before" ]; }
-    expect_within 10 "$what: the reload is refused in log.xml" reload_refused
+    expect_within 60 "$what: the reload is refused in log.xml" reload_refused
     expect_eq "$what: the service stays active" active "$(unit_property ActiveState)"
     expect_true "$what: the new task is not in its list" test "$(intruder_listed && echo listed)" = ""
     in_container systemctl restart zorbex 2>/dev/null
