@@ -257,5 +257,19 @@ TEST_F(MailSendingTest, LogMailFailsWithoutServerOrWithAWrongPasswordTriedOnce) 
     EXPECT_TRUE(log.empty());
 }
 
+TEST(TaskNamePlaceholder, EveryExactOccurrenceGetsTheQuotedName) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"Task <TASKNAME> schlug fehl: <TASKNAME>", "Task \"Backup\" schlug fehl: \"Backup\""},
+        {"<taskname> und <TaskName>", "<taskname> und <TaskName>"},
+        {"<TASKNAME><TASKNAME>", "\"Backup\"\"Backup\""},
+        {"", ""},
+        {"<TASKNAME", "<TASKNAME"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReplaceTaskNamePlaceholder(c.text, "Backup"), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace plandrel

@@ -10,7 +10,7 @@
 
 #include "platform/mail/mail_module.h"
 #include "platform/mail/module_mailer.h"
-#include "smtp_sink_test.h"
+#include "tests/mail/smtp_sink_test.h"
 
 namespace plandrel {
 namespace {

@@ -1,5 +1,5 @@
-// The texts the mail code builds without a server: server entries, header lines, the
-// protocol trace and the task name placeholder.
+// The texts the mail transport builds without a server: server entries, header lines and
+// the protocol trace.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include "platform/mail/mail_headers.h"
 #include "platform/mail/mail_server_name.h"
 #include "platform/mail/smtp_trace_filter.h"
-#include "service/mail/mail_sending.h"
 
 namespace plandrel {
 namespace {
@@ -125,20 +124,6 @@ TEST(SmtpTraceFilter, HidesEverythingSentDuringTheLogin) {
     EXPECT_EQ(f.filter(D::ToServer, "Z2VoZWlt\r\n"), "[login data hidden]\r\n");
     EXPECT_EQ(f.filter(D::FromServer, "235 2.7.0 ok\r\n"), "235 2.7.0 ok\r\n");
     EXPECT_EQ(f.filter(D::ToServer, "MAIL FROM:<bob>\r\n"), "MAIL FROM:<bob>\r\n");
-}
-
-TEST(TaskNamePlaceholder, EveryExactOccurrenceGetsTheQuotedName) {
-    struct Case {
-        const char* text;
-        const char* expected;
-    } cases[] = {
-        {"Task <TASKNAME> schlug fehl: <TASKNAME>", "Task \"Backup\" schlug fehl: \"Backup\""},
-        {"<taskname> und <TaskName>", "<taskname> und <TaskName>"},
-        {"<TASKNAME><TASKNAME>", "\"Backup\"\"Backup\""},
-        {"", ""},
-        {"<TASKNAME", "<TASKNAME"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ReplaceTaskNamePlaceholder(c.text, "Backup"), c.expected) << c.text;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <curl/curl.h>
 
 #include "platform/mail/curl_mailer.h"
-#include "smtp_sink_test.h"
+#include "tests/mail/smtp_sink_test.h"
 
 namespace plandrel {
 namespace {
