@@ -34,6 +34,10 @@ LoadError ErrorOf(const ReadProblem& problem) {
 TaskListRead ReadTaskList(const std::filesystem::path& configFile, TaskTable& table) {
     xml::Document document;
     if (!document.load(configFile)) return {TaskListStatus::FileUnreadable, {}};
+    return ReadTaskList(document, table);
+}
+
+TaskListRead ReadTaskList(const xml::Document& document, TaskTable& table) {
     TaskElementsRead read = ReadTaskElements(document, ReadPolicy::Strict);
     if (read.tasks.empty()) return {TaskListStatus::NoTasks, {}};
     table.insert(table.end(), std::make_move_iterator(read.tasks.begin()), std::make_move_iterator(read.tasks.end()));
