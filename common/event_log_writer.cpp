@@ -18,6 +18,7 @@
 #include "common/event_log_stamp.h"
 #include "common/event_log_time.h"
 #include "common/file_write.h"
+#include "common/unique_fd.h"
 #include "common/xml_document.h"
 
 namespace plandrel {
@@ -298,12 +299,12 @@ EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
     return UnderExclusiveLock(logFile, [&](const EventLogLock& lock) {
         const OpenedLog log = OpenForAppend(logFile);
         if (log.refused) return Failed(*log.refused);
+        const UniqueFd closeAtEnd(log.fd);
         ReachEventLogAppendStep(EventLogAppendStep::Locked);
         if (log.fd < 0) return AppendByRewrite(lock, logFile, entry, false);
         EventLogWriteResult inPlace;
-        const bool done = AppendInPlace(lock, logFile, log.fd, log.status, EntryXml(entry), inPlace);
-        ::close(log.fd);
-        return done ? inPlace : AppendByRewrite(lock, logFile, entry, true);
+        if (AppendInPlace(lock, logFile, log.fd, log.status, EntryXml(entry), inPlace)) return inPlace;
+        return AppendByRewrite(lock, logFile, entry, true);
     }, lockPatience);
 }
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/xml_document.h"
+#include "service/schedule/config_document.h"
 #include "service/schedule/load_error.h"
 #include "common/config_model.h"
 
@@ -21,7 +21,7 @@ struct TaskListRead {
     LoadError error;  // set for BadTask
 };
 
-TaskListRead ReadTaskList(const xml::Document& document, TaskTable& table);
+TaskListRead ReadTaskList(const ConfigDocument& config, TaskTable& table);
 // The same for the file, parsed for this reading alone.
 TaskListRead ReadTaskList(const std::filesystem::path& configFile, TaskTable& table);
 

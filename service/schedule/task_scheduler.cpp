@@ -33,7 +33,7 @@ bool TaskScheduler::Get_TaskVisible(const std::string& sAppAlias) const {
 }
 
 bool TaskScheduler::LoadTaskList(const ConfigDocument& config) {
-    const auto read = config.loaded ? ReadTaskList(config.document, table_) : TaskListRead{TaskListStatus::FileUnreadable, {}};
+    const auto read = ReadTaskList(config, table_);
     TableChanged();
     if (read.status == TaskListStatus::Loaded) return true;
     if (setup_.ListLoadErr)
