@@ -153,9 +153,8 @@ void ServiceHost::catchUp() {
 void ServiceHost::noteEntry(const std::string& source, const std::string& message) {
     const std::time_t now = context_.clock.WallTime();
     health_.Note(source, message, now);
-    if (setup_.stateFile.empty() || state_ != HostState::Running ||
-        message != ServiceStrings().text(ServiceText::Executed))
-        return;
+    // A start whose entry comes while the host stops still counts: its task ran.
+    if (setup_.stateFile.empty() || !scheduler_ || message != ServiceStrings().text(ServiceText::Executed)) return;
     // Kept on disk only when a task that makes up missed starts has started: once a day
     // at most for each, never for the busy interval tasks.
     startState_[source] = now;
