@@ -3,6 +3,7 @@
 // once per evaluation; tests hand in the moment they want, and tell of a clock that was
 // set the way the system does.
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -19,6 +20,10 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual LocalMoment Now() const = 0;
+    // The wall clock, for everything that is not the schedule: when an entry was written,
+    // when a task last started, the instant the next evaluation is due.
+    virtual std::chrono::system_clock::time_point WallNow() const = 0;
+    std::time_t WallTime() const { return std::chrono::system_clock::to_time_t(WallNow()); }
 
     // Whole seconds of the wall clock from the start of the current second until
     // `localSeconds` seconds of local time have gone by, or until the offset of local time
@@ -39,6 +44,7 @@ private:
 class SystemClock final : public Clock {
 public:
     LocalMoment Now() const override;
+    std::chrono::system_clock::time_point WallNow() const override { return std::chrono::system_clock::now(); }
     int WallSecondsFor(int localSeconds) const override;
 };
 

@@ -1,11 +1,12 @@
 #include "common/event_log_last_write.h"
 
+#include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <optional>
 #include <string>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "common/event_log_lock.h"
@@ -15,7 +16,11 @@ namespace plandrel {
 
 namespace {
 
-constexpr const char* kFormat = "log-last-write 1 %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNu64 " %" SCNx64 "\n";
+// Version 1 was a line of decimal numbers of varying length, replaced by truncating the
+// file; it no longer reads as a mark.
+constexpr std::string_view kMagic = "log-last-write 2";
+// The magic, seven fields of 16 hex digits after a blank each, a line break.
+constexpr std::size_t kRecordSize = kMagic.size() + 7 * 17 + 1;
 // A tail this long is not the end of one entry written by us: read no more than this.
 constexpr std::uint64_t kLongestTail = std::uint64_t{1} << 24;
 
@@ -34,44 +39,46 @@ struct Mark {
     std::uint64_t tailChecksum = 0;
 };
 
-std::string Text(const Mark& mark) {
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "log-last-write 1 %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRIu64 " %" PRIx64 "\n",
-                  mark.stamp.device, mark.stamp.inode, mark.stamp.size, mark.stamp.mtimeNs, mark.tailLength,
-                  mark.tailChecksum);
-    return line;
+using Record = std::array<char, kRecordSize>;
+
+// The fields, then the checksum of everything before it.
+Record RecordOf(const Mark& mark) {
+    char text[kRecordSize + 1];
+    const int body = std::snprintf(text, sizeof text, "%.*s %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64
+                                   " %016" PRIx64 " %016" PRIx64,
+                                   static_cast<int>(kMagic.size()), kMagic.data(), mark.stamp.device,
+                                   mark.stamp.inode, mark.stamp.size, static_cast<std::uint64_t>(mark.stamp.mtimeNs),
+                                   mark.tailLength, mark.tailChecksum);
+    std::snprintf(text + body, sizeof text - static_cast<std::size_t>(body), " %016" PRIx64 "\n",
+                  Checksum(std::string_view(text, static_cast<std::size_t>(body))));
+    Record record;
+    std::copy_n(text, kRecordSize, record.begin());
+    return record;
 }
 
-std::optional<Mark> ReadMark(const std::filesystem::path& logFile) {
-    const int fd = ::open(EventLogLock::LockFileOf(logFile).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    char buffer[256];
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer - 1, 0);
-    ::close(fd);
-    if (got <= 0) return std::nullopt;
-    buffer[got] = '\0';
+std::optional<Mark> ReadMark(const EventLogLock& lock) {
+    Record record;
+    if (::pread(lock.fd(), record.data(), record.size(), 0) != static_cast<ssize_t>(record.size())) return std::nullopt;
+    const std::string_view text(record.data(), record.size());
+    if (!text.starts_with(kMagic)) return std::nullopt;
     Mark mark;
-    int consumed = 0;
-    const std::string format = std::string(kFormat, std::string_view(kFormat).size() - 1) + "%n";
-    if (std::sscanf(buffer, format.c_str(), &mark.stamp.device, &mark.stamp.inode, &mark.stamp.size,
-                    &mark.stamp.mtimeNs, &mark.tailLength, &mark.tailChecksum, &consumed) != 6)
+    std::uint64_t mtime = 0;
+    std::uint64_t checksum = 0;
+    if (std::sscanf(std::string(text).c_str() + kMagic.size(),
+                    " %16" SCNx64 " %16" SCNx64 " %16" SCNx64 " %16" SCNx64 " %16" SCNx64 " %16" SCNx64 " %16" SCNx64,
+                    &mark.stamp.device, &mark.stamp.inode, &mark.stamp.size, &mtime, &mark.tailLength,
+                    &mark.tailChecksum, &checksum) != 7)
         return std::nullopt;
-    // Exactly one whole line, nothing torn after it.
-    if (consumed + 1 != got || buffer[consumed] != '\n') return std::nullopt;
+    mark.stamp.mtimeNs = static_cast<std::int64_t>(mtime);
+    // Torn or written by hand: the record must be exactly what its fields give.
+    if (RecordOf(mark) != record) return std::nullopt;
     return mark;
 }
 
-void WriteMarkText(const std::filesystem::path& logFile, const std::string& text) {
-    // A lock file of another account's (opened read-only for flock) cannot hold a mark;
-    // then the next writer simply checks the file.
-    const int fd = ::open(EventLogLock::LockFileOf(logFile).c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    if (::ftruncate(fd, 0) == 0 && !text.empty()) {
-        const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
-        if (written != static_cast<ssize_t>(text.size())) (void)::ftruncate(fd, 0);
-    }
-    ::close(fd);
+void WriteRecord(const EventLogLock& lock, const Mark& mark) {
+    const Record record = RecordOf(mark);
+    // A short write leaves a record whose checksum fails: no mark, the file is checked.
+    (void)::pwrite(lock.fd(), record.data(), record.size(), 0);
 }
 
 }  // namespace
@@ -81,14 +88,15 @@ std::size_t LastEntryStart(std::string_view logBytes) {
     return at == std::string_view::npos ? 0 : at;
 }
 
-void StoreLastWrite(const std::filesystem::path& logFile, const struct stat& status, std::string_view tail) {
-    WriteMarkText(logFile, Text(Mark{EventLogStamp::Of(status), tail.size(), Checksum(tail)}));
+void StoreLastWrite(const EventLogLock& lock, const struct stat& status, std::string_view tail) {
+    WriteRecord(lock, Mark{EventLogStamp::Of(status), tail.size(), Checksum(tail)});
 }
 
-void ClearLastWrite(const std::filesystem::path& logFile) { WriteMarkText(logFile, {}); }
+// A tail length of 0 never matches.
+void ClearLastWrite(const EventLogLock& lock) { WriteRecord(lock, Mark{}); }
 
-bool MatchesLastWrite(const std::filesystem::path& logFile, int fd, const struct stat& status) {
-    const auto mark = ReadMark(logFile);
+bool MatchesLastWrite(const EventLogLock& lock, int fd, const struct stat& status) {
+    const auto mark = ReadMark(lock);
     if (!mark || !(mark->stamp == EventLogStamp::Of(status))) return false;
     if (mark->tailLength == 0 || mark->tailLength > kLongestTail || mark->tailLength > mark->stamp.size)
         return false;

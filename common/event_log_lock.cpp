@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
 #include <thread>
 
 #include <fcntl.h>
@@ -18,15 +21,25 @@ constexpr const char* kOnlyOwnerMayLock =
     " (nur root und der Besitzer der Log Datei, das Dienstkonto, dürfen sie ändern)";
 
 // A lock file from an older installation was 0644, and root may have made it before the
-// log had its owner: hand it to the log's owner and take the others' rights away.
+// log had its owner: hand it to the log's owner and take the others' rights away. Once a
+// lock file is in order it stays so (only its owner or root may open it), so the process
+// looks at each one once rather than on every entry.
 void KeepPrivate(int fd, const std::filesystem::path& logFile) {
     struct stat lock {};
     if (::fstat(fd, &lock) != 0) return;
+    static std::mutex mutex;
+    static std::set<std::pair<dev_t, ino_t>> inOrder;
+    const std::lock_guard guard(mutex);
+    if (inOrder.count({lock.st_dev, lock.st_ino})) return;
+    bool owned = ::geteuid() != 0;  // only root can hand it over
     struct stat log {};
-    if (::geteuid() == 0 && ::stat(logFile.c_str(), &log) == 0 &&
-        (lock.st_uid != log.st_uid || lock.st_gid != log.st_gid))
-        if (::fchown(fd, log.st_uid, log.st_gid) != 0) return;  // stays as it was; the lock still works
-    if ((lock.st_mode & 077) != 0 && (::geteuid() == 0 || ::geteuid() == lock.st_uid)) ::fchmod(fd, 0600);
+    if (!owned && ::stat(logFile.c_str(), &log) == 0) {
+        owned = lock.st_uid == log.st_uid && lock.st_gid == log.st_gid;
+        if (!owned && ::fchown(fd, log.st_uid, log.st_gid) != 0) return;  // stays as it was; the lock still works
+    }
+    bool private_ = (lock.st_mode & 077) == 0;
+    if (!private_ && (::geteuid() == 0 || ::geteuid() == lock.st_uid)) private_ = ::fchmod(fd, 0600) == 0;
+    if (owned && private_) inOrder.insert({lock.st_dev, lock.st_ino});
 }
 
 }  // namespace

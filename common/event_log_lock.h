@@ -25,6 +25,9 @@ public:
     EventLogLock& operator=(EventLogLock&& other) noexcept;
     ~EventLogLock();
 
+    // The open lock file, which also holds the last-write mark (event_log_last_write.h).
+    int fd() const { return fd_; }
+
 private:
     explicit EventLogLock(int fd) : fd_(fd) {}
     int fd_;

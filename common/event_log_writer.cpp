@@ -2,6 +2,8 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include "common/event_log_stamp.h"
 #include "common/event_log_time.h"
 #include "common/file_write.h"
+#include "common/unique_fd.h"
 #include "common/xml_document.h"
 
 namespace plandrel {
@@ -82,27 +85,22 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
 }
 
 // Writes the entry over the closing tag of a log that is still as its last writer (this
-// process or an earlier one) left it. False when the file turns out not to qualify; then
-// nothing was changed.
-bool AppendInPlace(const std::filesystem::path& logFile, const std::string& entryXml,
-                   EventLogWriteResult& result) {
-    const int fd = ::open(logFile.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat status {};
+// process or an earlier one) left it; `fd` is the log, open for writing, as `status`
+// describes it. False when the file turns out not to qualify; then nothing was changed.
+bool AppendInPlace(const EventLogLock& lock, const std::filesystem::path& logFile, int fd,
+                   const struct stat& status, const std::string& entryXml, EventLogWriteResult& result) {
+    // What this process left ends with the closing tag; anything else is looked at.
+    const bool leftByUs = IsLastWrittenLog(logFile, EventLogStamp::Of(status));
     char tail[kLogEnd.size()];
     const bool endsWithLogEnd =
-        ::fstat(fd, &status) == 0 && status.st_size >= static_cast<off_t>(kLogEnd.size()) &&
-        ::pread(fd, tail, sizeof tail, status.st_size - static_cast<off_t>(sizeof tail)) ==
-            static_cast<ssize_t>(sizeof tail) &&
-        std::string_view(tail, sizeof tail) == kLogEnd;
-    const bool vouchedFor = endsWithLogEnd && (IsLastWrittenLog(logFile, EventLogStamp::Of(status)) ||
-                                               MatchesLastWrite(logFile, fd, status));
+        leftByUs || (status.st_size >= static_cast<off_t>(kLogEnd.size()) &&
+                     ::pread(fd, tail, sizeof tail, status.st_size - static_cast<off_t>(sizeof tail)) ==
+                         static_cast<ssize_t>(sizeof tail) &&
+                     std::string_view(tail, sizeof tail) == kLogEnd);
+    const bool vouchedFor = leftByUs || (endsWithLogEnd && MatchesLastWrite(lock, fd, status));
     // Nobody vouches for it (another program, or a writer that died before its mark):
     // read it through once, an entry at a time.
-    if (!vouchedFor && !(endsWithLogEnd && IsCompactLog(fd))) {
-        ::close(fd);
-        return false;
-    }
+    if (!vouchedFor && !(endsWithLogEnd && IsCompactLog(fd))) return false;
     const off_t at = status.st_size - static_cast<off_t>(kLogEnd.size());
     std::string bytes = entryXml;
     bytes += kLogEnd;
@@ -110,9 +108,8 @@ bool AppendInPlace(const std::filesystem::path& logFile, const std::string& entr
         const std::string error = SystemError(logFile, "write");
         // Put the old end back; its bytes were there before, so this needs no new space.
         if (::ftruncate(fd, status.st_size) == 0) WriteAllAt(fd, kLogEnd, at);
-        ::close(fd);
         ForgetWrittenLog(logFile);
-        ClearLastWrite(logFile);
+        ClearLastWrite(lock);
         result = Failed(error);
         return true;
     }
@@ -120,11 +117,11 @@ bool AppendInPlace(const std::filesystem::path& logFile, const std::string& entr
     struct stat after {};
     if (::fstat(fd, &after) == 0) {
         RememberWrittenLog(logFile, EventLogStamp::Of(after));
-        StoreLastWrite(logFile, after, bytes);
+        StoreLastWrite(lock, after, bytes);
     } else {
-        ClearLastWrite(logFile);
+        ForgetWrittenLog(logFile);
+        ClearLastWrite(lock);
     }
-    ::close(fd);
     ReachEventLogAppendStep(EventLogAppendStep::Stamped);
     result.ok = true;
     result.way = vouchedFor ? EventLogWriteWay::AppendedInPlace : EventLogWriteWay::CheckedThenAppended;
@@ -157,20 +154,25 @@ std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& logF
     return std::nullopt;
 }
 
-EventLogWriteResult SaveWhole(const std::filesystem::path& logFile, const std::string& bytes,
-                              EventLogWriteResult result) {
+EventLogWriteResult SaveWhole(const EventLogLock& lock, const std::filesystem::path& logFile,
+                              const std::string& bytes, EventLogWriteResult result) {
     if (const FileWriteResult written = WriteFileAtomically(logFile, bytes, kNewLogMode); !written) {
         ForgetWrittenLog(logFile);
-        ClearLastWrite(logFile);
+        ClearLastWrite(lock);
         return Failed(written.error);
     }
     ReachEventLogAppendStep(EventLogAppendStep::Appended);
     struct stat status {};
     if (::stat(logFile.c_str(), &status) == 0) {
-        RememberWrittenLog(logFile, EventLogStamp::Of(status));
-        StoreLastWrite(logFile, status, std::string_view(bytes).substr(LastEntryStart(bytes)));
+        // Only a log that ends with its closing tag is appended to without a look.
+        if (std::string_view(bytes).ends_with(kLogEnd))
+            RememberWrittenLog(logFile, EventLogStamp::Of(status));
+        else
+            ForgetWrittenLog(logFile);
+        StoreLastWrite(lock, status, std::string_view(bytes).substr(LastEntryStart(bytes)));
     } else {
-        ClearLastWrite(logFile);
+        ForgetWrittenLog(logFile);
+        ClearLastWrite(lock);
     }
     ReachEventLogAppendStep(EventLogAppendStep::Stamped);
     result.ok = true;
@@ -180,7 +182,7 @@ EventLogWriteResult SaveWhole(const std::filesystem::path& logFile, const std::s
 // Load, extend, save: the document as it is, with the entry appended to its root. A
 // file that cannot be parsed is repaired when an append was cut off, otherwise kept
 // aside and replaced by a log of this entry alone.
-EventLogWriteResult AppendByRewrite(const std::filesystem::path& logFile,
+EventLogWriteResult AppendByRewrite(const EventLogLock& lock, const std::filesystem::path& logFile,
                                     const EventLogEntry& entry, bool exists) {
     std::string bytes;
     if (exists) {
@@ -211,7 +213,7 @@ EventLogWriteResult AppendByRewrite(const std::filesystem::path& logFile,
         result.way = EventLogWriteWay::StartedAfresh;
     }
     document.documentElement().appendChild(BuildEntry(document, entry));
-    return SaveWhole(logFile, document.xml(xml::Layout::Compact), std::move(result));
+    return SaveWhole(lock, logFile, document.xml(xml::Layout::Compact), std::move(result));
 }
 
 // Stat of the log for a change: missing is fine, read-only or not a file is not.
@@ -228,29 +230,61 @@ std::optional<std::string> CheckWritable(const std::filesystem::path& logFile, b
     return std::nullopt;
 }
 
+// Runs `work(lock)` holding the exclusive lock.
 template <typename Work>
 EventLogWriteResult UnderExclusiveLock(const std::filesystem::path& logFile, Work work,
                                        std::chrono::milliseconds patience = kLockPatience) {
+    std::string error;
+    bool busy = false;
+    std::optional<EventLogLock> lock;
     try {
-        std::string error;
-        bool busy = false;
-        const auto lock = EventLogLock::Acquire(logFile, EventLogLock::Mode::Exclusive,
-                                                patience, &error, &busy);
+        lock = EventLogLock::Acquire(logFile, EventLogLock::Mode::Exclusive, patience, &error, &busy);
         if (!lock) {
             EventLogWriteResult failed = Failed(error);
             failed.lockBusy = busy;
             return failed;
         }
-        return work();
+        return work(*lock);
     } catch (const std::exception& e) {
-        ForgetWrittenLog(logFile);
-        ClearLastWrite(logFile);
-        return Failed(logFile.string() + ": " + e.what());
+        error = e.what();
     } catch (...) {
-        ForgetWrittenLog(logFile);
-        ClearLastWrite(logFile);
-        return Failed(logFile.string() + ": unexpected failure");
+        error = "unexpected failure";
     }
+    ForgetWrittenLog(logFile);
+    if (lock) ClearLastWrite(*lock);
+    return Failed(logFile.string() + ": " + error);
+}
+
+// The log opened for an append, or why there is none to append to: missing is fine,
+// read-only or not a file is not.
+struct OpenedLog {
+    int fd = -1;  // -1: no file, or one that cannot be opened for writing
+    struct stat status {};
+    std::optional<std::string> refused;
+};
+
+OpenedLog OpenForAppend(const std::filesystem::path& logFile) {
+    OpenedLog log;
+    log.fd = ::open(logFile.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (log.fd < 0) {
+        bool exists = false;
+        log.refused = CheckWritable(logFile, &exists);
+        if (!log.refused && exists) log.refused = SystemError(logFile, "open");
+        return log;
+    }
+    if (::fstat(log.fd, &log.status) != 0) {
+        log.refused = SystemError(logFile, "stat");
+    } else if (!S_ISREG(log.status.st_mode)) {
+        log.refused = logFile.string() + ": not a regular file";
+    } else if ((log.status.st_mode & 0222) == 0) {
+        // Opened all the same by root, whom the permission check alone would let through.
+        log.refused = logFile.string() + ": read-only";
+    }
+    if (log.refused) {
+        ::close(log.fd);
+        log.fd = -1;
+    }
+    return log;
 }
 
 }  // namespace
@@ -262,21 +296,21 @@ EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
 
 EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
                                    const EventLogEntry& entry, std::chrono::milliseconds lockPatience) {
-    return UnderExclusiveLock(logFile, [&] {
-        bool exists = false;
-        if (auto refused = CheckWritable(logFile, &exists)) return Failed(*refused);
+    return UnderExclusiveLock(logFile, [&](const EventLogLock& lock) {
+        const OpenedLog log = OpenForAppend(logFile);
+        if (log.refused) return Failed(*log.refused);
+        const UniqueFd closeAtEnd(log.fd);
         ReachEventLogAppendStep(EventLogAppendStep::Locked);
-        if (exists) {
-            EventLogWriteResult inPlace;
-            if (AppendInPlace(logFile, EntryXml(entry), inPlace)) return inPlace;
-        }
-        return AppendByRewrite(logFile, entry, exists);
+        if (log.fd < 0) return AppendByRewrite(lock, logFile, entry, false);
+        EventLogWriteResult inPlace;
+        if (AppendInPlace(lock, logFile, log.fd, log.status, EntryXml(entry), inPlace)) return inPlace;
+        return AppendByRewrite(lock, logFile, entry, true);
     }, lockPatience);
 }
 
 EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
                                const std::vector<EventLogEntry>& entries) {
-    return UnderExclusiveLock(logFile, [&] {
+    return UnderExclusiveLock(logFile, [&](const EventLogLock& lock) {
         bool exists = false;
         if (auto refused = CheckWritable(logFile, &exists)) return Failed(*refused);
         std::string bytes;
@@ -289,13 +323,13 @@ EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
         }
         EventLogWriteResult result;
         result.way = EventLogWriteWay::Rewritten;
-        return SaveWhole(logFile, bytes, std::move(result));
+        return SaveWhole(lock, logFile, bytes, std::move(result));
     });
 }
 
 std::size_t RemoveStaleLogTemporaries(const std::filesystem::path& logFile) {
     std::size_t removed = 0;
-    UnderExclusiveLock(logFile, [&] {
+    UnderExclusiveLock(logFile, [&](const EventLogLock&) {
         // The names WriteFileAtomically gives: "." + file name + "." + six characters.
         const std::string prefix = "." + logFile.filename().string() + ".";
         std::error_code error;

@@ -64,8 +64,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     PosixProgramLauncher launcher(path ? path : "/usr/local/bin:/usr/bin:/bin");
     UnavailableTaskActions unavailable(&ReportLine);
     SystemClock clock;
-    ServiceLog serviceLog(ServiceLogSetup{LogDirectory(programDirectory)});
-    const LogWriter writeLog = serviceLog.writer();
+    ServiceLog serviceLog(clock, ServiceLogSetup{LogDirectory(programDirectory)});
 
     // Mail goes out on a thread of its own; a stop lets only a message in transfer finish.
     // Mail problems (the module, a server refused before the login) go to stderr and the journal.
@@ -80,19 +79,20 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     mailerOptions.report = reportMailProblem;
     ModuleMailer mailer(programDirectory / kMailModuleFileName, mailerOptions, reportMailProblem);
     MailThread mailThread(mailer, mailGate, &ReportLine);
+    const ServiceContext context{clock, serviceLog.writer(), &mailThread};
 
     // Task types 1 to 5: logind for this machine, ssh for others, and the ping check
     // that follows a remote request. The check looks its task up in the running task list.
     ServiceHost* running = nullptr;
     LogindPowerControl logind;
     IcmpEchoSender pinger;
-    VerifyTimers verification(VerifyTimersSetup{
+    VerifyTimers verification(context, VerifyTimersSetup{
         [&running](const std::string& name) {
             const TaskScheduler* scheduler = running ? running->scheduler() : nullptr;
             if (!scheduler) return VerificationTarget{};
             return VerificationTarget{scheduler->Get_TaskPath(name), scheduler->Get_TaskType(name)};
         },
-        &pinger, writeLog, {}});
+        &pinger, {}});
     RemoteShutdownContext remote;
     remote.ssh = LoadSshSettings(ConfigDirectory(programDirectory));
     remote.reportToApplicationLog = [&eventLog](const std::string& text) { eventLog.LogEvent(EventError, 0, text); };
@@ -103,37 +103,33 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     setup.programDirectory = programDirectory;
     setup.appTitle = kServiceName;
     setup.exeName = kServiceName;
-    setup.clock = &clock;
     setup.eventLog = &eventLog;
     setup.launcher = &launcher;
     setup.actions = {&shutdownActions, &shutdownActions, &unavailable};
-    setup.writeLog = writeLog;
-    setup.mailer = &mailer;
-    setup.mailQueue = &mailThread;
     setup.stopSeen = &SignalWatcher::StopSignalled;
     setup.makeTaskTimers = [](TaskTimerSet::TimerHandler handler) {
         return std::make_unique<LontickerTimerSet>(std::move(handler));
     };
     setup.stateFile = StateDirectory(programDirectory) / kStateFileName;
     setup.outputSink = [](std::string_view task, std::string_view line) { SendTaskOutputLine(task, line); };
-    ServiceHost host(std::move(setup));
+    ServiceHost host(context, std::move(setup));
     running = &host;
 
     QObject::connect(&signalWatcher, &SignalWatcher::childExited,
-                     [&launcher, &host] { host.ChildrenExited(launcher.CollectExited()); });
+                     [&launcher, &host] { host.childrenExited(launcher.CollectExited()); });
     // Stop means stop: the mail gate closes first, so that the failure alerts of requests
     // ended by host.Stop() are reported as dropped rather than begun.
     auto stop = [&](int exitCode) {
         NotifyServiceStopping();
         mailThread.Stop(kMailGraceAtStop);
-        host.Stop();
+        host.stop();
         app.exit(exitCode);
     };
     QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, [&](int) { stop(0); });
 
     QObject::connect(&signalWatcher, &SignalWatcher::reloadRequested, [&] {
         NotifyServiceReloading();
-        if (!host.Reload()) {
+        if (!host.reload()) {
             // Ends like a start that cannot load its list; the mail thread must end too.
             NotifyServiceStopping();
             mailThread.Stop(kMailGraceAtStop);
@@ -152,12 +148,12 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         Qt::QueuedConnection);
 
     RemoveStaleLogTemporaries(LogDirectory(programDirectory) / kEventLogFileName);
-    if (!host.Start()) return kExitTaskListUnusable;
+    if (!host.start()) return kExitTaskListUnusable;
 
     // The control socket: "zorbex --list", "zorbex --run" and the configuration program.
     // Without it the service still schedules; only the control is missing.
-    ControlServer control(ControlHandlers{[&host] { return host.TaskStatuses(); },
-                                          [&host](const std::string& name) { return host.RunNow(name); }});
+    ControlServer control(ControlHandlers{[&host] { return host.taskStatuses(); },
+                                          [&host](const std::string& name) { return host.runNow(name); }});
     const auto socketPath = RuntimeDirectory(programDirectory) / kControlSocketName;
     if (std::string reason; !control.Listen(socketPath, reason)) {
         const std::string text = FillPlaceholders(ServiceStrings().text(ServiceText::ControlUnavailable), {socketPath.string(), reason});

@@ -45,6 +45,9 @@ const int kFlags[] = {1, 2, 3, 7, 9, 10, 11, 15, 12, 7};
 class FixedClock final : public plandrel::Clock {
 public:
     LocalMoment Now() const override { return now; }
+    std::chrono::system_clock::time_point WallNow() const override {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(now.day * 86400 + now.secondOfDay));
+    }
     LocalMoment now = MakeMoment(20801, 12, 0, 0);
 };
 
@@ -72,16 +75,16 @@ public:
         dir_.write("config.xml", ConfigXml(kTasks, true, 1));
         TaskSchedulerSetup setup;
         setup.programDirectory = dir_.path();
-        setup.clock = &clock;
         setup.runTask = [](int) {};
         auto hub = TickHub::CreateManual();
-        scheduler.emplace(std::move(setup), std::make_unique<LontickerTimerSet>(
-                                                [](int) {}, [hub](QObject* p) { return new Lonticker(hub, p); }));
-        scheduler->LoadTaskList();
+        scheduler.emplace(context, std::move(setup), std::make_unique<LontickerTimerSet>(
+                                                         [](int) {}, [hub](QObject* p) { return new Lonticker(hub, p); }));
+        scheduler->LoadTaskList(ConfigDocument::Load(dir_.path() / "config.xml"));
         scheduler->InitTaskTimers();
         scheduler->CheckTaskTimers();
     }
     FixedClock clock;
+    const ServiceContext context{clock, {}};
     std::optional<TaskScheduler> scheduler;
 
 private:

@@ -26,4 +26,13 @@ void JournalEventLog::LogEvent(int eventType, int eventId, const std::string& te
     closelog();
 }
 
+void JournalEventLog::LogDebug(const std::string& text) {
+    if (sd_journal_send("MESSAGE=%s", text.c_str(), "PRIORITY=%d", LOG_DEBUG, "SYSLOG_IDENTIFIER=%s",
+                        identifier_.c_str(), nullptr) >= 0)
+        return;
+    openlog(identifier_.c_str(), LOG_PID, LOG_DAEMON);
+    syslog(LOG_DEBUG, "%s", text.c_str());
+    closelog();
+}
+
 }  // namespace plandrel

@@ -14,6 +14,9 @@ class AppEventLog {
 public:
     virtual ~AppEventLog() = default;
     virtual void LogEvent(int eventType, int eventId, const std::string& text) = 0;
+    // A line for whoever follows the service closely (priority debug), no application
+    // event: how the host's state changed, say.
+    virtual void LogDebug(const std::string& text) = 0;
 };
 
 // syslog priority of an event type: error -> LOG_ERR, warning -> LOG_WARNING, anything
@@ -26,6 +29,7 @@ class JournalEventLog final : public AppEventLog {
 public:
     explicit JournalEventLog(std::string identifier = "zorbex");
     void LogEvent(int eventType, int eventId, const std::string& text) override;
+    void LogDebug(const std::string& text) override;
 
 private:
     std::string identifier_;

@@ -14,7 +14,8 @@ bool OnlyBlanks(const std::string& text) { return text.find_first_not_of(' ') ==
 
 }  // namespace
 
-TaskDispatcher::TaskDispatcher(DispatcherSetup setup) : setup_(std::move(setup)) {}
+TaskDispatcher::TaskDispatcher(const ServiceContext& context, DispatcherSetup setup)
+    : context_(context), setup_(std::move(setup)) {}
 
 void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
     Dispatch(LastNamed(tasks, name), name);
@@ -30,7 +31,7 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
     if (type == TaskStandard) {
         // Skipped, not failed: no alert.
         if (setup_.runs && Get_TaskNoOverlap(record) && setup_.runs->IsRunning(name)) {
-            setup_.writeLog(name, strings.text(ServiceText::TaskStillRunning));
+            context_.writeLog(name, strings.text(ServiceText::TaskStillRunning));
             return;
         }
         ProgramStart start;
@@ -42,10 +43,10 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
         const StartedProgram started = setup_.launcher->Launch(start);
         if (started.code > 32) {
             // The opener's own outcome is the entry, once it is known.
-            if (!started.throughOpener || !setup_.runs) setup_.writeLog(name, strings.text(ServiceText::Executed));
+            if (!started.throughOpener || !setup_.runs) context_.writeLog(name, strings.text(ServiceText::Executed));
             if (setup_.runs) setup_.runs->Started(name, started);
         } else {
-            setup_.writeLog(name, ShellExecuteErrorText(started.code));
+            context_.writeLog(name, ShellExecuteErrorText(started.code));
             setup_.actions.mail->SendAlertMail(name);
         }
         return;
@@ -62,7 +63,7 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
         const bool reboot = type == TaskRemoteReboot;
         RemoteShutdownRequest request{path, true, reboot, true, 60, strings.text(reboot ? ServiceText::ComputerRebooting : ServiceText::ComputerShuttingDown)};
         setup_.actions.remote->RemoteShutdownAsync(request, [this, name](const Result& outcome) {
-            if (!outcome.ok) setup_.writeLog(name, ServiceStrings().text(ServiceText::ShutdownFailed));
+            if (!outcome.ok) context_.writeLog(name, ServiceStrings().text(ServiceText::ShutdownFailed));
             else setup_.actions.remote->StartVerification(name);
             Report(name, outcome);
         });
@@ -72,7 +73,7 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
         setup_.actions.mail->SendLogFileAsync(name, [this, name](const Result& outcome) { Report(name, outcome); });
         return;
     default:
-        setup_.writeLog(name, strings.text(ServiceText::InvalidTaskType));
+        context_.writeLog(name, strings.text(ServiceText::InvalidTaskType));
         if (type < 0) return;  // only the invalid-type entry stands
         result = Result::failure(0);
         break;
@@ -82,13 +83,13 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
 
 void TaskDispatcher::Report(const std::string& name, const Result& result) {
     if (result.ok) {
-        setup_.writeLog(name, ServiceStrings().text(ServiceText::Executed));
+        context_.writeLog(name, ServiceStrings().text(ServiceText::Executed));
         return;
     }
     if (!result.errorText.empty())
-        setup_.writeLog(name, result.errorText);
+        context_.writeLog(name, result.errorText);
     else if (result.code != 0)
-        setup_.writeLog(name, LastErrorText(result.code));
+        context_.writeLog(name, LastErrorText(result.code));
     setup_.actions.mail->SendAlertMail(name);
 }
 

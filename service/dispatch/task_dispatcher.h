@@ -7,7 +7,7 @@
 
 #include "platform/process/program_launcher.h"
 #include "service/dispatch/task_actions.h"
-#include "service/results/log_writer.h"
+#include "service/context/service_context.h"
 #include "common/config_model.h"
 
 namespace plandrel {
@@ -18,7 +18,6 @@ struct DispatcherSetup {
     std::filesystem::path programDirectory;  // working directory of started programs
     ProgramLauncher* launcher = nullptr;
     TaskActions actions;
-    LogWriter writeLog;
     // Follows started programs to their end (exit status, output, the opener's outcome);
     // none: a start is all there is to report.
     ProgramRuns* runs = nullptr;
@@ -26,7 +25,8 @@ struct DispatcherSetup {
 
 class TaskDispatcher {
 public:
-    explicit TaskDispatcher(DispatcherSetup setup);
+    // Outcomes go to the context's log writer.
+    TaskDispatcher(const ServiceContext& context, DispatcherSetup setup);
 
     // Runs the task named `name` of `tasks` (the name a task timer carries as its tag).
     void Dispatch(const TaskTable& tasks, const std::string& name);
@@ -36,6 +36,7 @@ public:
 private:
     void Report(const std::string& name, const Result& result);
 
+    const ServiceContext& context_;
     DispatcherSetup setup_;
 };
 

@@ -2,14 +2,15 @@
 
 #include <unistd.h>
 
-#include <ctime>
-
+#include "common/config_names.h"
 #include "common/install_locations.h"
 #include "common/string_table.h"
 #include "common/trusted_files.h"
 #include "resources/service_text.h"
+#include "platform/clock/timerfd_wall_alarm.h"
 #include "platform/journal/app_event_log.h"
 #include "service/control/scheduled_status.h"
+#include "service/schedule/config_document.h"
 
 namespace plandrel {
 
@@ -22,13 +23,19 @@ TaskActions WithMail(TaskActions actions, MailActions* mail) {
     return actions;
 }
 
-ServiceHostSetup WithEntryWatch(ServiceHostSetup setup, std::function<void(const std::string&, const std::string&)> watch) {
-    setup.writeLog = [inner = std::move(setup.writeLog), watch = std::move(watch)](const std::string& source,
-                                                                                   const std::string& message) {
+LogWriter WithEntryWatch(LogWriter inner, std::function<void(const std::string&, const std::string&)> watch) {
+    return [inner = std::move(inner), watch = std::move(watch)](const std::string& source, const std::string& message) {
         watch(source, message);
         if (inner) inner(source, message);
     };
-    return setup;
+}
+
+// The system's own alarm unless the setup brings one: it also hears of the clock being set.
+std::unique_ptr<WallAlarm> MakeWallAlarm(const ServiceHostSetup& setup) {
+    if (setup.makeWallAlarm) return setup.makeWallAlarm();
+    auto timerfd = std::make_unique<TimerfdWallAlarm>();
+    if (timerfd->Valid()) return timerfd;
+    return nullptr;  // a wait on the monotonic clock
 }
 
 std::optional<std::string> TimeText(std::optional<std::time_t> when) {
@@ -37,31 +44,43 @@ std::optional<std::string> TimeText(std::optional<std::time_t> when) {
 }
 }  // namespace
 
-ServiceHost::ServiceHost(ServiceHostSetup setup, QObject* parent)
+ServiceHost::ServiceHost(const ServiceContext& context, ServiceHostSetup setup, QObject* parent)
     : QObject(parent),
-      setup_(WithEntryWatch(std::move(setup),
-                            [this](const std::string& source, const std::string& message) { noteEntry(source, message); })),
-      mailActions_([this] { return Scheduler.get(); }),
-      actions_(WithMail(setup_.actions, setup_.mailer ? &mailActions_ : nullptr)),
-      runs_(ProgramRunsSetup{setup_.writeLog,
-                             [this](const std::string& task, const std::string& detail) {
+      context_{context.clock,
+               WithEntryWatch(context.writeLog,
+                              [this](const std::string& source, const std::string& message) { noteEntry(source, message); }),
+               context.mailQueue},
+      setup_(std::move(setup)),
+      mailActions_([this] { return scheduler_.get(); }),
+      actions_(WithMail(setup_.actions, context_.mailQueue ? &mailActions_ : nullptr)),
+      runs_(context_,
+            ProgramRunsSetup{[this](const std::string& task, const std::string& detail) {
                                  actions_.mail->SendFailureAlert(task, detail);
                              },
                              setup_.outputSink, setup_.openerWait}),
-      dispatcher_(DispatcherSetup{setup_.programDirectory, setup_.launcher, actions_, setup_.writeLog, &runs_}),
-      CheckTimer([this] { if (Scheduler && !Stopping()) Scheduler->CheckTaskTimers(); },
-                 setup_.wallClock,
-                 setup_.makeWallAlarm ? setup_.makeWallAlarm() : nullptr) {
+      dispatcher_(context_, DispatcherSetup{setup_.programDirectory, setup_.launcher, actions_, &runs_}),
+      CheckTimer([this] { if (runsTasks()) scheduler_->CheckTaskTimers(); },
+                 [this] { return context_.clock.WallNow(); },
+                 MakeWallAlarm(setup_)) {
     CheckTimer.setPlan([this] {
-        if (!Scheduler || Stopping()) return 1;
-        return setup_.clock->WallSecondsFor(Scheduler->SecondsToNextDecision());
+        if (!runsTasks()) return 1;
+        return context_.clock.WallSecondsFor(scheduler_->SecondsToNextDecision());
     });
-    setup_.clock->OnClockSet([this] { CheckTimer.clockWasSet(); });
+    context_.clock.OnClockSet([this] { CheckTimer.clockWasSet(); });
 }
 
-ServiceHost::~ServiceHost() { setup_.clock->OnClockSet({}); }
+ServiceHost::~ServiceHost() { context_.clock.OnClockSet({}); }
 
-bool ServiceHost::Stopping() const { return stopped_ || (setup_.stopSeen && setup_.stopSeen()); }
+void ServiceHost::enter(HostState next) {
+    if (next == state_) return;
+    setup_.eventLog->LogDebug(std::string("state ") + HostStateName(state_) + " -> " + HostStateName(next));
+    state_ = next;
+}
+
+bool ServiceHost::runsTasks() {
+    if (state_ == HostState::Running && setup_.stopSeen && setup_.stopSeen()) enter(HostState::Stopping);
+    return state_ == HostState::Running;
+}
 
 std::vector<std::string> ServiceHost::untrustedSettings() const {
     return UntrustedSettingsFiles(ConfigDirectory(setup_.programDirectory), {0, ::geteuid()});
@@ -69,42 +88,49 @@ std::vector<std::string> ServiceHost::untrustedSettings() const {
 
 void ServiceHost::reportLoadError(const std::string& message) {
     setup_.eventLog->LogEvent(EventError, kListLoadEventId, message);
-    setup_.writeLog(kLoadErrorSource, message);
+    context_.writeLog(kLoadErrorSource, message);
 }
 
-bool ServiceHost::Start() {
-    stopped_ = false;
+bool ServiceHost::start() {
+    enter(HostState::Starting);
     if (const auto untrusted = untrustedSettings(); !untrusted.empty()) {
         // Settings someone else could have written are not run, as a task list that
         // cannot be loaded: error entry, journal, the status that prevents a restart.
         reportLoadError(ServiceStrings().text(ServiceText::ServiceNotStarted) + UntrustedFilesMessage(untrusted));
+        enter(HostState::Stopped);
         return false;
     }
+    return startScheduling();
+}
+
+bool ServiceHost::startScheduling() {
     TaskSchedulerSetup schedulerSetup;
     schedulerSetup.programDirectory = setup_.programDirectory;
     schedulerSetup.appTitle = setup_.appTitle;
     schedulerSetup.exeName = setup_.exeName;
-    schedulerSetup.clock = setup_.clock;
     schedulerSetup.ListLoadErr = [this](const std::string& errMsg) { Scheduler_ListLoadErr(errMsg); };
     schedulerSetup.runTask = [this](int index) { TaskTimer_Timer(index); };
-    schedulerSetup.mailer = setup_.mailer;
-    schedulerSetup.mailQueue = setup_.mailQueue;
-    schedulerSetup.writeLog = setup_.writeLog;
     schedulerSetup.timersSwitched = [this] { CheckTimer.replan(); };
-    Scheduler = std::make_unique<TaskScheduler>(std::move(schedulerSetup),
-                                                setup_.makeTaskTimers([this](int index) { TaskTimer_Timer(index); }));
-
-    if (!Scheduler->LoadTaskList()) {
-        Scheduler.reset();
-        return false;
+    scheduler_ = std::make_unique<TaskScheduler>(context_, std::move(schedulerSetup),
+                                                 setup_.makeTaskTimers([this](int index) { TaskTimer_Timer(index); }));
+    {
+        // Parsed once for both readers, and let go before the first evaluation.
+        const ConfigDocument config =
+            ConfigDocument::Load(ConfigDirectory(setup_.programDirectory) / config_names::kFileName);
+        if (!scheduler_->LoadTaskList(config)) {
+            scheduler_.reset();
+            enter(HostState::Stopped);
+            return false;
+        }
+        // A bad mail entry is logged and asks for the stop through ListLoadErr; the start
+        // itself goes on.
+        scheduler_->LoadMailSettings(config);
     }
-    // A bad mail entry is logged and asks for the stop through ListLoadErr; the start
-    // itself goes on.
-    Scheduler->LoadMailSettings();
-    Scheduler->InitTaskTimers();
-    Scheduler->CheckTaskTimers();
+    enter(HostState::Running);
+    scheduler_->InitTaskTimers();
+    scheduler_->CheckTaskTimers();
     CheckTimer.start();  // planned from what that first evaluation left
-    setup_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStarted));
+    context_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStarted));
     catchUp();
     return true;
 }
@@ -114,42 +140,44 @@ void ServiceHost::catchUp() {
     startState_ = LoadStartState(setup_.stateFile);
     // A reload starts afresh: a task may have lost its switch or be gone.
     catchUpNames_.clear();
-    for (const ConfigTask& record : Scheduler->Tasks())
+    for (const ConfigTask& record : scheduler_->Tasks())
         if (MakesUpMissedStarts(record)) catchUpNames_.insert(record.name);
-    for (const int index : TasksToCatchUp(Scheduler->Tasks(), setup_.clock->Now(), startState_)) {
-        if (!Scheduler) return;  // a stop while one ran
-        const std::string name = Scheduler->Tasks()[static_cast<std::size_t>(index)].name;
+    for (const int index : TasksToCatchUp(scheduler_->Tasks(), context_.clock.Now(), startState_)) {
+        if (state_ != HostState::Running) return;  // a stop while one ran
+        const std::string name = scheduler_->Tasks()[static_cast<std::size_t>(index)].name;
         TaskTimer_Timer(index);
-        setup_.writeLog(name, ServiceStrings().text(ServiceText::MissedStartCaughtUp));
+        context_.writeLog(name, ServiceStrings().text(ServiceText::MissedStartCaughtUp));
     }
 }
 
 void ServiceHost::noteEntry(const std::string& source, const std::string& message) {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = context_.clock.WallTime();
     health_.Note(source, message, now);
-    if (setup_.stateFile.empty() || !Scheduler || message != ServiceStrings().text(ServiceText::Executed)) return;
+    // A start whose entry comes while the host stops still counts: its task ran.
+    if (setup_.stateFile.empty() || !scheduler_ || message != ServiceStrings().text(ServiceText::Executed)) return;
     // Kept on disk only when a task that makes up missed starts has started: once a day
     // at most for each, never for the busy interval tasks.
     startState_[source] = now;
     if (catchUpNames_.count(source)) SaveStartState(setup_.stateFile, startState_);
 }
 
-void ServiceHost::Stop() {
+void ServiceHost::stop() {
     runs_.Stop();
-    StopScheduling();
+    if (state_ != HostState::Stopped) enter(HostState::Stopping);
+    stopScheduling();
+    enter(HostState::Stopped);
 }
 
-void ServiceHost::StopScheduling() {
-    stopped_ = true;
+void ServiceHost::stopScheduling() {
     CheckTimer.stop();
-    if (!Scheduler) return;
+    if (!scheduler_) return;
     // Their failure entries come before the stop entry.
     setup_.actions.remote->EndRunningRequests();
-    Scheduler.reset();  // the task timers go with it
-    setup_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStopped));
+    scheduler_.reset();  // the task timers go with it
+    context_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStopped));
 }
 
-bool ServiceHost::Reload() {
+bool ServiceHost::reload() {
     // Settings that someone else could have changed since the start are not taken: the
     // trusted task list goes on as it was, and the reason is in both logs.
     if (const auto untrusted = untrustedSettings(); !untrusted.empty()) {
@@ -158,19 +186,20 @@ bool ServiceHost::Reload() {
     }
     // The programs started before go on running (KillMode=process); how they end is
     // still logged and mailed.
-    StopScheduling();
-    return Start();
+    enter(HostState::Reloading);
+    stopScheduling();
+    return startScheduling();
 }
 
 void ServiceHost::TaskTimer_Timer(int index) {
-    if (!Scheduler || Stopping()) return;
-    const std::string name = Scheduler->TaskTimer().Tag(index);
-    dispatcher_.Dispatch(Scheduler->Index().Last(name), name);
+    if (!runsTasks()) return;
+    const std::string name = scheduler_->TaskTimer().Tag(index);
+    dispatcher_.Dispatch(scheduler_->Index().Last(name), name);
 }
 
-bool ServiceHost::RunNow(const std::string& name) {
-    if (!Scheduler) return false;
-    TaskTimerSet& timers = Scheduler->TaskTimer();
+bool ServiceHost::runNow(const std::string& name) {
+    if (state_ != HostState::Running) return false;
+    TaskTimerSet& timers = scheduler_->TaskTimer();
     for (int index = 0; index < timers.Count(); ++index) {
         if (timers.Tag(index) != name) continue;
         TaskTimer_Timer(index);
@@ -179,13 +208,13 @@ bool ServiceHost::RunNow(const std::string& name) {
     return false;
 }
 
-std::vector<TaskStatus> ServiceHost::TaskStatuses() const {
+std::vector<TaskStatus> ServiceHost::taskStatuses() const {
     std::vector<TaskStatus> statuses;
-    if (!Scheduler) return statuses;
-    const LocalMoment now = setup_.clock->Now();
-    const std::time_t nowTime = std::time(nullptr);
-    const TaskTimerSet& timers = Scheduler->TaskTimer();
-    const TaskTable& tasks = Scheduler->Tasks();
+    if (!scheduler_) return statuses;
+    const LocalMoment now = context_.clock.Now();
+    const std::time_t nowTime = context_.clock.WallTime();
+    const TaskTimerSet& timers = scheduler_->TaskTimer();
+    const TaskTable& tasks = scheduler_->Tasks();
     statuses.reserve(tasks.size());
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         const ConfigTask& record = tasks[i];
@@ -202,7 +231,7 @@ std::vector<TaskStatus> ServiceHost::TaskStatuses() const {
     return statuses;
 }
 
-void ServiceHost::ChildrenExited(const std::vector<ChildExit>& exits) {
+void ServiceHost::childrenExited(const std::vector<ChildExit>& exits) {
     for (const ChildExit& exit : exits) runs_.Exited(exit);
 }
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <unordered_set>
 
-#include "platform/mail/mailer.h"
 #include "common/control_protocol.h"
 #include "platform/process/child_exit.h"
-#include "service/mail/mail_queue.h"
+#include "service/context/service_context.h"
+#include "service/host/host_state.h"
 #include "service/results/output_forwarder.h"
 #include "service/results/program_runs.h"
 #include "service/schedule/scheduler_mail_actions.h"
@@ -27,28 +27,21 @@
 namespace plandrel {
 
 class AppEventLog;
-class Clock;
 
 struct ServiceHostSetup {
     std::filesystem::path programDirectory;
     std::string appTitle;  // program title and file name for error reports
     std::string exeName;
-    const Clock* clock = nullptr;
     AppEventLog* eventLog = nullptr;
     ProgramLauncher* launcher = nullptr;
+    // The mail of these serves only when the context has no mail queue; with one, alert
+    // and log mails go out through the running scheduler's mail settings.
     TaskActions actions;
-    LogWriter writeLog;  // appends to log.xml
-    // The mail component. When given, alert and log mails go through the running
-    // scheduler's mail settings (replacing actions.mail); when not, actions.mail serves.
-    Mailer* mailer = nullptr;
-    // Where alert and log mails wait (the mail thread); unset: sent at once by `mailer`.
-    MailQueue* mailQueue = nullptr;
     // True from the moment a stop is requested, before the loop has handled it: from then
-    // on no task starts. Unset: only Stop() counts.
+    // on no task starts. Unset: only stop() counts.
     std::function<bool()> stopSeen;
-    // The wall clock the evaluation is aligned to and the alarm it sleeps on between
-    // evaluations; unset: the system clock and a timerfd on it.
-    SecondTimer::WallClock wallClock;
+    // The alarm the evaluation sleeps on, set to the context clock's wall time; unset: a
+    // timerfd on the system clock (the context's clock is the system's then).
     std::function<std::unique_ptr<WallAlarm>()> makeWallAlarm;
     // Makes the task timer set; its timers call the handler with their index.
     std::function<std::unique_ptr<TaskTimerSet>(TaskTimerSet::TimerHandler)> makeTaskTimers;
@@ -65,35 +58,35 @@ public:
     // The source of the host's own log.xml entries.
     static constexpr const char* kLogSource = "zorbex";
 
-    explicit ServiceHost(ServiceHostSetup setup, QObject* parent = nullptr);
+    // `context` must outlive the host; the host's parts report through it.
+    ServiceHost(const ServiceContext& context, ServiceHostSetup setup, QObject* parent = nullptr);
     ~ServiceHost() override;
 
     // The start request. False when the task list could not be loaded: the reason is in
     // both logs and the service must end.
-    bool Start();
+    bool start();
     // The stop request: no task runs after it, requests still running are ended and
     // logged as failed, then the stop is logged.
-    void Stop();
-    const SecondTimer& checkTimer() const { return CheckTimer; }
+    void stop();
     // The reload request (systemctl reload): a stop and a start as a restart would do
     // them, in the same process, so programs that tasks started stay its children. False
     // when the new task list could not be loaded: the service must end as after a start.
     // Settings that are no longer trusted are refused before anything stops: the running
     // task list stays (true), the reason is logged.
-    bool Reload();
-    bool IsRunning() const { return Scheduler != nullptr; }
+    bool reload();
+    HostState state() const { return state_; }
+    bool isRunning() const { return state_ == HostState::Running; }
 
     void TaskTimer_Timer(int index);
-    TaskScheduler* scheduler() { return Scheduler.get(); }
+    TaskScheduler* scheduler() { return scheduler_.get(); }
     // Children the launcher reaped: how the started programs ended.
-    void ChildrenExited(const std::vector<ChildExit>& exits);
-    const ProgramRuns& programRuns() const { return runs_; }
+    void childrenExited(const std::vector<ChildExit>& exits);
 
     // Runs the task named `name` now, exactly as its timer would. False when no task has
     // that name or the service does not run.
-    bool RunNow(const std::string& name);
+    bool runNow(const std::string& name);
     // Every task with its schedule, next run, last start and result, running program.
-    std::vector<TaskStatus> TaskStatuses() const;
+    std::vector<TaskStatus> taskStatuses() const;
 
 signals:
     // ListLoadErr asks for the service to stop. It is delivered after the start request
@@ -101,6 +94,15 @@ signals:
     void stopRequested();
 
 private:
+    // The one place the state changes; each change goes to the journal.
+    void enter(HostState next);
+    // Running, and no stop asked for; a stop seen here makes the host Stopping.
+    bool runsTasks();
+    // Reads config.xml once for the task list and the mail settings, arms and evaluates;
+    // false (and Stopped) when the task list cannot be used.
+    bool startScheduling();
+    // The stop without ending the following of started programs (a reload keeps them).
+    void stopScheduling();
     void Scheduler_ListLoadErr(const std::string& errMsg);
     // Why the settings folder or a file in it is not trusted; empty when all are.
     std::vector<std::string> untrustedSettings() const;
@@ -109,21 +111,20 @@ private:
     // Every log.xml entry passes here first: it tells how its task fared.
     void noteEntry(const std::string& source, const std::string& message);
     void catchUp();
-    bool Stopping() const;
-    // The stop without ending the following of started programs (a reload keeps them).
-    void StopScheduling();
 
+    // The context the host was given, with a writer that notes every entry first.
+    ServiceContext context_;
+    ServiceHostSetup setup_;
+    HostState state_ = HostState::Stopped;
     TaskHealth health_;
     StartState startState_;
     std::unordered_set<std::string> catchUpNames_;
-    ServiceHostSetup setup_;
     SchedulerMailActions mailActions_;
     TaskActions actions_;
     ProgramRuns runs_;
     TaskDispatcher dispatcher_;
     SecondTimer CheckTimer;
-    bool stopped_ = false;
-    std::unique_ptr<TaskScheduler> Scheduler;
+    std::unique_ptr<TaskScheduler> scheduler_;
 };
 
 }  // namespace plandrel

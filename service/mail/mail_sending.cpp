@@ -73,7 +73,7 @@ void SendAlertMail(const MailSettings& settings, Mailer& mailer, const std::stri
 }
 
 bool SendLogFile(const MailSettings& settings, Mailer& mailer, const LogMailRequest& request,
-                 const LogEntryWriter& writeLog) {
+                 const LogWriter& writeLog) {
     for (const ConfigMailServer& server : settings.SmtpServers) {
         MailMessage message = MessageFor(server, settings);
         message.recipient = request.recipient;

@@ -3,11 +3,11 @@
 // over servers and receivers. What goes over the wire is the Mailer's business.
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/mail/mailer.h"
+#include "service/context/log_writer.h"
 #include "service/mail/mail_settings.h"
 
 namespace plandrel {
@@ -30,13 +30,10 @@ struct LogMailRequest {
     std::filesystem::path logFile;  // the program directory's log.xml
 };
 
-// Writes one log.xml entry (source, message).
-using LogEntryWriter = std::function<void(const std::string& source, const std::string& message)>;
-
 // Mails the log file to the task's address through the servers in order until one
 // delivers. A log file that cannot be read is logged (message 140) and the mail goes out
 // without it. True only when a server delivered; false as well when no server is set.
 bool SendLogFile(const MailSettings& settings, Mailer& mailer, const LogMailRequest& request,
-                 const LogEntryWriter& writeLog);
+                 const LogWriter& writeLog);
 
 }  // namespace plandrel

@@ -11,7 +11,8 @@ constexpr int kCheckIntervalSeconds = 20;
 
 }  // namespace
 
-VerifyTimers::VerifyTimers(VerifyTimersSetup setup, QObject* parent) : QObject(parent), setup_(std::move(setup)) {
+VerifyTimers::VerifyTimers(const ServiceContext& context, VerifyTimersSetup setup, QObject* parent)
+    : QObject(parent), context_(context), setup_(std::move(setup)) {
     if (Lonticker* model = makeTimer()) {
         model->SetIntervalSeconds(kCheckIntervalSeconds);
         model->SetIntervalMinutes(0);
@@ -89,8 +90,8 @@ void VerifyTimers::VerifyTimer_CountDown(int index, int /*years*/, int /*months*
     }
     const VerificationStep step =
         RunVerificationCheck(element.state, name, target.computer, target.type, PingStatusText(reply.status));
-    if (setup_.writeLog) {
-        for (const VerificationEntry& entry : step.entries) setup_.writeLog(entry.source, entry.message);
+    if (context_.writeLog) {
+        for (const VerificationEntry& entry : step.entries) context_.writeLog(entry.source, entry.message);
     }
     if (step.finished) End(index);
 }

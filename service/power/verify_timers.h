@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/icmp/echo_sender.h"
+#include "service/context/service_context.h"
 #include "service/power/verification_check.h"
 
 namespace plandrel {
@@ -27,14 +28,14 @@ struct VerificationTarget {
 struct VerifyTimersSetup {
     std::function<VerificationTarget(const std::string& taskName)> lookupTask;
     EchoSender* pinger = nullptr;
-    std::function<void(const std::string& source, const std::string& message)> writeLog;
     // Makes one timer; unset: the registered timer component ("LontickerOCX.Lonticker").
     std::function<Lonticker*(QObject* parent)> createTimer;
 };
 
 class VerifyTimers final : public QObject {
 public:
-    explicit VerifyTimers(VerifyTimersSetup setup, QObject* parent = nullptr);
+    // What the checks find goes to the context's log writer.
+    VerifyTimers(const ServiceContext& context, VerifyTimersSetup setup, QObject* parent = nullptr);
     ~VerifyTimers() override;
 
     // Adds an element for the task `taskName` with fresh counters and enables it; its
@@ -59,6 +60,7 @@ private:
     int freeIndex() const;
     void End(int index);
 
+    const ServiceContext& context_;
     VerifyTimersSetup setup_;
     std::map<int, Pending> elements_;
 };

@@ -14,8 +14,8 @@
 
 namespace plandrel {
 
-ProgramRuns::ProgramRuns(ProgramRunsSetup setup, QObject* parent)
-    : QObject(parent), setup_(std::move(setup)), forwarder_(setup_.outputSink) {}
+ProgramRuns::ProgramRuns(const ServiceContext& context, ProgramRunsSetup setup, QObject* parent)
+    : QObject(parent), context_(context), setup_(std::move(setup)), forwarder_(setup_.outputSink) {}
 
 ProgramRuns::~ProgramRuns() = default;
 
@@ -74,7 +74,7 @@ void ProgramRuns::Exited(const ChildExit& exit) {
 
 void ProgramRuns::openerOutcome(const std::string& task, int code) {
     if (code == StartSucceeded) {
-        if (!stopped_) setup_.writeLog(task, ServiceStrings().text(ServiceText::Executed));
+        if (!stopped_) context_.writeLog(task, ServiceStrings().text(ServiceText::Executed));
         return;
     }
     // A failed opening is a failed start: its alert is the plain one.
@@ -100,7 +100,7 @@ void ProgramRuns::forget(std::map<pid_t, Run>::iterator run) {
 
 void ProgramRuns::report(const std::string& task, const std::string& text, bool detailInMail) {
     if (stopped_) return;
-    setup_.writeLog(task, text);
+    context_.writeLog(task, text);
     if (setup_.sendAlert) setup_.sendAlert(task, detailInMail ? text : std::string());
 }
 

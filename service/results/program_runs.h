@@ -18,6 +18,7 @@
 
 #include "platform/process/child_exit.h"
 #include "platform/process/program_launcher.h"
+#include "service/context/service_context.h"
 #include "service/results/output_forwarder.h"
 
 class QTimer;
@@ -27,7 +28,6 @@ namespace plandrel {
 class TaskOutputReader;
 
 struct ProgramRunsSetup {
-    std::function<void(const std::string& source, const std::string& message)> writeLog;
     // The alert of a failed task; `detail` is the failure's log entry text.
     std::function<void(const std::string& task, const std::string& detail)> sendAlert;
     OutputLineSink outputSink;  // where captured lines go (the journal); none: nowhere
@@ -37,7 +37,8 @@ struct ProgramRunsSetup {
 class ProgramRuns final : public QObject {
     Q_OBJECT
 public:
-    explicit ProgramRuns(ProgramRunsSetup setup, QObject* parent = nullptr);
+    // Outcomes go to the context's log writer.
+    ProgramRuns(const ServiceContext& context, ProgramRunsSetup setup, QObject* parent = nullptr);
     ~ProgramRuns() override;
 
     // A started program of task `task`. For a program (not the opener) the caller has
@@ -68,6 +69,7 @@ private:
     void forget(std::map<pid_t, Run>::iterator run);
     void report(const std::string& task, const std::string& text, bool detailInMail);
 
+    const ServiceContext& context_;
     ProgramRunsSetup setup_;
     OutputForwarder forwarder_;
     std::map<pid_t, Run> runs_;

@@ -11,11 +11,14 @@ namespace {
 
 constexpr std::chrono::milliseconds kPatienceAtExit{2000};
 
-EventLogEntry EntryNow(const std::string& source, const std::string& message) {
-    const std::time_t now = std::time(nullptr);
+EventLogEntry EntryAt(std::time_t when, const std::string& source, const std::string& message) {
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     return EventLogEntry{LogTimeText(local), source, message};
+}
+
+EventLogEntry EntryNow(const std::string& source, const std::string& message) {
+    return EntryAt(std::time(nullptr), source, message);
 }
 
 void MirrorLine(std::FILE* mirror, const EventLogEntry& entry, const std::string& note) {
@@ -31,7 +34,8 @@ std::string NotWritten(const EventLogWriteResult& result) { return "not written 
 
 }  // namespace
 
-ServiceLog::ServiceLog(ServiceLogSetup setup, QObject* parent) : QObject(parent), setup_(std::move(setup)) {
+ServiceLog::ServiceLog(const Clock& clock, ServiceLogSetup setup, QObject* parent)
+    : QObject(parent), clock_(clock), setup_(std::move(setup)) {
     retry_.setSingleShot(true);
     connect(&retry_, &QTimer::timeout, this, [this] { Flush(setup_.lockPatience); });
 }
@@ -39,7 +43,7 @@ ServiceLog::ServiceLog(ServiceLogSetup setup, QObject* parent) : QObject(parent)
 ServiceLog::~ServiceLog() { Flush(kPatienceAtExit); }
 
 void ServiceLog::Write(const std::string& source, const std::string& message) {
-    EventLogEntry entry = EntryNow(source, message);
+    EventLogEntry entry = EntryAt(clock_.WallTime(), source, message);
     if (!kept_.empty()) {
         // Behind entries that wait for the lock: in order, never before them.
         Mirror(entry, "waiting for log.xml: another program holds its lock");

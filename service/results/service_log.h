@@ -15,8 +15,9 @@
 #include <deque>
 #include <filesystem>
 
+#include "common/clock.h"
 #include "common/event_log.h"
-#include "service/results/log_writer.h"
+#include "service/context/log_writer.h"
 
 namespace plandrel {
 
@@ -30,7 +31,8 @@ struct ServiceLogSetup {
 
 class ServiceLog final : public QObject {
 public:
-    explicit ServiceLog(ServiceLogSetup setup, QObject* parent = nullptr);
+    // Entries are stamped with the clock's wall time.
+    ServiceLog(const Clock& clock, ServiceLogSetup setup, QObject* parent = nullptr);
     // Writes what is still kept, waiting for the lock a little longer: the process ends.
     ~ServiceLog() override;
 
@@ -46,6 +48,7 @@ private:
     bool WriteKept(std::chrono::milliseconds patience);
     void Mirror(const EventLogEntry& entry, const std::string& note);
 
+    const Clock& clock_;
     ServiceLogSetup setup_;
     std::deque<EventLogEntry> kept_;
     QTimer retry_;

@@ -64,9 +64,10 @@ private:
 
 }  // namespace
 
-MailSettingsRead ReadMailSettings(const std::filesystem::path& programDir, MailSettings& settings) {
-    xml::Document doc;
-    if (!doc.load(programDir / names::kFileName)) return {MailSettingsStatus::FileUnreadable, {}};
+MailSettingsRead ReadMailSettings(const ConfigDocument& config, const std::filesystem::path& programDir,
+                                  MailSettings& settings) {
+    if (!config.loaded) return {MailSettingsStatus::FileUnreadable, {}};
+    const xml::Document& doc = config.document;
 
     ReadProblem problem;
     auto bad = [&] { return MailSettingsRead{MailSettingsStatus::BadSettings, MissingElement(problem)}; };

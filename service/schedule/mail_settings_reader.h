@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "service/schedule/config_document.h"
 #include "service/schedule/load_error.h"
 #include "service/mail/mail_settings.h"
 
@@ -19,8 +20,9 @@ struct MailSettingsRead {
     LoadError error;  // set for BadSettings; never holds a password
 };
 
-// `programDir` holds config.xml and the pass phrase setting. bNoMail is set for NoServer and
-// NoReceiver, cleared for Loaded and left alone otherwise.
-MailSettingsRead ReadMailSettings(const std::filesystem::path& programDir, MailSettings& settings);
+// From config.xml as `config` holds it; `programDir` holds the pass phrase setting. bNoMail
+// is set for NoServer and NoReceiver, cleared for Loaded and left alone otherwise.
+MailSettingsRead ReadMailSettings(const ConfigDocument& config, const std::filesystem::path& programDir,
+                                  MailSettings& settings);
 
 }  // namespace plandrel

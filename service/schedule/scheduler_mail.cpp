@@ -5,22 +5,24 @@
 #include "common/install_locations.h"
 #include "common/string_table.h"
 #include "resources/service_text.h"
+#include "service/mail/mail_queue.h"
 #include "service/schedule/load_error.h"
 #include "service/schedule/mail_settings_reader.h"
 
 namespace plandrel {
 
-SchedulerMail::SchedulerMail(SchedulerMailSetup setup) : setup_(std::move(setup)) {}
+SchedulerMail::SchedulerMail(const ServiceContext& context, SchedulerMailSetup setup)
+    : context_(context), setup_(std::move(setup)) {}
 
-bool SchedulerMail::LoadMailSettings() {
-    const auto read = ReadMailSettings(ConfigDirectory(setup_.programDirectory), *settings_);
+bool SchedulerMail::LoadMailSettings(const ConfigDocument& config) {
+    const auto read = ReadMailSettings(config, ConfigDirectory(setup_.programDirectory), *settings_);
     switch (read.status) {
     case MailSettingsStatus::Loaded: return true;
     case MailSettingsStatus::NoServer:
     case MailSettingsStatus::NoReceiver: return false;
     case MailSettingsStatus::FileUnreadable:
         if (setup_.ListLoadErr)
-            setup_.ListLoadErr(ServiceStrings().text(ServiceText::FileNotLoaded) + (ConfigDirectory(setup_.programDirectory) / "config.xml").string());
+            setup_.ListLoadErr(ServiceStrings().text(ServiceText::FileNotLoaded) + config.file.string());
         return false;
     case MailSettingsStatus::BadSettings:
         if (setup_.ListLoadErr) setup_.ListLoadErr(GetErrorReport(read.error, setup_.appTitle, setup_.exeName));
@@ -29,15 +31,8 @@ bool SchedulerMail::LoadMailSettings() {
     return false;
 }
 
-MailQueue* SchedulerMail::queue() {
-    if (setup_.queue) return setup_.queue;
-    if (!setup_.mailer) return nullptr;
-    if (!inlineQueue_) inlineQueue_ = std::make_unique<InlineMailQueue>(*setup_.mailer);
-    return inlineQueue_.get();
-}
-
 void SchedulerMail::SendAlertMail(const std::string& sAppAlias, const std::string& detail) {
-    MailQueue* mail = queue();
+    MailQueue* mail = context_.mailQueue;
     if (!mail || settings_->bNoMail) return;
     std::shared_ptr<const MailSettings> settings = settings_;
     mail->Post(MailJob{sAppAlias, settings->MailReceivers, [settings, sAppAlias, detail](Mailer& mailer) {
@@ -47,7 +42,7 @@ void SchedulerMail::SendAlertMail(const std::string& sAppAlias, const std::strin
 }
 
 void SchedulerMail::SendLogFileAsync(const std::string& sTaskName, const TaskIndex& tasks, ActionDone done) {
-    MailQueue* mail = queue();
+    MailQueue* mail = context_.mailQueue;
     if (!mail) {
         done(Result::failure(0));
         return;
@@ -60,7 +55,7 @@ void SchedulerMail::SendLogFileAsync(const std::string& sTaskName, const TaskInd
     const ConfigTask* record = tasks.First(sTaskName);
     LogMailRequest request{sTaskName, record ? record->exe : std::string{}, LogDirectory(setup_.programDirectory) / "log.xml"};
     // A log file that cannot be attached is logged from the service's thread.
-    LogEntryWriter writeLog = [mail, writer = setup_.writeLog](const std::string& source, const std::string& message) {
+    LogWriter writeLog = [mail, writer = context_.writeLog](const std::string& source, const std::string& message) {
         if (writer) mail->RunOnServiceThread([writer, source, message] { writer(source, message); });
     };
     auto systemError = std::make_shared<int>(0);

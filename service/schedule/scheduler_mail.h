@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/mail/mailer.h"
+#include "service/context/service_context.h"
 #include "service/mail/mail_sending.h"
 #include "service/mail/mail_queue.h"
 #include "service/mail/mail_settings.h"
+#include "service/schedule/config_document.h"
 #include "service/schedule/task_index.h"
 #include "service/dispatch/task_actions.h"
 #include "common/config_model.h"
@@ -18,23 +19,21 @@
 namespace plandrel {
 
 struct SchedulerMailSetup {
-    std::filesystem::path programDirectory;  // config.xml, log.xml, the pass phrase setting
+    std::filesystem::path programDirectory;  // log.xml, the pass phrase setting
     std::string appTitle;                    // shown in the error report
     std::string exeName;
-    Mailer* mailer = nullptr;                // the one mail component of the service
-    // Where the mails wait for their turn; unset: they go out at once through `mailer`.
-    MailQueue* queue = nullptr;
-    LogEntryWriter writeLog;                 // appends to log.xml
     std::function<void(const std::string& errMsg)> ListLoadErr;
 };
 
+// The mails wait in the context's mail queue; without one, none goes out.
 class SchedulerMail {
 public:
-    explicit SchedulerMail(SchedulerMailSetup setup);
+    SchedulerMail(const ServiceContext& context, SchedulerMailSetup setup);
 
-    // True when servers and receivers were read. A file that cannot be loaded or a bad
-    // entry raises ListLoadErr; no server or no receiver only switches alert mails off.
-    bool LoadMailSettings();
+    // True when servers and receivers were read from `config`. A file that could not be
+    // loaded or a bad entry raises ListLoadErr; no server or no receiver only switches
+    // alert mails off.
+    bool LoadMailSettings(const ConfigDocument& config);
     // Queues the alert; it goes out after the mails queued before it. `detail`, when given,
     // follows the configured text after an empty line.
     void SendAlertMail(const std::string& sAppAlias, const std::string& detail = {});
@@ -51,12 +50,10 @@ public:
     const MailSettings& settings() const { return *settings_; }
 
 private:
-    MailQueue* queue();
-
+    const ServiceContext& context_;
     SchedulerMailSetup setup_;
     // Shared with the queued jobs: a job keeps the settings it was posted with.
     std::shared_ptr<MailSettings> settings_ = std::make_shared<MailSettings>();
-    std::unique_ptr<InlineMailQueue> inlineQueue_;
 };
 
 }  // namespace plandrel

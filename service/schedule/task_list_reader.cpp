@@ -32,9 +32,12 @@ LoadError ErrorOf(const ReadProblem& problem) {
 }  // namespace
 
 TaskListRead ReadTaskList(const std::filesystem::path& configFile, TaskTable& table) {
-    xml::Document document;
-    if (!document.load(configFile)) return {TaskListStatus::FileUnreadable, {}};
-    TaskElementsRead read = ReadTaskElements(document, ReadPolicy::Strict);
+    return ReadTaskList(ConfigDocument::Load(configFile), table);
+}
+
+TaskListRead ReadTaskList(const ConfigDocument& config, TaskTable& table) {
+    if (!config.loaded) return {TaskListStatus::FileUnreadable, {}};
+    TaskElementsRead read = ReadTaskElements(config.document, ReadPolicy::Strict);
     if (read.tasks.empty()) return {TaskListStatus::NoTasks, {}};
     table.insert(table.end(), std::make_move_iterator(read.tasks.begin()), std::make_move_iterator(read.tasks.end()));
     if (!read.problems.empty()) return {TaskListStatus::BadTask, ErrorOf(read.problems.front())};

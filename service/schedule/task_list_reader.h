@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "service/schedule/config_document.h"
 #include "service/schedule/load_error.h"
 #include "common/config_model.h"
 
@@ -20,6 +21,8 @@ struct TaskListRead {
     LoadError error;  // set for BadTask
 };
 
+TaskListRead ReadTaskList(const ConfigDocument& config, TaskTable& table);
+// The same for the file, parsed for this reading alone.
 TaskListRead ReadTaskList(const std::filesystem::path& configFile, TaskTable& table);
 
 // The text ListLoadErr carries for a failed read: message 132 with the path and a

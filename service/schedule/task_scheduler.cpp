@@ -1,19 +1,18 @@
 #include "service/schedule/task_scheduler.h"
 
-#include "common/config_names.h"
 #include "common/next_decision.h"
-#include "common/install_locations.h"
 #include "common/schedule.h"
 #include "service/schedule/task_list_reader.h"
 #include "service/dispatch/task_lookup.h"
 
 namespace plandrel {
 
-TaskScheduler::TaskScheduler(TaskSchedulerSetup setup, std::unique_ptr<TaskTimerSet> timers)
-    : setup_(std::move(setup)),
+TaskScheduler::TaskScheduler(const ServiceContext& context, TaskSchedulerSetup setup,
+                             std::unique_ptr<TaskTimerSet> timers)
+    : context_(context),
+      setup_(std::move(setup)),
       timers_(std::move(timers)),
-      mail_(SchedulerMailSetup{setup_.programDirectory, setup_.appTitle, setup_.exeName, setup_.mailer,
-                               setup_.mailQueue, setup_.writeLog, setup_.ListLoadErr}) {
+      mail_(context, SchedulerMailSetup{setup_.programDirectory, setup_.appTitle, setup_.exeName, setup_.ListLoadErr}) {
     if (!timers_) return;  // some users of the mail half make no timers at all
     timers_->OnSwitch([this] {
         if (!evaluating_ && setup_.timersSwitched) setup_.timersSwitched();
@@ -33,13 +32,12 @@ bool TaskScheduler::Get_TaskVisible(const std::string& sAppAlias) const {
     return plandrel::Get_TaskVisible(index_.Last(sAppAlias));
 }
 
-bool TaskScheduler::LoadTaskList() {
-    const auto configFile = ConfigDirectory(setup_.programDirectory) / config_names::kFileName;
-    const auto read = ReadTaskList(configFile, table_);
+bool TaskScheduler::LoadTaskList(const ConfigDocument& config) {
+    const auto read = ReadTaskList(config, table_);
     TableChanged();
     if (read.status == TaskListStatus::Loaded) return true;
     if (setup_.ListLoadErr)
-        setup_.ListLoadErr(TaskListFailureMessage(read, configFile, setup_.appTitle, setup_.exeName));
+        setup_.ListLoadErr(TaskListFailureMessage(read, config.file, setup_.appTitle, setup_.exeName));
     return false;
 }
 
@@ -57,7 +55,7 @@ void TaskScheduler::TableChanged() {
 
 void TaskScheduler::InitTaskTimers() {
     settled_.reset();
-    const auto now = setup_.clock->Now();
+    const auto now = context_.clock.Now();
     lastEvaluatedDay_ = now.day;
     for (std::size_t i = 0; i < table_.size(); ++i) {
         auto& record = table_[i];
@@ -71,7 +69,7 @@ void TaskScheduler::InitTaskTimers() {
 }
 
 void TaskScheduler::CheckTaskTimers() {
-    const auto now = setup_.clock->Now();
+    const auto now = context_.clock.Now();
     const auto stretch = stretches_.StretchOf(now);
     if (settled_ && settled_->stretch == stretch && settled_->timerSwitches == timers_->Switches()) return;
 
@@ -107,7 +105,7 @@ void TaskScheduler::CheckTaskTimers() {
 }
 
 int TaskScheduler::SecondsToNextDecision() const {
-    const auto now = setup_.clock->Now();
+    const auto now = context_.clock.Now();
     // The fired marks of the day before are still to be cleared.
     if (now.day != lastEvaluatedDay_) return 0;
     std::vector<bool> enabled(static_cast<std::size_t>(timers_->Count()));

@@ -16,7 +16,8 @@
 #include "common/clock.h"
 #include "common/schedule_stretches.h"
 #include "common/config_model.h"
-#include "platform/mail/mailer.h"
+#include "service/context/service_context.h"
+#include "service/schedule/config_document.h"
 #include "service/schedule/scheduler_mail.h"
 #include "service/schedule/task_index.h"
 #include "service/schedule/task_timer_set.h"
@@ -24,30 +25,27 @@
 namespace plandrel {
 
 struct TaskSchedulerSetup {
-    std::filesystem::path programDirectory;  // where config.xml lives
+    std::filesystem::path programDirectory;  // where log.xml and the pass phrase setting live
     std::string appTitle;                    // shown in the error report
     std::string exeName;
-    const Clock* clock = nullptr;
     std::function<void(const std::string& errMsg)> ListLoadErr;
     std::function<void(int index)> runTask;  // TaskTimer_Timer(index)
-    Mailer* mailer = nullptr;                // alert and log mails; none: no mail goes out
-    MailQueue* mailQueue = nullptr;          // where they wait; none: sent at once through mailer
-    std::function<void(const std::string& source, const std::string& message)> writeLog;  // log.xml
     // A task timer was switched outside an evaluation: what the next one sees has changed.
     std::function<void()> timersSwitched;
 };
 
 class TaskScheduler {
 public:
-    TaskScheduler(TaskSchedulerSetup setup, std::unique_ptr<TaskTimerSet> timers);
+    // The schedule is evaluated at the context's clock; mails wait in its queue.
+    TaskScheduler(const ServiceContext& context, TaskSchedulerSetup setup, std::unique_ptr<TaskTimerSet> timers);
 
     std::string Get_TaskPath(const std::string& sAppAlias) const;
     std::string Get_TaskParam(const std::string& sAppAlias) const;
     std::int16_t Get_TaskType(const std::string& sAppAlias) const;
     bool Get_TaskVisible(const std::string& sAppAlias) const;
 
-    // Reads config.xml; on failure raises ListLoadErr once with the reason.
-    bool LoadTaskList();
+    // Reads the task list of config.xml; on failure raises ListLoadErr once with the reason.
+    bool LoadTaskList(const ConfigDocument& config);
     // Creates timer i for task i (tag = name, interval from the record, disabled).
     void InitTaskTimers();
     // One evaluation of the schedule at the clock's now.
@@ -57,8 +55,8 @@ public:
     int SecondsToNextDecision() const;
     void DisableTimer(const std::string& sTaskName);
 
-    // Mail settings from config.xml; a bad entry raises ListLoadErr.
-    bool LoadMailSettings() { return mail_.LoadMailSettings(); }
+    // Mail settings from the same config.xml; a bad entry raises ListLoadErr.
+    bool LoadMailSettings(const ConfigDocument& config) { return mail_.LoadMailSettings(config); }
     void SendAlertMail(const std::string& sAppAlias, const std::string& detail = {}) {
         mail_.SendAlertMail(sAppAlias, detail);
     }
@@ -86,6 +84,7 @@ private:
         std::uint64_t timerSwitches = 0;
     };
 
+    const ServiceContext& context_;
     TaskSchedulerSetup setup_;
     std::unique_ptr<TaskTimerSet> timers_;
     TaskTable table_;

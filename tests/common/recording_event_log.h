@@ -1,5 +1,6 @@
 #pragma once
-// Captures application event log entries instead of sending them to the journal.
+// Captures application event log entries and debug lines instead of sending them to the
+// journal.
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ public:
     void LogEvent(int eventType, int eventId, const std::string& text) override {
         entries.push_back({eventType, eventId, text});
     }
+    void LogDebug(const std::string& text) override { debugLines.push_back(text); }
     std::vector<EventEntry> entries;
+    std::vector<std::string> debugLines;
 };
 
 }  // namespace plandrel::testing

@@ -137,6 +137,23 @@ TEST_F(EventLogLastWrite, FileChangedBehindTheMarkIsCheckedAgain) {
          EventLogWriteWay::CheckedThenAppended},
         {"empty mark", [](const std::filesystem::path& log) { Put(EventLogLock::LockFileOf(log), ""); },
          EventLogWriteWay::CheckedThenAppended},
+        {"one bit of the mark flipped",
+         [](const std::filesystem::path& log) {
+             std::string mark = Slurp(EventLogLock::LockFileOf(log));
+             mark[mark.size() / 2] ^= 1;
+             Put(EventLogLock::LockFileOf(log), mark);
+         },
+         EventLogWriteWay::CheckedThenAppended},
+        // What an older version left: a line of decimal numbers, which no longer reads.
+        {"mark of the older format",
+         [](const std::filesystem::path& log) {
+             struct stat status {};
+             ASSERT_EQ(::stat(log.c_str(), &status), 0);
+             Put(EventLogLock::LockFileOf(log), "log-last-write 1 " + std::to_string(status.st_dev) + " " +
+                                                   std::to_string(status.st_ino) + " " +
+                                                   std::to_string(status.st_size) + " 0 0 0\n");
+         },
+         EventLogWriteWay::CheckedThenAppended},
         {"file replaced by a copy",
          [](const std::filesystem::path& log) {
              const std::string bytes = Slurp(log);
@@ -173,6 +190,27 @@ TEST_F(EventLogLastWrite, FileChangedBehindTheMarkIsCheckedAgain) {
         EXPECT_EQ(Messages(log).size(), 3u);
         EXPECT_EQ(Slurp(log).substr(0, 5), "<log>");
     }
+}
+
+// The mark is rewritten where it stands, never truncated: a lock file longer than the mark
+// (an older version's line) keeps its length, and the mark at its start still counts.
+TEST_F(EventLogLastWrite, MarkIsUpdatedInPlaceWithoutTruncatingTheLockFile) {
+    ASSERT_EQ(AppendInChild(log, {"t", "s", "a"}), Code(EventLogWriteWay::StartedAfresh));
+    const auto lockFile = EventLogLock::LockFileOf(log);
+    const std::string older = "log-last-write 1 " + std::string(300, '9') + "\n";
+    Put(lockFile, older);
+    struct stat before {};
+    ASSERT_EQ(::stat(lockFile.c_str(), &before), 0);
+
+    EXPECT_EQ(AppendInChild(log, {"t", "s", "b"}), Code(EventLogWriteWay::CheckedThenAppended));
+    EXPECT_EQ(AppendInChild(log, {"t", "s", "c"}), Code(EventLogWriteWay::AppendedInPlace));
+    struct stat after {};
+    ASSERT_EQ(::stat(lockFile.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(Slurp(lockFile).substr(older.size() - 100), older.substr(older.size() - 100))
+        << "the old line's end is still there, behind the mark";
+    EXPECT_EQ(Messages(log), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ protected:
         return path;
     }
 
-    LogEntryWriter logTo(std::vector<LogEntry>& entries) {
+    LogWriter logTo(std::vector<LogEntry>& entries) {
         return [&entries](const std::string& source, const std::string& message) {
             entries.push_back({source, message});
         };

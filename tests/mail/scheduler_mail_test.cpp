@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <deque>
 #include <fstream>
 
 #include "common/pass_phrase.h"
 #include "common/string_table.h"
 #include "common/password_cipher.h"
 #include "platform/mail/curl_mailer.h"
+#include "service/mail/mail_queue.h"
 #include "service/schedule/scheduler_mail.h"
 #include "smtp_sink_process.h"
 #include "tests/common/temp_dir.h"
@@ -46,19 +48,27 @@ class SchedulerMailTest : public ::testing::Test {
 protected:
     void writeConfig(const std::string& xml) { std::ofstream(folder.path() / "config.xml") << xml; }
 
+    // Mails go out at once through `mailer`; none: no mail goes out.
     SchedulerMail makeMail(Mailer* mailer = nullptr) {
         SchedulerMailSetup setup;
         setup.programDirectory = folder.path();
         setup.appTitle = "zorbex";
         setup.exeName = "zorbex";
-        setup.mailer = mailer;
-        setup.writeLog = [this](const std::string& source, const std::string& message) {
-            logEntries.push_back(source + ": " + message);
-        };
         setup.ListLoadErr = [this](const std::string& errMsg) { loadErrors.push_back(errMsg); };
-        return SchedulerMail(setup);
+        MailQueue* queue = mailer ? &queues.emplace_back(*mailer) : nullptr;
+        const ServiceContext& context = contexts.emplace_back(ServiceContext{
+            clock,
+            [this](const std::string& source, const std::string& message) {
+                logEntries.push_back(source + ": " + message);
+            },
+            queue});
+        return SchedulerMail(context, setup);
     }
+    bool load(SchedulerMail& mail) { return mail.LoadMailSettings(ConfigDocument::Load(folder.path() / "config.xml")); }
 
+    SystemClock clock;
+    std::deque<InlineMailQueue> queues;
+    std::deque<ServiceContext> contexts;
     TempDir folder;
     std::vector<std::string> loadErrors;
     std::vector<std::string> logEntries;
@@ -69,7 +79,7 @@ TEST_F(SchedulerMailTest, ReadsServersWithDecipheredPasswordsAndReceiversInOrder
                            LoginServer("smtp.provider.example", "alarm", Enciphered("Geheim#1")),
                        "<reciever>a@firma.example</reciever><reciever>b@firma.example</reciever>"));
     auto mail = makeMail();
-    ASSERT_TRUE(mail.LoadMailSettings());
+    ASSERT_TRUE(load(mail));
     const MailSettings& s = mail.settings();
     EXPECT_TRUE(loadErrors.empty());
     EXPECT_FALSE(s.bNoMail);
@@ -91,12 +101,12 @@ TEST_F(SchedulerMailTest, ReadsServersWithDecipheredPasswordsAndReceiversInOrder
 TEST_F(SchedulerMailTest, NoServerOrNoReceiverSwitchesAlertsOffWithoutAnError) {
     writeConfig(Config("", "<reciever>a@firma.example</reciever>"));
     auto noServer = makeMail();
-    EXPECT_FALSE(noServer.LoadMailSettings());
+    EXPECT_FALSE(load(noServer));
     EXPECT_TRUE(noServer.settings().bNoMail);
 
     writeConfig(Config(PlainServer("mail.firma.example"), ""));
     auto noReceiver = makeMail();
-    EXPECT_FALSE(noReceiver.LoadMailSettings());
+    EXPECT_FALSE(load(noReceiver));
     EXPECT_TRUE(noReceiver.settings().bNoMail);
     EXPECT_EQ(noReceiver.settings().SmtpServers.size(), 1u);  // the servers stay for the log mail
     EXPECT_TRUE(loadErrors.empty());
@@ -124,7 +134,7 @@ TEST_F(SchedulerMailTest, BadEntriesRaiseListLoadErrWithTheErrorReport) {
         loadErrors.clear();
         writeConfig(Config(c.servers, "<reciever>a@firma.example</reciever>"));
         auto mail = makeMail();
-        EXPECT_FALSE(mail.LoadMailSettings()) << c.what;
+        EXPECT_FALSE(load(mail)) << c.what;
         ASSERT_EQ(loadErrors.size(), 1u) << c.what;
         const std::string& report = loadErrors[0];
         EXPECT_TRUE(report.starts_with(ServiceStrings().text(ServiceText::LoadErrorHeading))) << c.what;
@@ -141,7 +151,7 @@ TEST_F(SchedulerMailTest, BadEntriesRaiseListLoadErrWithTheErrorReport) {
 
 TEST_F(SchedulerMailTest, MissingConfigNamesTheFile) {
     auto mail = makeMail();
-    EXPECT_FALSE(mail.LoadMailSettings());
+    EXPECT_FALSE(load(mail));
     ASSERT_EQ(loadErrors.size(), 1u);
     EXPECT_EQ(loadErrors[0],
               ServiceStrings().text(ServiceText::FileNotLoaded) + (folder.path() / "config.xml").string());
@@ -155,7 +165,7 @@ TEST_F(SchedulerMailTest, LogMailGoesToTheFirstTaskOfThatName) {
     std::ofstream(folder.path() / "log.xml") << "<log/>";
     CurlMailer mailer;
     auto mail = makeMail(&mailer);
-    EXPECT_FALSE(mail.LoadMailSettings());  // no receiver: alerts off, log mail still possible
+    EXPECT_FALSE(load(mail));  // no receiver: alerts off, log mail still possible
 
     TaskTable tasks(3);
     tasks[0].name = "Andere";
@@ -178,7 +188,7 @@ TEST_F(SchedulerMailTest, LogMailFailureCarriesTheSystemErrorOfTheLastAttempt) {
     writeConfig(Config(PlainServer(dead.serverName()), "<reciever>a@firma.example</reciever>"));
     CurlMailer mailer;
     auto mail = makeMail(&mailer);
-    ASSERT_TRUE(mail.LoadMailSettings());
+    ASSERT_TRUE(load(mail));
     TaskTable tasks(1);
     tasks[0].name = "Log senden";
     tasks[0].exe = "chef@firma.example";
@@ -193,7 +203,7 @@ TEST_F(SchedulerMailTest, LogMailWithoutAnyServerFailsWithItsOwnText) {
     writeConfig(Config("", "<reciever>a@firma.example</reciever>"));
     CurlMailer mailer;
     auto mail = makeMail(&mailer);
-    EXPECT_FALSE(mail.LoadMailSettings());
+    EXPECT_FALSE(load(mail));
     TaskTable tasks(1);
     tasks[0].name = "Log senden";
     tasks[0].exe = "chef@firma.example";

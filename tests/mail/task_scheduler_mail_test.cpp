@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/mail/curl_mailer.h"
+#include "service/mail/mail_queue.h"
 #include "service/schedule/scheduler_mail_actions.h"
 #include "service/schedule/task_scheduler.h"
 #include "smtp_sink_process.h"
@@ -43,14 +44,16 @@ TEST(TaskSchedulerMail, DispatcherMailActionsReachTheRunningSchedulersSettings) 
 
     CurlMailer mailer;
     std::vector<std::string> errors;
+    InlineMailQueue queue(mailer);
+    SystemClock clock;
+    const ServiceContext context{clock, [](const std::string&, const std::string&) {}, &queue};
     TaskSchedulerSetup setup;
     setup.programDirectory = folder.path();
     setup.ListLoadErr = [&](const std::string& e) { errors.push_back(e); };
-    setup.mailer = &mailer;
-    setup.writeLog = [](const std::string&, const std::string&) {};
-    auto scheduler = std::make_unique<TaskScheduler>(std::move(setup), nullptr);
-    ASSERT_TRUE(scheduler->LoadTaskList());
-    ASSERT_TRUE(scheduler->LoadMailSettings());
+    auto scheduler = std::make_unique<TaskScheduler>(context, std::move(setup), nullptr);
+    const ConfigDocument config = ConfigDocument::Load(folder.path() / "config.xml");
+    ASSERT_TRUE(scheduler->LoadTaskList(config));
+    ASSERT_TRUE(scheduler->LoadMailSettings(config));
     EXPECT_TRUE(errors.empty());
 
     SchedulerMailActions actions([&] { return scheduler.get(); });

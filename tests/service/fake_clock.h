@@ -1,12 +1,21 @@
 #pragma once
-// A clock the test sets.
+// A clock the test sets. Its local time runs at offset 0 from the wall clock, a little past
+// the turn of the second, as the evaluation on the second sees it.
+#include <chrono>
+
 #include "common/clock.h"
 
 namespace plandrel::testing {
 
+inline std::chrono::system_clock::time_point WallTimeOf(const LocalMoment& moment,
+                                                        std::chrono::milliseconds into = std::chrono::milliseconds(2)) {
+    return std::chrono::system_clock::time_point(std::chrono::seconds(moment.day * 86400 + moment.secondOfDay)) + into;
+}
+
 class FakeClock final : public Clock {
 public:
     LocalMoment Now() const override { return now; }
+    std::chrono::system_clock::time_point WallNow() const override { return WallTimeOf(now); }
     LocalMoment now{};
 };
 

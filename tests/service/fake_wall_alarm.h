@@ -1,10 +1,9 @@
 #pragma once
-// A wall alarm the test fires, and the wall-clock instant of a local moment (the test's
-// local time runs at offset 0).
+// A wall alarm the test fires.
 #include <chrono>
 #include <optional>
 
-#include "common/clock.h"
+#include "tests/service/fake_clock.h"
 #include "platform/clock/wall_alarm.h"
 
 namespace plandrel::testing {
@@ -22,10 +21,5 @@ public:
     }
     std::optional<TimePoint> armedAt;
 };
-
-inline std::chrono::system_clock::time_point WallTimeOf(const LocalMoment& moment,
-                                                        std::chrono::milliseconds into = std::chrono::milliseconds(2)) {
-    return std::chrono::system_clock::time_point(std::chrono::seconds(moment.day * 86400 + moment.secondOfDay)) + into;
-}
 
 }  // namespace plandrel::testing

@@ -62,6 +62,7 @@ protected:
         std::fflush(mirror_);
         return testing::ReadFile(dir_ / "mirror.txt");
     }
+    SystemClock clock_;
     TempDir dir_;
     std::FILE* mirror_ = std::fopen((dir_ / "mirror.txt").c_str(), "w");
     ~ServiceLogTest() override { std::fclose(mirror_); }
@@ -69,7 +70,7 @@ protected:
 
 TEST_F(ServiceLogTest, ALockHeldElsewhereKeepsEntriesInOrderWithoutWaitingForIt) {
     const auto logFile = dir_ / kEventLogFileName;
-    ServiceLog log(ServiceLogSetup{dir_.path(), mirror_, std::chrono::milliseconds(20), std::chrono::milliseconds(50)});
+    ServiceLog log(clock_, ServiceLogSetup{dir_.path(), mirror_, std::chrono::milliseconds(20), std::chrono::milliseconds(50)});
     log.Write("eins", "vorher");
     auto held = EventLogLock::Acquire(logFile, EventLogLock::Mode::Exclusive, std::chrono::milliseconds(100));
     ASSERT_TRUE(held);
@@ -89,7 +90,7 @@ TEST_F(ServiceLogTest, ALockHeldElsewhereKeepsEntriesInOrderWithoutWaitingForIt)
 
 TEST_F(ServiceLogTest, TheMirrorSaysWhyAnEntryWasNotWritten) {
     std::filesystem::create_directory(dir_ / kEventLogFileName);  // log.xml that is no file
-    ServiceLog log(ServiceLogSetup{dir_.path(), mirror_});
+    ServiceLog log(clock_, ServiceLogSetup{dir_.path(), mirror_});
     log.Write("Task\nname", "Text");
     EXPECT_EQ(log.Kept(), 0u);
     const std::string mirrored = Mirrored();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "service/schedule/lonticker_timer_set.h"
 #include "service/host/service_host.h"
@@ -36,14 +37,10 @@ protected:
         setup.programDirectory = dir_.path();
         setup.appTitle = "zorbex";
         setup.exeName = "zorbex";
-        setup.clock = &clock_;
         setup.eventLog = &events_;
         setup.launcher = &launcher_;
         setup.actions = actions_.all();
-        setup.writeLog = [this](const std::string& source, const std::string& message) {
-            log_.push_back(source + ": " + message);
-        };
-        setup.wallClock = [this] { return WallTimeOf(clock_.now); };
+        setup.stopSeen = [this] { return stopSignalled_; };
         setup.makeWallAlarm = [this] {
             auto alarm = std::make_unique<FakeWallAlarm>();
             alarm_ = alarm.get();
@@ -53,32 +50,36 @@ protected:
             return std::make_unique<LontickerTimerSet>(std::move(handler),
                                                        [this](QObject* parent) { return new Lonticker(hub_, parent); });
         };
-        host_ = std::make_unique<ServiceHost>(std::move(setup));
+        host_ = std::make_unique<ServiceHost>(context_, std::move(setup));
         clock_.now = At(Mon, "12:00:00");
     }
 
     TempDir dir_;
     FakeClock clock_;
+    std::vector<std::string> log_;
+    const ServiceContext context_{clock_, [this](const std::string& source, const std::string& message) {
+                                      log_.push_back(source + ": " + message);
+                                  }};
     RecordingEventLog events_;
     CountingLauncher launcher_;
     UnavailableTaskActions actions_;
     std::shared_ptr<TickHub> hub_ = TickHub::CreateManual();
-    std::vector<std::string> log_;
     FakeWallAlarm* alarm_ = nullptr;
+    bool stopSignalled_ = false;
     std::unique_ptr<ServiceHost> host_;
 };
 
 TEST_F(HostTest, EmptyTaskListStopsTheStartWith138InBothLogs) {
     dir_.write("config.xml", ConfigXml({}));
-    EXPECT_FALSE(host_->Start());
+    EXPECT_FALSE(host_->start());
     const std::string text = "Der Dienst konnte nicht gestartet werden, da die Task Liste leer ist.";
     EXPECT_EQ(events_.entries, (std::vector<EventEntry>{{1, 109, text}}));
     EXPECT_EQ(log_, std::vector<std::string>{"Plandrel: " + text});
-    EXPECT_FALSE(host_->IsRunning());
+    EXPECT_FALSE(host_->isRunning());
 }
 
 TEST_F(HostTest, MissingConfigIsReportedWithItsPath) {
-    EXPECT_FALSE(host_->Start());
+    EXPECT_FALSE(host_->start());
     ASSERT_EQ(events_.entries.size(), 1u);
     EXPECT_EQ(events_.entries[0].text,
               "Die folgende Datei konnte nicht geladen werden: " + (dir_ / "config.xml").string() + "\"");
@@ -91,7 +92,7 @@ TEST_F(HostTest, StartEvaluatesOnceThenLogsTheStartAndStopEndsAllTasks) {
                           TaskXml{}.set("name", "Tick").set("exe", "/bin/tick").set("interval/min", "0")
                               .set("interval/sec", "3")}));
     // Started after the start time of "Due": it waits for tomorrow.
-    ASSERT_TRUE(host_->Start());
+    ASSERT_TRUE(host_->start());
     EXPECT_EQ(log_, std::vector<std::string>{"zorbex:  [plandrel Dienst gestartet]"});
     EXPECT_TRUE(host_->scheduler()->TaskTimer().Enabled(1)) << "evaluated right away";
     EXPECT_TRUE(events_.entries.empty());
@@ -100,25 +101,25 @@ TEST_F(HostTest, StartEvaluatesOnceThenLogsTheStartAndStopEndsAllTasks) {
     EXPECT_EQ(launcher_.started, std::vector<std::string>{"/bin/tick"});
     EXPECT_EQ(log_.back(), "Tick: Ausgeführt");
 
-    host_->Stop();
+    host_->stop();
     EXPECT_EQ(log_.back(), "zorbex:  [plandrel Dienst gestopt]");
     hub_->RunFor(std::chrono::seconds(30));
     EXPECT_EQ(launcher_.started.size(), 1u) << "no task runs after the stop";
-    host_->Stop();
+    host_->stop();
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "zorbex:  [plandrel Dienst gestopt]"), 1);
 }
 
 TEST_F(HostTest, TaskDueAtStartRunsBeforeTheStartEntry) {
     dir_.write("config.xml", ConfigXml({TaskXml{}.set("name", "Now").set("exe", "/bin/now").set("flag", "2")
                                             .set("start/hour", "12").set("start/min", "0").set("start/sec", "0")}));
-    ASSERT_TRUE(host_->Start());
+    ASSERT_TRUE(host_->start());
     EXPECT_EQ(log_, (std::vector<std::string>{"Now: Ausgeführt", "zorbex:  [plandrel Dienst gestartet]"}));
 }
 
 TEST_F(HostTest, UnavailableActionsAreReportedAsFailures) {
     dir_.write("config.xml", ConfigXml({TaskXml{}.set("name", "Boot").set("type", "2").set("interval/min", "0")
                                             .set("interval/sec", "1")}));
-    ASSERT_TRUE(host_->Start());
+    ASSERT_TRUE(host_->start());
     hub_->RunFor(std::chrono::seconds(1));
     EXPECT_EQ(log_.back(), "Boot: " + std::string(std::strerror(ENOSYS)));
 }
@@ -129,7 +130,7 @@ TEST_F(HostTest, SleepsUntilTheStartTimeAndASetClockRunsThePassedTaskAtOnce) {
                               .set("start/min", "0").set("start/sec", "0"),
                           TaskXml{}.set("name", "Two").set("exe", "/bin/two").set("flag", "2").set("start/hour", "15")
                               .set("start/min", "0").set("start/sec", "0")}));
-    ASSERT_TRUE(host_->Start());
+    ASSERT_TRUE(host_->start());
     ASSERT_TRUE(alarm_->armedAt);
     EXPECT_EQ(*alarm_->armedAt, WallTimeOf(At(Mon, "13:00:00"))) << "nothing to decide before the start time";
 
@@ -153,8 +154,86 @@ TEST_F(HostTest, SleepsUntilTheStartTimeAndASetClockRunsThePassedTaskAtOnce) {
     EXPECT_EQ(launcher_.started, (std::vector<std::string>{"/bin/one", "/bin/two"}));
     EXPECT_EQ(*alarm_->armedAt, WallTimeOf(At(Tue, "00:00:00"))) << "then midnight";
 
-    host_->Stop();
+    host_->stop();
     EXPECT_FALSE(alarm_->armedAt);
+}
+
+std::string IntervalConfig(const std::string& name) {
+    return ConfigXml({TaskXml{}.set("name", name).set("exe", "/bin/" + name).set("interval/min", "0")
+                          .set("interval/sec", "1")});
+}
+
+// Every change of the host's state is one debug line in the journal, and only a running
+// host runs tasks.
+TEST_F(HostTest, EachStateChangeIsLoggedOnceInTheJournal) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        HostState after;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"start", [this] { EXPECT_TRUE(host_->start()); }, HostState::Running,
+         {"state stopped -> starting", "state starting -> running"}},
+        {"start without tasks",
+         [this] {
+             dir_.write("config.xml", ConfigXml({}));
+             EXPECT_FALSE(host_->start());
+         },
+         HostState::Stopped, {"state stopped -> starting", "state starting -> stopped"}},
+        {"reload", [this] { EXPECT_TRUE(host_->start()); EXPECT_TRUE(host_->reload()); },
+         HostState::Running,
+         {"state stopped -> starting", "state starting -> running", "state running -> reloading",
+          "state reloading -> running"}},
+        {"reload to an empty list",
+         [this] {
+             EXPECT_TRUE(host_->start());
+             dir_.write("config.xml", ConfigXml({}));
+             EXPECT_FALSE(host_->reload());
+         },
+         HostState::Stopped,
+         {"state stopped -> starting", "state starting -> running", "state running -> reloading",
+          "state reloading -> stopped"}},
+        {"stop twice",
+         [this] {
+             EXPECT_TRUE(host_->start());
+             host_->stop();
+             host_->stop();
+         },
+         HostState::Stopped,
+         {"state stopped -> starting", "state starting -> running", "state running -> stopping",
+          "state stopping -> stopped"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host_->stop();
+        events_.debugLines.clear();
+        dir_.write("config.xml", IntervalConfig("Tick"));
+        c.act();
+        EXPECT_EQ(host_->state(), c.after);
+        EXPECT_EQ(host_->isRunning(), c.after == HostState::Running);
+        EXPECT_EQ(events_.debugLines, c.lines);
+    }
+}
+
+// A stop signalled before the loop has handled it: the next timer that fires finds the
+// host stopping and runs nothing, and the stop itself still logs its entry.
+TEST_F(HostTest, AStopSeenBeforeItIsHandledStopsTasksAtOnce) {
+    dir_.write("config.xml", IntervalConfig("Tick"));
+    ASSERT_TRUE(host_->start());
+    hub_->RunFor(std::chrono::seconds(1));
+    ASSERT_EQ(launcher_.started.size(), 1u);
+
+    stopSignalled_ = true;
+    hub_->RunFor(std::chrono::seconds(3));
+    EXPECT_EQ(launcher_.started.size(), 1u);
+    EXPECT_EQ(host_->state(), HostState::Stopping);
+    EXPECT_FALSE(host_->runNow("Tick"));
+
+    host_->stop();
+    EXPECT_EQ(host_->state(), HostState::Stopped);
+    EXPECT_EQ(log_.back(), "zorbex:  [plandrel Dienst gestopt]");
+    EXPECT_EQ(events_.debugLines.back(), "state stopping -> stopped");
 }
 
 }  // namespace

@@ -44,11 +44,7 @@ public:
 
 class DispatcherTest : public ::testing::Test {
 protected:
-    DispatcherTest()
-        : dispatcher_({"/opt/plandrel", &recorder_, {&recorder_, &recorder_, &recorder_},
-                       [this](const std::string& source, const std::string& message) {
-                           recorder_.events.push_back("log " + source + ": " + message);
-                       }}) {}
+    DispatcherTest() : dispatcher_(context_, {"/opt/plandrel", &recorder_, {&recorder_, &recorder_, &recorder_}}) {}
 
     std::vector<std::string> run(int type, const std::string& exe = "/bin/prog", const std::string& param = "") {
         recorder_.events.clear();
@@ -58,6 +54,10 @@ protected:
     }
 
     Recorder recorder_;
+    SystemClock clock_;
+    const ServiceContext context_{clock_, [this](const std::string& source, const std::string& message) {
+                                      recorder_.events.push_back("log " + source + ": " + message);
+                                  }};
     TaskDispatcher dispatcher_;
 };
 

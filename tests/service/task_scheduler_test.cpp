@@ -26,7 +26,6 @@ protected:
     void Start(TaskTable tasks, LocalMoment now) {
         clock_.now = now;
         TaskSchedulerSetup setup;
-        setup.clock = &clock_;
         setup.runTask = [this](int index) { runs_.push_back("check " + std::to_string(index)); };
         setup.timersSwitched = [this] {
             if (timersSwitched_) timersSwitched_();
@@ -35,7 +34,7 @@ protected:
             [this](int index) { runs_.push_back("timer " + std::to_string(index)); },
             [this](QObject* parent) { return new Lonticker(hub_, parent); });
         timers_ = timers.get();
-        scheduler_ = std::make_unique<TaskScheduler>(std::move(setup), std::move(timers));
+        scheduler_ = std::make_unique<TaskScheduler>(context_, std::move(setup), std::move(timers));
         scheduler_->AdoptTaskTable(std::move(tasks));
         scheduler_->InitTaskTimers();
         scheduler_->CheckTaskTimers();
@@ -48,6 +47,7 @@ protected:
 
     std::shared_ptr<TickHub> hub_ = TickHub::CreateManual();
     FakeClock clock_;
+    const ServiceContext context_{clock_, {}};
     LontickerTimerSet* timers_ = nullptr;
     std::unique_ptr<TaskScheduler> scheduler_;
     std::vector<std::string> runs_;

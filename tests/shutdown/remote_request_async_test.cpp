@@ -47,7 +47,9 @@ protected:
 
     TempDir dir;
     NoPower power;
-    VerifyTimers verification{VerifyTimersSetup{[](const std::string&) { return VerificationTarget{}; }, nullptr, {}, {}}};
+    SystemClock clock;
+    const ServiceContext context{clock, {}};
+    VerifyTimers verification{context, VerifyTimersSetup{[](const std::string&) { return VerificationTarget{}; }, nullptr, {}}};
     std::vector<Result> results;
 };
 

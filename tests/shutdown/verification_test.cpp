@@ -37,10 +37,8 @@ using Entry = std::pair<std::string, std::string>;
 class Verification : public ::testing::Test {
 protected:
     Verification()
-        : timers(VerifyTimersSetup{
-              [this](const std::string& name) { return tasks.at(name); }, &pinger,
-              [this](const std::string& source, const std::string& message) { log.emplace_back(source, message); },
-              [this](QObject* parent) { return new Lonticker(hub, parent); }}) {}
+        : timers(context, VerifyTimersSetup{[this](const std::string& name) { return tasks.at(name); }, &pinger,
+                                            [this](QObject* parent) { return new Lonticker(hub, parent); }}) {}
 
     void checks(int count) {
         for (int i = 0; i < count; ++i) hub->RunFor(std::chrono::seconds(20));
@@ -51,6 +49,9 @@ protected:
                                                         {"Server aus", {"192.0.2.20", 5}}};
     ScriptedPinger pinger;
     std::vector<Entry> log;
+    SystemClock clock;
+    const ServiceContext context{
+        clock, [this](const std::string& source, const std::string& message) { log.emplace_back(source, message); }};
     VerifyTimers timers;
 };
 

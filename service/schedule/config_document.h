@@ -1,0 +1,23 @@
+#pragma once
+// config.xml as parsed once per start or reload: the task list and the mail settings are
+// both read from this one document, which lives only as long as the reading.
+
+#include <filesystem>
+
+#include "common/xml_document.h"
+
+namespace plandrel {
+
+struct ConfigDocument {
+    std::filesystem::path file;
+    xml::Document document;
+    bool loaded = false;  // false: missing, unreadable or not well-formed
+
+    static ConfigDocument Load(const std::filesystem::path& file) {
+        ConfigDocument config{file, {}, false};
+        config.loaded = config.document.load(file);
+        return config;
+    }
+};
+
+}  // namespace plandrel
