@@ -87,7 +87,6 @@ public:
     TaskScheduler* scheduler() { return Scheduler.get(); }
     // Children the launcher reaped: how the started programs ended.
     void ChildrenExited(const std::vector<ChildExit>& exits);
-    const ProgramRuns& programRuns() const { return runs_; }
 
     // Runs the task named `name` now, exactly as its timer would. False when no task has
     // that name or the service does not run.
