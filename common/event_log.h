@@ -1,7 +1,7 @@
 #pragma once
 // log.xml, the service's event log: one `entry` (time, source, msg) per event under the
 // root `log`, no declaration, no line breaks of our own. The service appends through
-// WriteLog; the configuration program reads the file and resets it.
+// AppendLogEntry; the configuration program reads the file and resets it.
 //
 // Every change happens under one advisory lock (log.xml.lock beside the file), so an
 // append and a reset never interleave. Whole-file writes go to a temporary file that is
@@ -18,7 +18,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,15 +36,6 @@ struct EventLogEntry {
 
 // ---- writing ----
 
-// The service's WriteLog: appends (now, source, message) to <programDir>/log.xml. Never
-// fails visibly; an entry that cannot be written is lost.
-void WriteLog(const std::filesystem::path& programDir, const std::string& source,
-              const std::string& message);
-// The same at a given local time (the time text comes from the locale's date and time
-// formats; exactly midnight gives the date alone).
-void WriteLog(const std::filesystem::path& programDir, const std::string& source,
-              const std::string& message, const std::tm& localTime);
-
 enum class EventLogWriteWay {
     AppendedInPlace,  // written over the closing tag
     CheckedThenAppended,  // the same, after reading the file through: nobody vouched for it
@@ -63,7 +53,7 @@ struct EventLogWriteResult {
     explicit operator bool() const { return ok; }
 };
 
-// WriteLog's work with its outcome, for callers that want to know.
+// Appends one entry to the log file; the outcome says how, or why not.
 EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry);
 // The same, waiting at most `lockPatience` for the lock.
 EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry,

@@ -16,7 +16,6 @@
 #include "common/event_log_lock.h"
 #include "common/event_log_repair.h"
 #include "common/event_log_stamp.h"
-#include "common/event_log_time.h"
 #include "common/file_write.h"
 #include "common/unique_fd.h"
 #include "common/xml_document.h"
@@ -349,24 +348,6 @@ std::size_t RemoveStaleLogTemporaries(const std::filesystem::path& logFile) {
 
 EventLogWriteResult ResetLog(const std::filesystem::path& logFile) {
     return RewriteLog(logFile, {EventLogEntry{}});
-}
-
-void WriteLog(const std::filesystem::path& programDir, const std::string& source,
-              const std::string& message, const std::tm& localTime) {
-    try {
-        AppendLogEntry(programDir / kEventLogFileName,
-                       EventLogEntry{LogTimeText(localTime), source, message});
-    } catch (...) {
-        // The entry is lost; the service carries on.
-    }
-}
-
-void WriteLog(const std::filesystem::path& programDir, const std::string& source,
-              const std::string& message) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    WriteLog(programDir, source, message, local);
 }
 
 }  // namespace plandrel

@@ -1,7 +1,6 @@
 #pragma once
-// The outcome of a request to the host (logind, ssh, starting a program) or of a task
-// action. `code` is the system's number for it: an errno value, or the document-start code
-// of a program start (program_launcher.h); 0 when there is none. `errorText` holds the
+// The outcome of a request to the host (logind, ssh) or of a task action. `code` is the
+// system's number for it, an errno value; 0 when there is none. `errorText` holds the
 // host's own words for a refusal (a D-Bus error message, what ssh said), empty when it
 // gave none. The dispatcher logs `errorText`, or else the system's text for `code`.
 

@@ -118,7 +118,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     QObject::connect(&signalWatcher, &SignalWatcher::childExited,
                      [&launcher, &host] { host.childrenExited(launcher.CollectExited()); });
     // Stop means stop: the mail gate closes first, so that the failure alerts of requests
-    // ended by host.Stop() are reported as dropped rather than begun.
+    // ended by host.stop() are reported as dropped rather than begun.
     auto stop = [&](int exitCode) {
         NotifyServiceStopping();
         mailThread.Stop(kMailGraceAtStop);

@@ -182,7 +182,7 @@ BENCHMARK(BM_StartTimeLateness)->Iterations(1)->Unit(benchmark::kSecond);
 // A launcher that starts nothing: the run's own cost without fork and exec.
 class NoLaunch final : public ProgramLauncher {
 public:
-    Result StartProgram(const ProgramStart&) override { return DocumentStartResult(StartSucceeded); }
+    ProgramStartResult Launch(const ProgramStart&) override { return ProgramStartResult::Started(); }
 };
 
 double CpuPerRunNs(int taskCount, int runs) {

@@ -18,8 +18,6 @@ public:
     // Closes the balloon if `id` is the one on screen.
     void closeBalloon(int id);
 
-    bool isShowing() const { return shownId_ != 0; }
-    int shownId() const { return shownId_; }
     QString title() const;
     QString text() const;
 

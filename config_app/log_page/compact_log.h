@@ -33,9 +33,6 @@ public:
     EventLogEntry entry(std::size_t index) const;
     EventLogEntry back() const { return entry(size() - 1); }
 
-    // Bytes held, for the page's own accounting and the benchmark.
-    std::size_t bytesHeld() const { return text_.capacity() + starts_.capacity() * sizeof(std::uint64_t); }
-
 private:
     static constexpr std::size_t kFields = 3;
     std::string_view field(std::size_t index) const;

@@ -11,7 +11,6 @@ class PanelBackground : public QFrame {
 public:
     using QFrame::QFrame;
     void setBackgroundPicture(const QIcon& picture);
-    const QIcon& backgroundPicture() const { return picture_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -28,8 +28,6 @@ public:
     void forget();
     bool empty() const { return removed_.empty(); }
 
-    QAction* undoAction() const { return undoAction_; }
-
 private:
     struct Removed {
         int row;

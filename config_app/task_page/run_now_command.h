@@ -29,7 +29,6 @@ public:
 
     void run();
     QAction* action() const { return action_; }
-    QMenu* taskListMenu() const { return menu_; }
 
 private:
     void updateState();

@@ -58,7 +58,6 @@ public:
     const TimeGroupControls& startTime() const { return start_; }
     const TimeGroupControls& stopTime() const { return stop_; }
     const std::array<QCheckBox*, 7>& dayBoxes() const { return days_; }
-    QCheckBox* advancedSwitch() const { return advanced_; }
 
 private:
     struct FieldRule {

@@ -91,10 +91,6 @@ TaskEditor::TaskEditor(MainWindow& window, std::unique_ptr<NetworkComputerSource
 
 TaskEditor::~TaskEditor() = default;
 
-void TaskEditor::useComputerSource(std::unique_ptr<NetworkComputerSource> computers) {
-    computers_ = std::move(computers);
-}
-
 bool TaskEditor::AskToChangeServiceAccount(bool withIcon) {
     if (!window_.servicePanel().isServiceOnLocalSystem()) return false;
     const MsgAnswer answer =

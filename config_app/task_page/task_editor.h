@@ -36,7 +36,6 @@ public:
     void AppendTaskRecord();
 
     ScheduleInputRules& schedule() { return *schedule_; }
-    void useComputerSource(std::unique_ptr<NetworkComputerSource> computers);
 
 private:
     bool AskToChangeServiceAccount(bool withIcon);

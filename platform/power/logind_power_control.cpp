@@ -38,6 +38,7 @@ QString methodFor(PowerAction action) {
         case PowerAction::Reboot: return QStringLiteral("Reboot");
         case PowerAction::PowerOff: return QStringLiteral("PowerOff");
         case PowerAction::Halt: return QStringLiteral("Halt");
+        case PowerAction::LogOff: break;  // a session call, not a manager's power method
     }
     return {};
 }
@@ -62,6 +63,7 @@ QDBusMessage LogindPowerControl::callManager(const QString& method, const QVaria
 }
 
 Result LogindPowerControl::requestPowerAction(PowerAction action, bool skipInhibitors) {
+    if (action == PowerAction::LogOff) return terminateActiveSession();
     const QString method = methodFor(action);
     if (skipInhibitors) {
         const QDBusMessage reply =

@@ -19,11 +19,11 @@ public:
     explicit LogindPowerControl(QDBusConnection bus);
 
     Result requestPowerAction(PowerAction action, bool skipInhibitors) override;
-    Result terminateActiveSession() override;
     Result scheduleShutdown(bool reboot, std::chrono::system_clock::time_point when,
                             const std::string& wallMessage) override;
 
 private:
+    Result terminateActiveSession();
     QDBusMessage callManager(const QString& method, const QVariantList& args);
 
     QDBusConnection& bus();

@@ -16,7 +16,7 @@ extern char** environ;
 
 namespace plandrel {
 
-int DocumentStartCodeForErrno(int error) {
+DocumentStartCode DocumentStartCodeForErrno(int error) {
     switch (error) {
     case ENOENT: return StartFileNotFound;
     case ENOTDIR: return StartPathNotFound;
@@ -31,13 +31,19 @@ int DocumentStartCodeForErrno(int error) {
 
 namespace {
 
+ProgramStartResult FailedWithErrno(int error) {
+    char buffer[200] = {};
+    // GNU strerror_r may return a static text instead of filling the buffer.
+    return ProgramStartResult::Failed(DocumentStartCodeForErrno(error), strerror_r(error, buffer, sizeof buffer));
+}
+
 bool IsDisplayVariable(const char* entry) {
     return std::strncmp(entry, "DISPLAY=", 8) == 0 || std::strncmp(entry, "WAYLAND_DISPLAY=", 16) == 0;
 }
 
 // A missing file is "file not found" only when its folder exists; otherwise the path
 // itself is wrong.
-int MissingFileCode(const std::filesystem::path& file) {
+DocumentStartCode MissingFileCode(const std::filesystem::path& file) {
     struct stat parent {};
     const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
     if (::stat(folder.c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) return StartPathNotFound;
@@ -107,27 +113,21 @@ std::string PosixProgramLauncher::findInPath(const std::string& name) const {
     return {};
 }
 
-Result PosixProgramLauncher::StartProgram(const ProgramStart& start) {
-    ProgramStart uncaptured = start;
-    uncaptured.captureOutput = false;
-    return DocumentStartResult(Launch(uncaptured).code);
-}
-
-StartedProgram PosixProgramLauncher::Launch(const ProgramStart& start) {
+ProgramStartResult PosixProgramLauncher::Launch(const ProgramStart& start) {
     // No reaping here: how a program ended is collected only by CollectExited().
     std::vector<std::string> arguments;
     if (start.parameters) {
         auto split = SplitArguments(*start.parameters);
-        if (!split) return {StartUnknownError};
+        if (!split) return ProgramStartResult::Failed(StartUnknownError);
         arguments = std::move(*split);
     }
-    if (start.file.empty()) return {StartFileNotFound};
+    if (start.file.empty()) return FailedWithErrno(ENOENT);
 
     std::filesystem::path file;
     if (start.file.find('/') == std::string::npos) {
         // A bare name is a program on the search path, as in a shell.
         file = findInPath(start.file);
-        if (file.empty()) return {StartFileNotFound};
+        if (file.empty()) return FailedWithErrno(ENOENT);
     } else {
         file = std::filesystem::path(start.file);
         if (file.is_relative()) file = start.workingDirectory / file;
@@ -136,7 +136,9 @@ StartedProgram PosixProgramLauncher::Launch(const ProgramStart& start) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) {
         const int error = errno;
-        return {error == ENOENT ? MissingFileCode(file) : DocumentStartCodeForErrno(error)};
+        ProgramStartResult failed = FailedWithErrno(error);
+        if (error == ENOENT) failed.error = MissingFileCode(file);
+        return failed;
     }
 
     const bool executable = S_ISREG(info.st_mode) && ::access(file.c_str(), X_OK) == 0;
@@ -148,13 +150,13 @@ StartedProgram PosixProgramLauncher::Launch(const ProgramStart& start) {
 
     // A document (or a folder): the desktop's opener decides what shows it.
     const std::string opener = findInPath("xdg-open");
-    if (opener.empty()) return {StartNoAssociation};
-    StartedProgram started = spawn(opener, {opener, file.string()}, start);
-    started.throughOpener = true;
+    if (opener.empty()) return ProgramStartResult::Failed(StartNoAssociation);
+    ProgramStartResult started = spawn(opener, {opener, file.string()}, start);
+    started.throughOpener = started.started;
     return started;
 }
 
-StartedProgram PosixProgramLauncher::spawn(const std::string& executable, const std::vector<std::string>& argv,
+ProgramStartResult PosixProgramLauncher::spawn(const std::string& executable, const std::vector<std::string>& argv,
                                 const ProgramStart& start) {
     std::vector<char*> argPointers;
     argPointers.reserve(argv.size() + 1);
@@ -170,7 +172,7 @@ StartedProgram PosixProgramLauncher::spawn(const std::string& executable, const 
     // service; the write end lives only in the child.
     int pipeEnds[2] = {-1, -1};
     const bool capture = start.captureOutput && !start.visible;
-    if (capture && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return {DocumentStartCodeForErrno(errno)};
+    if (capture && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return FailedWithErrno(errno);
     if (capture) {
         ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
         // A roomy pipe lets a chatty program write on while the service is busy elsewhere,
@@ -185,10 +187,10 @@ StartedProgram PosixProgramLauncher::spawn(const std::string& executable, const 
     if (capture) ::close(pipeEnds[1]);
     if (error != 0) {
         if (capture) ::close(pipeEnds[0]);
-        return {DocumentStartCodeForErrno(error)};
+        return FailedWithErrno(error);
     }
     children_.push_back(pid);
-    return {StartSucceeded, pid, false, pipeEnds[0]};
+    return ProgramStartResult::Started(pid, pipeEnds[0]);
 }
 
 std::vector<ChildExit> PosixProgramLauncher::CollectExited() {

@@ -17,7 +17,7 @@
 namespace plandrel {
 
 // errno of a failed start -> document-start code.
-int DocumentStartCodeForErrno(int error);
+DocumentStartCode DocumentStartCodeForErrno(int error);
 
 class PosixProgramLauncher final : public ProgramLauncher {
 public:
@@ -26,8 +26,7 @@ public:
     explicit PosixProgramLauncher(std::string searchPath);
     ~PosixProgramLauncher() override;
 
-    Result StartProgram(const ProgramStart& start) override;
-    StartedProgram Launch(const ProgramStart& start) override;
+    ProgramStartResult Launch(const ProgramStart& start) override;
 
     // Reaps every started program that has exited and says how each one ended.
     std::vector<ChildExit> CollectExited();
@@ -37,7 +36,7 @@ public:
 
 private:
     std::string findInPath(const std::string& name) const;
-    StartedProgram spawn(const std::string& executable, const std::vector<std::string>& argv, const ProgramStart& start);
+    ProgramStartResult spawn(const std::string& executable, const std::vector<std::string>& argv, const ProgramStart& start);
 
     std::string searchPath_;
     std::vector<pid_t> children_;

@@ -1,16 +1,14 @@
 #pragma once
 // Starting a task's program or document, the way the scheduler's dispatcher needs it:
-// one call that returns at once with a document-start code in its Result. A code above
-// 32 means the program was started; the failure codes below are the ones the service's
-// start error texts are written for (see ShellExecuteErrorText).
+// one call that returns at once with what became of the start. A failed start carries
+// a document-start code, the number the service's start error texts are looked up by
+// (see ShellExecuteErrorText), and the system's own words when a system call failed.
 
 #include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include "common/result.h"
 
 namespace plandrel {
 
@@ -23,11 +21,7 @@ enum DocumentStartCode : int {
     StartBadExecutable = 11,
     StartSharingViolation = 26,
     StartNoAssociation = 31,
-    StartSucceeded = 33,
 };
-
-// A document-start code as a Result: ok when the code says the program was started.
-inline Result DocumentStartResult(int code) { return {code > 32, code, {}}; }
 
 struct ProgramStart {
     std::string file;                       // program or document, as stored in the task
@@ -40,20 +34,36 @@ struct ProgramStart {
 };
 
 // What became of a start, for a caller that follows the program until it ends.
-struct StartedProgram {
-    int code = StartUnknownError;  // document-start code, as StartProgram returns it
-    pid_t pid = -1;                // the started process, when there is one
+struct ProgramStartResult {
+    bool started = false;
+    // Why not, when not started.
+    DocumentStartCode error = StartUnknownError;
+    std::string systemText;        // the system's words for the failed call; empty when none failed
+    // What runs, when started.
+    pid_t pid = -1;                // the started process, when the launcher can tell
     bool throughOpener = false;    // a document handed to the desktop's opener: `pid` is the opener
     int output = -1;               // read end of the captured output (non-blocking), owned by the caller
+
+    static ProgramStartResult Started(pid_t pid = -1, int output = -1) {
+        ProgramStartResult result;
+        result.started = true;
+        result.pid = pid;
+        result.output = output;
+        return result;
+    }
+    static ProgramStartResult Failed(DocumentStartCode error, std::string systemText = {}) {
+        ProgramStartResult result;
+        result.error = error;
+        result.systemText = std::move(systemText);
+        return result;
+    }
 };
 
 class ProgramLauncher {
 public:
     virtual ~ProgramLauncher() = default;
-    virtual Result StartProgram(const ProgramStart& start) = 0;
-    // As StartProgram, and tells which process was started. A launcher that cannot tell
-    // reports the code alone.
-    virtual StartedProgram Launch(const ProgramStart& start) { return {StartProgram(start).code}; }
+    // Returns as soon as the program runs (or could not be started); never waits for it.
+    virtual ProgramStartResult Launch(const ProgramStart& start) = 0;
 };
 
 }  // namespace plandrel

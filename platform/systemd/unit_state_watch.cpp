@@ -25,9 +25,8 @@ QString UnitStateWatch::UnitObjectPath(const QString& unit) {
 UnitStateWatch::UnitStateWatch(QDBusConnection bus, const QString& unit, QObject* parent)
     : QObject(parent), bus_(std::move(bus)) {
     if (!bus_.isConnected()) return;
-    watching_ = bus_.connect(kService, UnitObjectPath(unit), kProperties,
-                             QStringLiteral("PropertiesChanged"), this,
-                             SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    bus_.connect(kService, UnitObjectPath(unit), kProperties, QStringLiteral("PropertiesChanged"), this,
+                 SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
     // Fire and forget: without the subscription systemd keeps its unit signals to itself;
     // a refusal leaves the panel as it was before, correct at every click.
     bus_.asyncCall(QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface, QStringLiteral("Subscribe")));

@@ -17,9 +17,6 @@ class UnitStateWatch : public QObject {
 public:
     UnitStateWatch(QDBusConnection bus, const QString& unit, QObject* parent = nullptr);
 
-    // Whether the signal could be subscribed to at all (false without a bus).
-    bool watching() const { return watching_; }
-
     // The object path systemd gives a unit of that name.
     static QString UnitObjectPath(const QString& unit);
 
@@ -31,7 +28,6 @@ private slots:
 
 private:
     QDBusConnection bus_;
-    bool watching_ = false;
 };
 
 }  // namespace plandrel

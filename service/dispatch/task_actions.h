@@ -12,27 +12,25 @@
 #include <string>
 
 #include "common/result.h"
+#include "platform/power/power_control.h"
 
 namespace plandrel {
 
 // Receives an action's outcome on the event loop's thread, once, when it is known.
 using ActionDone = std::function<void(const Result&)>;
 
-// Action codes and force modes of LocalShutdown, as the dispatcher passes them.
-enum LocalShutdownCode : int { ShutdownHalt = 1, ShutdownReboot = 2, ShutdownLogoff = 4, ShutdownPowerOff = 8 };
-enum LocalShutdownForce : int { ForceNone = 0, ForceAlways = 1, ForceIfHung = 2 };
-
-// Log off the current user, reboot or power off this machine. Returns as soon as the
-// system accepted (or refused) the request; never waits for the shutdown itself.
+// Log off the current user, reboot or power off this machine. `force` closes down even
+// past shutdown inhibitors. Returns as soon as the system accepted (or refused) the
+// request; never waits for the shutdown itself.
 class LocalShutdownAction {
 public:
     virtual ~LocalShutdownAction() = default;
-    virtual Result LocalShutdown(int actionCode, int forceMode) = 0;
+    virtual Result LocalShutdown(PowerAction action, bool force) = 0;
 };
 
+// No force choice: the target's own shutdown ends every session when the notice has run out.
 struct RemoteShutdownRequest {
     std::string computer;       // the task's exe field: the target machine's name
-    bool force = false;         // close applications without asking
     bool reboot = true;         // restart after the shutdown
     bool allowLocal = false;    // act even when `computer` is this machine
     int timeoutSeconds = 0;     // how long the target shows `message` before acting

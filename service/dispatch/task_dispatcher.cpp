@@ -12,6 +12,10 @@ namespace {
 
 bool OnlyBlanks(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
+// Local tasks always close down past inhibitors: the service runs unattended, and a
+// program that holds the machine up must not hold up the task.
+constexpr bool kForceLocalShutdown = true;
+
 }  // namespace
 
 TaskDispatcher::TaskDispatcher(const ServiceContext& context, DispatcherSetup setup)
@@ -40,13 +44,13 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
         start.workingDirectory = setup_.programDirectory;
         start.visible = visible;
         start.captureOutput = setup_.runs != nullptr;
-        const StartedProgram started = setup_.launcher->Launch(start);
-        if (started.code > 32) {
+        const ProgramStartResult started = setup_.launcher->Launch(start);
+        if (started.started) {
             // The opener's own outcome is the entry, once it is known.
             if (!started.throughOpener || !setup_.runs) context_.writeLog(name, strings.text(ServiceText::Executed));
             if (setup_.runs) setup_.runs->Started(name, started);
         } else {
-            context_.writeLog(name, ShellExecuteErrorText(started.code));
+            context_.writeLog(name, ShellExecuteErrorText(started.error));
             setup_.actions.mail->SendAlertMail(name);
         }
         return;
@@ -54,14 +58,14 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
 
     Result result;
     switch (type) {
-    case TaskLogoff: result = setup_.actions.local->LocalShutdown(ShutdownLogoff, ForceIfHung); break;
-    case TaskReboot: result = setup_.actions.local->LocalShutdown(ShutdownReboot, ForceIfHung); break;
-    case TaskPowerOff: result = setup_.actions.local->LocalShutdown(ShutdownPowerOff, ForceIfHung); break;
+    case TaskLogoff: result = setup_.actions.local->LocalShutdown(PowerAction::LogOff, kForceLocalShutdown); break;
+    case TaskReboot: result = setup_.actions.local->LocalShutdown(PowerAction::Reboot, kForceLocalShutdown); break;
+    case TaskPowerOff: result = setup_.actions.local->LocalShutdown(PowerAction::PowerOff, kForceLocalShutdown); break;
     case TaskRemoteReboot:
     case TaskRemoteShutdown: {
         // The outcome is written when ssh has ended; the service goes on meanwhile.
         const bool reboot = type == TaskRemoteReboot;
-        RemoteShutdownRequest request{path, true, reboot, true, 60, strings.text(reboot ? ServiceText::ComputerRebooting : ServiceText::ComputerShuttingDown)};
+        RemoteShutdownRequest request{path, reboot, true, 60, strings.text(reboot ? ServiceText::ComputerRebooting : ServiceText::ComputerShuttingDown)};
         setup_.actions.remote->RemoteShutdownAsync(request, [this, name](const Result& outcome) {
             if (!outcome.ok) context_.writeLog(name, ServiceStrings().text(ServiceText::ShutdownFailed));
             else setup_.actions.remote->StartVerification(name);

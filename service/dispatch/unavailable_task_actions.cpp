@@ -12,9 +12,7 @@ Result UnavailableTaskActions::refuse(const std::string& what) {
     return Result::failure(ENOSYS);
 }
 
-Result UnavailableTaskActions::LocalShutdown(int actionCode, int) {
-    return refuse("local shutdown (action " + std::to_string(actionCode) + ")");
-}
+Result UnavailableTaskActions::LocalShutdown(PowerAction, bool) { return refuse("local shutdown"); }
 
 Result UnavailableTaskActions::RemoteShutdown(const RemoteShutdownRequest& request) {
     return refuse("remote shutdown of " + request.computer);

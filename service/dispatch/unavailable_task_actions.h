@@ -16,7 +16,7 @@ public:
     // `report` receives one line per refused request (main passes a writer to stderr).
     explicit UnavailableTaskActions(std::function<void(const std::string&)> report);
 
-    Result LocalShutdown(int actionCode, int forceMode) override;
+    Result LocalShutdown(PowerAction action, bool force) override;
     Result RemoteShutdown(const RemoteShutdownRequest& request) override;
     void StartVerification(const std::string& taskName) override;
     Result SendLogFile(const std::string& taskName) override;

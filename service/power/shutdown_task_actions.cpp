@@ -1,7 +1,5 @@
 #include "service/power/shutdown_task_actions.h"
 
-#include "service/power/local_shutdown.h"
-
 namespace plandrel {
 
 ShutdownTaskActions::ShutdownTaskActions(PowerControl& power, RemoteShutdownContext remote,
@@ -10,8 +8,10 @@ ShutdownTaskActions::ShutdownTaskActions(PowerControl& power, RemoteShutdownCont
     if (!remote_.localPower) remote_.localPower = &power_;
 }
 
-Result ShutdownTaskActions::LocalShutdown(int actionCode, int forceMode) {
-    return plandrel::LocalShutdown(actionCode, forceMode, power_);
+Result ShutdownTaskActions::LocalShutdown(PowerAction action, bool force) {
+    // No privilege to switch on and no shell to end first: logind grants root's requests
+    // and ends a session itself.
+    return power_.requestPowerAction(action, force);
 }
 
 Result ShutdownTaskActions::RemoteShutdown(const RemoteShutdownRequest& request) {

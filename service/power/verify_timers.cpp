@@ -13,21 +13,16 @@ constexpr int kCheckIntervalSeconds = 20;
 
 VerifyTimers::VerifyTimers(const ServiceContext& context, VerifyTimersSetup setup, QObject* parent)
     : QObject(parent), context_(context), setup_(std::move(setup)) {
-    if (Lonticker* model = makeTimer()) {
-        model->SetIntervalSeconds(kCheckIntervalSeconds);
-        model->SetIntervalMinutes(0);
-        model->SetIntervalHours(0);
-        model->SetIntervalDays(0);
-        model->SetEnabled(false);
-        elements_[kTemplateIndex].timer = model;
-    }
+    if (Lonticker* model = makeTimer()) elements_[kTemplateIndex].timer = model;
 }
 
 VerifyTimers::~VerifyTimers() = default;  // the timers are our children
 
 Lonticker* VerifyTimers::makeTimer() {
-    if (setup_.createTimer) return setup_.createTimer(this);
-    return CreateLontickerByIdentifier(QString::fromLatin1(kLontickerIdentifier), this);
+    Lonticker* timer = setup_.createTimer ? setup_.createTimer(this) : new Lonticker(this);
+    // A new timer is disabled with every part 0: the seconds are all there is to set.
+    if (timer) timer->SetIntervalSeconds(kCheckIntervalSeconds);
+    return timer;
 }
 
 int VerifyTimers::Count() const { return int(elements_.size()); }
@@ -53,14 +48,8 @@ int VerifyTimers::freeIndex() const {
 }
 
 int VerifyTimers::Start(const std::string& taskName) {
-    const Lonticker* model = Element(kTemplateIndex);
-    Lonticker* timer = model ? makeTimer() : nullptr;
+    Lonticker* timer = makeTimer();
     if (!timer) return -1;
-    timer->SetIntervalSeconds(model->IntervalSeconds());
-    timer->SetIntervalMinutes(model->IntervalMinutes());
-    timer->SetIntervalHours(model->IntervalHours());
-    timer->SetIntervalDays(model->IntervalDays());
-    timer->SetEnabled(false);
     timer->SetTag(QString::fromStdString(taskName));
 
     const int index = freeIndex();

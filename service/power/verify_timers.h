@@ -1,9 +1,10 @@
 #pragma once
 // The indexed set VerifyTimer: one long-interval timer per pending check that a remote
 // reboot or shutdown really happened. Element 0 is the template (20 seconds, never
-// started); every verification gets an element of its own, tagged with the task's name,
-// which pings the task's computer each time its count-down reaches 0 seconds and is
-// removed once the check is confirmed or given up.
+// started) and keeps its index taken; every verification gets an element of its own, set
+// to the same 20 seconds and tagged with the task's name, which pings the task's
+// computer each time its count-down reaches 0 seconds and is removed once the check is
+// confirmed or given up.
 
 #include <QObject>
 
@@ -28,7 +29,7 @@ struct VerificationTarget {
 struct VerifyTimersSetup {
     std::function<VerificationTarget(const std::string& taskName)> lookupTask;
     EchoSender* pinger = nullptr;
-    // Makes one timer; unset: the registered timer component ("LontickerOCX.Lonticker").
+    // Makes one timer; unset: a Lonticker on the thread's own ticks.
     std::function<Lonticker*(QObject* parent)> createTimer;
 };
 
@@ -56,6 +57,7 @@ private:
         Lonticker* timer = nullptr;
         VerificationState state;
     };
+    // A disabled timer of the check interval.
     Lonticker* makeTimer();
     int freeIndex() const;
     void End(int index);

@@ -19,7 +19,7 @@ ProgramRuns::ProgramRuns(const ServiceContext& context, ProgramRunsSetup setup, 
 
 ProgramRuns::~ProgramRuns() = default;
 
-void ProgramRuns::Started(const std::string& task, const StartedProgram& started) {
+void ProgramRuns::Started(const std::string& task, const ProgramStartResult& started) {
     if (started.pid <= 0 || stopped_) {
         if (started.output >= 0) ::close(started.output);
         return;
@@ -54,7 +54,7 @@ void ProgramRuns::Exited(const ChildExit& exit) {
         const bool waitedFor = run.openerTimer && run.openerTimer->isActive();
         const std::string task = run.task;
         forget(found);
-        if (waitedFor) openerOutcome(task, OpenerStartCode(exit));
+        if (waitedFor) openerOutcome(task, OpenerFailure(exit));
         return;
     }
     const auto& strings = ServiceStrings();
@@ -72,13 +72,13 @@ void ProgramRuns::Exited(const ChildExit& exit) {
     if (!text.empty()) report(task, text, true);
 }
 
-void ProgramRuns::openerOutcome(const std::string& task, int code) {
-    if (code == StartSucceeded) {
+void ProgramRuns::openerOutcome(const std::string& task, std::optional<DocumentStartCode> failure) {
+    if (!failure) {
         if (!stopped_) context_.writeLog(task, ServiceStrings().text(ServiceText::Executed));
         return;
     }
     // A failed opening is a failed start: its alert is the plain one.
-    report(task, ShellExecuteErrorText(code), false);
+    report(task, ShellExecuteErrorText(*failure), false);
 }
 
 void ProgramRuns::openerStillBusy(pid_t pid) {
@@ -87,7 +87,7 @@ void ProgramRuns::openerStillBusy(pid_t pid) {
     // It counts as opened; from here on it is followed only so that it is reaped.
     found->second.openerTimer->deleteLater();
     found->second.openerTimer = nullptr;
-    openerOutcome(found->second.task, StartSucceeded);
+    openerOutcome(found->second.task, std::nullopt);
 }
 
 void ProgramRuns::forget(std::map<pid_t, Run>::iterator run) {

@@ -43,7 +43,7 @@ public:
 
     // A started program of task `task`. For a program (not the opener) the caller has
     // already logged "Ausgeführt"; for the opener the outcome entry is written here.
-    void Started(const std::string& task, const StartedProgram& started);
+    void Started(const std::string& task, const ProgramStartResult& started);
     // A child reaped by the launcher; children that are not ours are ignored.
     void Exited(const ChildExit& exit);
 
@@ -64,7 +64,8 @@ private:
         TaskOutputReader* output = nullptr;  // child of this object; lives until its pipe closes
         QTimer* openerTimer = nullptr;
     };
-    void openerOutcome(const std::string& task, int code);
+    // `failure`: why the document could not be opened; none: it was.
+    void openerOutcome(const std::string& task, std::optional<DocumentStartCode> failure);
     void openerStillBusy(pid_t pid);
     void forget(std::map<pid_t, Run>::iterator run);
     void report(const std::string& task, const std::string& text, bool detailInMail);

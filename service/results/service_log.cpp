@@ -84,13 +84,4 @@ bool ServiceLog::WriteKept(std::chrono::milliseconds patience) {
 
 void ServiceLog::Mirror(const EventLogEntry& entry, const std::string& note) { MirrorLine(setup_.mirror, entry, note); }
 
-LogWriter MakeServiceLogWriter(std::filesystem::path programDirectory, std::FILE* mirror) {
-    return [programDirectory = std::move(programDirectory), mirror](const std::string& source,
-                                                                     const std::string& message) {
-        const EventLogEntry entry = EntryNow(source, message);
-        const auto result = AppendLogEntry(programDirectory / kEventLogFileName, entry);
-        MirrorLine(mirror, entry, result.ok ? std::string{} : NotWritten(result));
-    };
-}
-
 }  // namespace plandrel

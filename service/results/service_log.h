@@ -54,7 +54,4 @@ private:
     QTimer retry_;
 };
 
-// The pre-queue form: writes at once, waits for the lock as long as any writer does.
-LogWriter MakeServiceLogWriter(std::filesystem::path programDirectory, std::FILE* mirror = stderr);
-
 }  // namespace plandrel

@@ -8,7 +8,7 @@ namespace plandrel {
 
 LontickerTimerSet::LontickerTimerSet(TimerHandler onTimer, Maker maker)
     : onTimer_(std::move(onTimer)), maker_(std::move(maker)) {
-    if (!maker_) maker_ = [](QObject* parent) { return CreateLontickerByIdentifier(kLontickerIdentifier, parent); };
+    if (!maker_) maker_ = [](QObject* parent) { return new Lonticker(parent); };
 }
 
 LontickerTimerSet::~LontickerTimerSet() = default;  // owner_ deletes the timers

@@ -1,6 +1,6 @@
 #pragma once
-// TaskTimer made of Lonticker timers, created through the timer library's registered
-// identifier. The set owns its timers; they stop with it.
+// TaskTimer made of Lonticker timers, each set up directly: tag, interval, disabled. The
+// set owns its timers; they stop with it.
 
 #include <QObject>
 
@@ -16,8 +16,8 @@ class Lonticker;
 
 class LontickerTimerSet final : public TaskTimerSet {
 public:
-    // Makes one timer with the given parent; the service passes the library's factory,
-    // tests a maker on a manual tick hub.
+    // Makes one timer with the given parent; unset: a Lonticker on the thread's own ticks.
+    // Tests pass a maker on a manual tick hub.
     using Maker = std::function<Lonticker*(QObject* parent)>;
 
     explicit LontickerTimerSet(TimerHandler onTimer, Maker maker = {});

@@ -22,14 +22,8 @@ TaskScheduler::TaskScheduler(const ServiceContext& context, TaskSchedulerSetup s
 std::string TaskScheduler::Get_TaskPath(const std::string& sAppAlias) const {
     return plandrel::Get_TaskPath(index_.Last(sAppAlias));
 }
-std::string TaskScheduler::Get_TaskParam(const std::string& sAppAlias) const {
-    return plandrel::Get_TaskParam(index_.Last(sAppAlias));
-}
 std::int16_t TaskScheduler::Get_TaskType(const std::string& sAppAlias) const {
     return plandrel::Get_TaskType(index_.Last(sAppAlias));
-}
-bool TaskScheduler::Get_TaskVisible(const std::string& sAppAlias) const {
-    return plandrel::Get_TaskVisible(index_.Last(sAppAlias));
 }
 
 bool TaskScheduler::LoadTaskList(const ConfigDocument& config) {

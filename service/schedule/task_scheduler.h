@@ -40,9 +40,7 @@ public:
     TaskScheduler(const ServiceContext& context, TaskSchedulerSetup setup, std::unique_ptr<TaskTimerSet> timers);
 
     std::string Get_TaskPath(const std::string& sAppAlias) const;
-    std::string Get_TaskParam(const std::string& sAppAlias) const;
     std::int16_t Get_TaskType(const std::string& sAppAlias) const;
-    bool Get_TaskVisible(const std::string& sAppAlias) const;
 
     // Reads the task list of config.xml; on failure raises ListLoadErr once with the reason.
     bool LoadTaskList(const ConfigDocument& config);

@@ -1,9 +1,10 @@
-// WriteLog and AppendLogEntry: the document form, the fallbacks for unusable files and
+// AppendLogEntry: the document form, the fallbacks for unusable files and
 // the in-place append that must give the same bytes as loading, extending and saving.
 
 #include <sys/stat.h>
 
 #include "common/event_log.h"
+#include "common/event_log_time.h"
 #include "common/xml_document.h"
 #include "tests/event_log/log_dir.h"
 
@@ -24,15 +25,15 @@ const std::tm kAfternoon = [] {
 }();
 
 TEST_F(EventLogWrite, FirstCallCreatesTheLogInItsExactForm) {
-    WriteLog(dir, "Backup", "Ausgeführt", kAfternoon);
+    AppendLogEntry(log, {LogTimeText(kAfternoon), "Backup", "Ausgeführt"});
     EXPECT_EQ(Slurp(log),
               "<log><entry><time>14.12.2026 23:23:15</time><source>Backup</source>"
               "<msg>Ausgeführt</msg></entry></log>");
 }
 
 TEST_F(EventLogWrite, SecondCallAppendsAfterTheFirst) {
-    WriteLog(dir, "zorbex", " [plandrel Dienst gestartet]", kAfternoon);
-    WriteLog(dir, "Backup", "Ausgeführt", kAfternoon);
+    AppendLogEntry(log, {LogTimeText(kAfternoon), "zorbex", " [plandrel Dienst gestartet]"});
+    AppendLogEntry(log, {LogTimeText(kAfternoon), "Backup", "Ausgeführt"});
     EXPECT_EQ(Slurp(log),
               "<log><entry><time>14.12.2026 23:23:15</time><source>zorbex</source>"
               "<msg> [plandrel Dienst gestartet]</msg></entry>"
@@ -71,7 +72,7 @@ TEST_F(EventLogWrite, MissingOrEmptyFileStartsAFreshLogWithNothingKeptAside) {
 TEST_F(EventLogWrite, ResetPlaceholderIsFollowedByTheNextEntry) {
     ASSERT_TRUE(ResetLog(log));
     EXPECT_EQ(Slurp(log), "<log><entry><time/><source/><msg/></entry></log>");
-    WriteLog(dir, "Backup", "Ausgeführt", kAfternoon);
+    AppendLogEntry(log, {LogTimeText(kAfternoon), "Backup", "Ausgeführt"});
     EXPECT_EQ(Slurp(log),
               "<log><entry><time/><source/><msg/></entry>"
               "<entry><time>14.12.2026 23:23:15</time><source>Backup</source>"
@@ -95,7 +96,7 @@ TEST_F(EventLogWrite, ReadOnlyFileIsLeftAloneSilently) {
     ASSERT_TRUE(ResetLog(log));
     const std::string before = Slurp(log);
     ASSERT_EQ(::chmod(log.c_str(), 0444), 0);
-    WriteLog(dir, "Backup", "Ausgeführt", kAfternoon);  // no exception, no entry
+    AppendLogEntry(log, {LogTimeText(kAfternoon), "Backup", "Ausgeführt"});  // no exception, no entry
     EXPECT_EQ(Slurp(log), before);
     EXPECT_FALSE(AppendLogEntry(log, {"t", "s", "m"}));
     EXPECT_FALSE(ResetLog(log));
@@ -103,7 +104,7 @@ TEST_F(EventLogWrite, ReadOnlyFileIsLeftAloneSilently) {
 }
 
 TEST_F(EventLogWrite, UnwritableDirectoryLosesTheEntrySilently) {
-    WriteLog(dir / "missing-folder", "Backup", "Ausgeführt", kAfternoon);
+    EXPECT_FALSE(AppendLogEntry(dir / "missing-folder" / kEventLogFileName, {LogTimeText(kAfternoon), "Backup", "Ausgeführt"}));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing-folder"));
 }
 

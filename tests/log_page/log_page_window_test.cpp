@@ -79,7 +79,7 @@ TEST_F(LogPage, ServiceAppendBetweenTwoTicksShowsAtTheNextTick) {
     tick();
     EXPECT_EQ(column(grid(), 2), (QStringList{"m-B", "m-A"}));
     EXPECT_EQ(cell(mini(), 2, 1), "m-B");
-    WriteLog(dir(), "s-C", "m-C");
+    append("C");
     tick();
     EXPECT_EQ(column(grid(), 2), (QStringList{"m-C", "m-B", "m-A"}));
 }

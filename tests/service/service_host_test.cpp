@@ -23,9 +23,9 @@ using namespace testing;
 
 class CountingLauncher final : public ProgramLauncher {
 public:
-    Result StartProgram(const ProgramStart& start) override {
+    ProgramStartResult Launch(const ProgramStart& start) override {
         started.push_back(start.file);
-        return DocumentStartResult(StartSucceeded);
+        return ProgramStartResult::Started();
     }
     std::vector<std::string> started;
 };

@@ -11,20 +11,30 @@
 namespace plandrel {
 namespace {
 
+std::string Name(PowerAction action) {
+    switch (action) {
+    case PowerAction::LogOff: return "logoff";
+    case PowerAction::Reboot: return "reboot";
+    case PowerAction::PowerOff: return "poweroff";
+    case PowerAction::Halt: return "halt";
+    }
+    return "?";
+}
+
 // Records every call the dispatcher makes, in order, as one line each.
 class Recorder final : public ProgramLauncher, public LocalShutdownAction, public RemoteShutdownAction, public MailActions {
 public:
-    Result StartProgram(const ProgramStart& start) override {
+    ProgramStartResult Launch(const ProgramStart& start) override {
         lastStart = start;
         events.push_back("start " + start.file);
-        return DocumentStartResult(startCode);
+        return startResult;
     }
-    Result LocalShutdown(int actionCode, int forceMode) override {
-        events.push_back("local " + std::to_string(actionCode) + "," + std::to_string(forceMode));
+    Result LocalShutdown(PowerAction action, bool force) override {
+        events.push_back("local " + Name(action) + (force ? " forced" : ""));
         return result;
     }
     Result RemoteShutdown(const RemoteShutdownRequest& r) override {
-        events.push_back("remote " + r.computer + " force=" + std::to_string(r.force) + " reboot=" +
+        events.push_back("remote " + r.computer + " reboot=" +
                          std::to_string(r.reboot) + " local=" + std::to_string(r.allowLocal) + " timeout=" +
                          std::to_string(r.timeoutSeconds) + " " + r.message);
         return result;
@@ -36,7 +46,7 @@ public:
     }
     void SendAlertMail(const std::string& taskName) override { events.push_back("alert " + taskName); }
 
-    int startCode = StartSucceeded;
+    ProgramStartResult startResult = ProgramStartResult::Started();
     Result result = Result::success();
     ProgramStart lastStart;
     std::vector<std::string> events;
@@ -64,22 +74,28 @@ protected:
 using Events = std::vector<std::string>;
 const std::string kDone = "log Job: Ausgeführt";
 
-TEST_F(DispatcherTest, StandardTaskOutcomeFollowsTheStartCode) {
+// A failure's code picks the text; the system's own words are not what the entry says.
+ProgramStartResult FailedWith(int code) {
+    return ProgramStartResult::Failed(static_cast<DocumentStartCode>(code), "system words");
+}
+
+TEST_F(DispatcherTest, StandardTaskOutcomeFollowsTheStartResult) {
     struct Case {
-        int code;
+        const char* what;
+        ProgramStartResult result;
         Events expected;
     };
     const Case cases[] = {
-        {33, {"start /bin/prog", kDone}},
-        {42, {"start /bin/prog", kDone}},
-        {32, {"start /bin/prog", "log Job: Die angegebene Dynamic Link Library konnte nicht gefunden werden", "alert Job"}},
-        {2, {"start /bin/prog", "log Job: Die angegebene Datei wurde nicht gefunden", "alert Job"}},
-        {0, {"start /bin/prog", "log Job: Ein unbekannter Fehler ist aufgetreten", "alert Job"}},
-        {-5, {"start /bin/prog", "log Job: Ein unbekannter Fehler ist aufgetreten", "alert Job"}},
+        {"started", ProgramStartResult::Started(4242), {"start /bin/prog", kDone}},
+        {"started, process unknown", ProgramStartResult::Started(), {"start /bin/prog", kDone}},
+        {"32", FailedWith(32), {"start /bin/prog", "log Job: Die angegebene Dynamic Link Library konnte nicht gefunden werden", "alert Job"}},
+        {"2", FailedWith(2), {"start /bin/prog", "log Job: Die angegebene Datei wurde nicht gefunden", "alert Job"}},
+        {"0", FailedWith(0), {"start /bin/prog", "log Job: Ein unbekannter Fehler ist aufgetreten", "alert Job"}},
+        {"-5", FailedWith(-5), {"start /bin/prog", "log Job: Ein unbekannter Fehler ist aufgetreten", "alert Job"}},
     };
     for (const auto& c : cases) {
-        recorder_.startCode = c.code;
-        EXPECT_EQ(run(TaskStandard), c.expected) << c.code;
+        recorder_.startResult = c.result;
+        EXPECT_EQ(run(TaskStandard), c.expected) << c.what;
     }
 }
 
@@ -93,7 +109,7 @@ TEST_F(DispatcherTest, StandardTaskGetsItsParametersVisibilityAndTheServiceDirec
 }
 
 TEST_F(DispatcherTest, UnknownNameRunsAsStandardTaskWithEmptyPath) {
-    recorder_.startCode = StartFileNotFound;
+    recorder_.startResult = ProgramStartResult::Failed(StartFileNotFound);
     TaskTable table{{.name = "Job", .exe = "/bin/prog", .type = TaskReboot}};
     dispatcher_.Dispatch(table, "Gone");
     EXPECT_EQ(recorder_.events, (Events{"start ", "log Gone: Die angegebene Datei wurde nicht gefunden", "alert Gone"}));
@@ -102,8 +118,8 @@ TEST_F(DispatcherTest, UnknownNameRunsAsStandardTaskWithEmptyPath) {
 
 TEST_F(DispatcherTest, ActionTasksLogAcceptedRequestsAndReportRefusals) {
     const std::string refusedText = "log Job: " + LastErrorText(EPERM);
-    const std::string reboot = "remote pc7 force=1 reboot=1 local=1 timeout=60 Der Computer wird neu gestartet";
-    const std::string shutdown = "remote pc7 force=1 reboot=0 local=1 timeout=60 Der Computer wird heruntergefahren";
+    const std::string reboot = "remote pc7 reboot=1 local=1 timeout=60 Der Computer wird neu gestartet";
+    const std::string shutdown = "remote pc7 reboot=0 local=1 timeout=60 Der Computer wird heruntergefahren";
     const std::string remoteFailed = "log Job: Der PC konnte nicht heruntergefahren / neu gestartet werden.";
     struct Case {
         int type;
@@ -111,15 +127,15 @@ TEST_F(DispatcherTest, ActionTasksLogAcceptedRequestsAndReportRefusals) {
         Events expected;
     };
     const Case cases[] = {
-        {TaskLogoff, Result::success(), {"local 4,2", kDone}},
-        {TaskReboot, Result::success(), {"local 2,2", kDone}},
-        {TaskPowerOff, Result::success(), {"local 8,2", kDone}},
-        {TaskPowerOff, Result::failure(EPERM), {"local 8,2", refusedText, "alert Job"}},
-        {TaskLogoff, Result::failure(0), {"local 4,2", "alert Job"}},
+        {TaskLogoff, Result::success(), {"local logoff forced", kDone}},
+        {TaskReboot, Result::success(), {"local reboot forced", kDone}},
+        {TaskPowerOff, Result::success(), {"local poweroff forced", kDone}},
+        {TaskPowerOff, Result::failure(EPERM), {"local poweroff forced", refusedText, "alert Job"}},
+        {TaskLogoff, Result::failure(0), {"local logoff forced", "alert Job"}},
         {TaskReboot, Result::failure(EIO, "Access denied by policy"),
-         {"local 2,2", "log Job: Access denied by policy", "alert Job"}},
+         {"local reboot forced", "log Job: Access denied by policy", "alert Job"}},
         {TaskReboot, Result::failure("Access denied by policy"),  // the host's words without a number
-         {"local 2,2", "log Job: Access denied by policy", "alert Job"}},
+         {"local reboot forced", "log Job: Access denied by policy", "alert Job"}},
         {TaskRemoteReboot, Result::success(), {reboot, "verify Job", kDone}},
         {TaskRemoteShutdown, Result::success(), {shutdown, "verify Job", kDone}},
         {TaskRemoteReboot, Result::failure(EPERM), {reboot, remoteFailed, refusedText, "alert Job"}},

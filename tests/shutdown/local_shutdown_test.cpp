@@ -4,7 +4,6 @@
 
 #include "platform/power/logind_power_control.h"
 #include "tests/shutdown/logind_mock.h"
-#include "service/power/local_shutdown.h"
 
 namespace plandrel {
 namespace {
@@ -23,25 +22,23 @@ protected:
 TEST_F(LocalShutdownOverLogind, TaskTypesReachTheMatchingLogindCall) {
     struct Case {
         const char* task;
-        int action;
-        int force;
+        PowerAction action;
+        bool force;
         const char* method;
         QVariant argument;
     };
     const Case cases[] = {
-        {"Reboot", shutdown_action::Reboot, force_mode::ForceIfHung, "RebootWithFlags", QVariant::fromValue(quint64(16))},
-        {"Power off", shutdown_action::PowerOff, force_mode::ForceIfHung, "PowerOffWithFlags",
-         QVariant::fromValue(quint64(16))},
-        {"plain shut down, no force", shutdown_action::ShutDown, force_mode::None, "Halt", QVariant(false)},
-        {"Logoff", shutdown_action::LogOff, force_mode::ForceIfHung, "TerminateSession", QVariant(QStringLiteral("c7"))},
-        {"action 5 logs off", 5, force_mode::ForceIfHung, "TerminateSession", QVariant(QStringLiteral("c7"))},
+        {"Reboot", PowerAction::Reboot, true, "RebootWithFlags", QVariant::fromValue(quint64(16))},
+        {"Power off", PowerAction::PowerOff, true, "PowerOffWithFlags", QVariant::fromValue(quint64(16))},
+        {"plain shut down, no force", PowerAction::Halt, false, "Halt", QVariant(false)},
+        {"Logoff", PowerAction::LogOff, true, "TerminateSession", QVariant(QStringLiteral("c7"))},
     };
     LogindPowerControl logind(bus().bus());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.task);
         ASSERT_TRUE(bus().resetLogind());
         ASSERT_TRUE(bus().addSession(QStringLiteral("c7"), QStringLiteral("seat0"), 1000, QStringLiteral("anna")));
-        const Result result = LocalShutdown(c.action, c.force, logind);
+        const Result result = logind.requestPowerAction(c.action, c.force);
         EXPECT_TRUE(result.ok) << result.errorText;
         const auto calls = bus().calls();
         std::vector<QString> names;
@@ -86,7 +83,7 @@ TEST_F(LocalShutdownOverLogind, ForcedRebootFallsBackOnlyWhenTheFlagIsUnknown) {
         } else if (!c.withFlagsCode.isEmpty()) {
             ASSERT_TRUE(bus().defineManagerMethod(QStringLiteral("RebootWithFlags"), QStringLiteral("t"), c.withFlagsCode));
         }
-        EXPECT_EQ(LocalShutdown(shutdown_action::Reboot, force_mode::ForceIfHung, logind).ok, c.expectOk);
+        EXPECT_EQ(logind.requestPowerAction(PowerAction::Reboot, true).ok, c.expectOk);
         std::vector<QString> names;
         for (const auto& call : bus().calls()) names.push_back(call.method);
         // An unknown method is refused by the mock before it is recorded.
@@ -100,7 +97,7 @@ TEST_F(LocalShutdownOverLogind, RefusalCarriesLogindsErrorNameAndMessage) {
         QStringLiteral("raise dbus.exceptions.DBusException('Interactive authentication required.', "
                        "name='org.freedesktop.DBus.Error.InteractiveAuthorizationRequired')")));
     LogindPowerControl logind(bus().bus());
-    const Result result = LocalShutdown(shutdown_action::PowerOff, force_mode::ForceIfHung, logind);
+    const Result result = logind.requestPowerAction(PowerAction::PowerOff, true);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.errorText,
               "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired: Interactive authentication required.");
@@ -109,7 +106,7 @@ TEST_F(LocalShutdownOverLogind, RefusalCarriesLogindsErrorNameAndMessage) {
 TEST_F(LocalShutdownOverLogind, LogoffWithoutActiveSessionIsRefused) {
     ASSERT_TRUE(bus().addSession(QStringLiteral("c1"), QStringLiteral("seat1"), 1000, QStringLiteral("anna")));
     LogindPowerControl logind(bus().bus());
-    const Result result = LocalShutdown(shutdown_action::LogOff, force_mode::ForceIfHung, logind);
+    const Result result = logind.requestPowerAction(PowerAction::LogOff, true);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.errorText.empty());
     for (const auto& call : bus().calls()) EXPECT_NE(call.method, QStringLiteral("TerminateSession"));
@@ -117,7 +114,7 @@ TEST_F(LocalShutdownOverLogind, LogoffWithoutActiveSessionIsRefused) {
 
 TEST(LocalShutdownWithoutBus, UnreachableBusIsARefusalWithAText) {
     LogindPowerControl logind(QDBusConnection(QStringLiteral("never-connected")));
-    const Result result = LocalShutdown(shutdown_action::Reboot, force_mode::ForceIfHung, logind);
+    const Result result = logind.requestPowerAction(PowerAction::Reboot, true);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.errorText.empty());
 }

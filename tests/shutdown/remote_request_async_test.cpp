@@ -20,7 +20,6 @@ using testing::WaitUntil;
 class NoPower final : public PowerControl {
 public:
     Result requestPowerAction(PowerAction, bool) override { return Result::failure("no power here"); }
-    Result terminateActiveSession() override { return Result::failure("no power here"); }
     Result scheduleShutdown(bool, std::chrono::system_clock::time_point, const std::string&) override {
         return Result::failure("no power here");
     }
@@ -41,7 +40,7 @@ protected:
         return ShutdownTaskActions(power, std::move(context), verification);
     }
     void Request(ShutdownTaskActions& actions) {
-        actions.RemoteShutdownAsync({"192.0.2.1", true, true, true, 60, "Neustart"},
+        actions.RemoteShutdownAsync({"192.0.2.1", true, true, 60, "Neustart"},
                                     [this](const Result& result) { results.push_back(result); });
     }
 

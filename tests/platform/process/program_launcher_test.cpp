@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -28,8 +29,9 @@ protected:
         std::filesystem::permissions(file, executable ? std::filesystem::perms(0755) : std::filesystem::perms(0644));
         return file;
     }
-    int start(const std::string& file, std::optional<std::string> parameters = std::nullopt, bool visible = false) {
-        return launcher_.StartProgram({file, std::move(parameters), work_.path(), visible}).code;
+    ProgramStartResult start(const std::string& file, std::optional<std::string> parameters = std::nullopt,
+                             bool visible = false) {
+        return launcher_.Launch({file, std::move(parameters), work_.path(), visible});
     }
 
     TempDir dir_;
@@ -41,7 +43,7 @@ TEST_F(LauncherTest, StartsTheProgramWithSplitArgumentsInTheWorkingDirectory) {
     const auto out = dir_ / "out";
     const auto program = script("record", "pwd > " + out.string() + ".tmp; for a in \"$@\"; do echo \"[$a]\"; done >> " +
                                               out.string() + ".tmp; mv " + out.string() + ".tmp " + out.string());
-    EXPECT_EQ(start(program.string(), "one 'two words' \"three\""), StartSucceeded);
+    EXPECT_TRUE(start(program.string(), "one 'two words' \"three\"").started);
     ASSERT_TRUE(WaitForFile(out));
     EXPECT_EQ(ReadFile(out), work_.path().string() + "\n[one]\n[two words]\n[three]\n");
 }
@@ -52,8 +54,8 @@ TEST_F(LauncherTest, HiddenProgramsLoseDisplayAndOutputVisibleOnesKeepTheDisplay
     const auto visible = dir_ / "visible";
     const std::string body = "{ echo \"${DISPLAY-none}\"; readlink /proc/self/fd/1; } > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"";
     const auto program = script("probe", body);
-    EXPECT_EQ(start(program.string(), hidden.string(), false), StartSucceeded);
-    EXPECT_EQ(start(program.string(), visible.string(), true), StartSucceeded);
+    EXPECT_TRUE(start(program.string(), hidden.string(), false).started);
+    EXPECT_TRUE(start(program.string(), visible.string(), true).started);
     ASSERT_TRUE(WaitForFile(hidden));
     ASSERT_TRUE(WaitForFile(visible));
     ::unsetenv("DISPLAY");
@@ -64,7 +66,7 @@ TEST_F(LauncherTest, HiddenProgramsLoseDisplayAndOutputVisibleOnesKeepTheDisplay
 TEST_F(LauncherTest, ProgramRunsInItsOwnSessionAndIsReaped) {
     const auto out = dir_ / "sid";
     const auto program = script("session", "ps -o sid= -p $$ | tr -d ' ' > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"");
-    ASSERT_EQ(start(program.string(), out.string()), StartSucceeded);
+    ASSERT_TRUE(start(program.string(), out.string()).started);
     ASSERT_EQ(launcher_.running().size(), 1u);
     const pid_t child = launcher_.running().front();
     ASSERT_TRUE(WaitForFile(out));
@@ -84,7 +86,7 @@ TEST_F(LauncherTest, FailuresGiveTheirDocumentStartCodes) {
     struct Case {
         std::string file;
         std::optional<std::string> parameters;
-        int code;
+        DocumentStartCode code;
     };
     const Case cases[] = {
         {(dir_ / "missing").string(), std::nullopt, StartFileNotFound},
@@ -96,14 +98,22 @@ TEST_F(LauncherTest, FailuresGiveTheirDocumentStartCodes) {
         {busy.string(), std::nullopt, StartSharingViolation},
         {busy.string(), "'unbalanced", StartUnknownError},
     };
-    for (const auto& c : cases) EXPECT_EQ(start(c.file, c.parameters), c.code) << c.file;
+    for (const auto& c : cases) {
+        const ProgramStartResult result = start(c.file, c.parameters);
+        EXPECT_FALSE(result.started) << c.file;
+        EXPECT_EQ(result.error, c.code) << c.file;
+    }
+    // Where a system call failed, its words come along; a bad parameter text has none.
+    EXPECT_EQ(start((dir_ / "missing").string()).systemText, std::strerror(ENOENT));
+    EXPECT_EQ(start(busy.string()).systemText, std::strerror(ETXTBSY));
+    EXPECT_EQ(start(busy.string(), "'unbalanced").systemText, "");
 }
 
 TEST_F(LauncherTest, RelativePathsAreTakenFromTheWorkingDirectory) {
     const auto out = dir_ / "relative";
     const auto program = work_.write("here.sh", "#!/bin/sh\necho ok > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"\n");
     std::filesystem::permissions(program, std::filesystem::perms(0755));
-    EXPECT_EQ(start("./here.sh", out.string()), StartSucceeded);
+    EXPECT_TRUE(start("./here.sh", out.string()).started);
     EXPECT_TRUE(WaitForFile(out));
 }
 
@@ -116,26 +126,29 @@ TEST_F(LauncherTest, DocumentsGoToTheOpenerOrFailWithoutOne) {
     std::filesystem::permissions(opener, std::filesystem::perms(0755));
 
     PosixProgramLauncher withOpener(openerDir.path().string() + ":/usr/bin:/bin");
-    EXPECT_EQ(withOpener.StartProgram({document.string(), "ignored", work_.path(), false}).code, StartSucceeded);
+    const ProgramStartResult opening = withOpener.Launch({document.string(), "ignored", work_.path(), false});
+    EXPECT_TRUE(opening.started);
+    EXPECT_TRUE(opening.throughOpener);
     ASSERT_TRUE(WaitForFile(opened));
     EXPECT_EQ(ReadFile(opened), document.string() + "\n");
 
     TempDir emptyDir;
     PosixProgramLauncher withoutOpener(emptyDir.path().string());
-    EXPECT_EQ(withoutOpener.StartProgram({document.string(), std::nullopt, work_.path(), false}).code,
-              StartNoAssociation);
+    const ProgramStartResult unopened = withoutOpener.Launch({document.string(), std::nullopt, work_.path(), false});
+    EXPECT_FALSE(unopened.started);
+    EXPECT_EQ(unopened.error, StartNoAssociation);
 }
 
 TEST_F(LauncherTest, CapturedOutputAndHowEachProgramEnded) {
     const auto talker = script("talker", "echo out; echo err >&2; exit 3");
     const auto victim = script("victim", "kill -KILL $$");
     ProgramStart start{talker.string(), std::nullopt, work_.path(), false, true};
-    const StartedProgram talking = launcher_.Launch(start);
-    ASSERT_EQ(talking.code, StartSucceeded);
+    const ProgramStartResult talking = launcher_.Launch(start);
+    ASSERT_TRUE(talking.started);
     ASSERT_GE(talking.output, 0);
     start.file = victim.string();
     start.captureOutput = false;
-    const StartedProgram killed = launcher_.Launch(start);
+    const ProgramStartResult killed = launcher_.Launch(start);
     EXPECT_EQ(killed.output, -1);
 
     std::map<pid_t, ChildExit> ended;
@@ -155,11 +168,11 @@ TEST_F(LauncherTest, CapturedOutputAndHowEachProgramEnded) {
     EXPECT_EQ(output, "out\nerr\n");
 }
 
-TEST(OpenerStartCode, TheOpenersExitStatusIsTheDocumentStartCode) {
-    const std::pair<int, int> cases[] = {{0, StartSucceeded}, {2, StartFileNotFound}, {3, StartNoAssociation},
-                                         {1, StartUnknownError}, {4, StartUnknownError}};
-    for (const auto& [status, code] : cases) EXPECT_EQ(OpenerStartCode({1, status << 8}), code) << status;
-    EXPECT_EQ(OpenerStartCode({1, SIGKILL}), StartUnknownError);
+TEST(OpenerFailure, TheOpenersExitStatusIsTheDocumentStartCode) {
+    const std::pair<int, std::optional<DocumentStartCode>> cases[] = {
+        {0, std::nullopt}, {2, StartFileNotFound}, {3, StartNoAssociation}, {1, StartUnknownError}, {4, StartUnknownError}};
+    for (const auto& [status, code] : cases) EXPECT_EQ(OpenerFailure({1, status << 8}), code) << status;
+    EXPECT_EQ(OpenerFailure({1, SIGKILL}), StartUnknownError);
 }
 
 TEST(DocumentStartCodeForErrno, MapsTheSystemErrorsOfAFailedStart) {
