@@ -14,6 +14,7 @@
 #include "platform/mail/mailer.h"
 #include "common/control_protocol.h"
 #include "platform/process/child_exit.h"
+#include "resources/service_entry_results.h"
 #include "service/mail/mail_queue.h"
 #include "service/results/output_forwarder.h"
 #include "service/results/program_runs.h"
@@ -113,7 +114,7 @@ private:
     // The stop without ending the following of started programs (a reload keeps them).
     void StopScheduling();
 
-    TaskHealth health_;
+    TaskHealth health_{ServiceEntryResults()};
     StartState startState_;
     std::unordered_set<std::string> catchUpNames_;
     ServiceHostSetup setup_;
