@@ -77,7 +77,8 @@ CipherResult PasswordCipher::encrypt(std::string_view plain) const {
 CipherResult PasswordCipher::decrypt(std::string_view stored) const {
     if (!keyReady_) return failed(SharedStrings().text(SharedText::DecryptNoKey));
     Bytes in = HexToBytes(stored);
-    if (in.size() < kTagSize || in.size() > (1u << 20)) return failed(SharedStrings().text(SharedText::StoredPasswordInvalid));
+    if (in.size() < kTagSize || in.size() > (1u << 20))
+        return failed(SharedStrings().text(SharedText::StoredPasswordInvalid));
     const CipherPtr cipher(EVP_CIPHER_fetch(nullptr, "AES-256-SIV", nullptr));
     const ContextPtr context(EVP_CIPHER_CTX_new());
     if (!cipher || !context) return failed(SharedStrings().text(SharedText::DecryptCipherMissing));

@@ -31,7 +31,8 @@ std::string UntrustedReason(const std::filesystem::path& path, const std::vector
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return FillPlaceholders(SharedStrings().text(SharedText::FileWritableByOthers), {path.string()});
     if (std::find(owners.begin(), owners.end(), status.st_uid) == owners.end())
-        return FillPlaceholders(SharedStrings().text(SharedText::FileOwnedByStranger), {path.string(), AccountOf(status.st_uid)});
+        return FillPlaceholders(SharedStrings().text(SharedText::FileOwnedByStranger),
+                                {path.string(), AccountOf(status.st_uid)});
     return {};
 }
 

@@ -58,7 +58,8 @@ std::string position(std::string_view source, std::ptrdiff_t offset) {
             ++column;
         }
     }
-    return FillPlaceholders(SharedStrings().text(SharedText::XmlPosition), {std::to_string(line), std::to_string(column)});
+    return FillPlaceholders(SharedStrings().text(SharedText::XmlPosition),
+                            {std::to_string(line), std::to_string(column)});
 }
 
 // Raw carriage returns would come back as line feeds (XML normalises line ends on reading);

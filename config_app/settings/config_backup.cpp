@@ -16,7 +16,8 @@ FileWriteResult KeepBackup(const std::filesystem::path& file) {
     if (error) return {false, file.string() + ": " + error.message()};
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) return {false, FillPlaceholders(ConfigStrings().text(ConfigText::FileUnreadable), {file.string()})};
+    if (!in && !in.eof())
+        return {false, FillPlaceholders(ConfigStrings().text(ConfigText::FileUnreadable), {file.string()})};
     std::filesystem::path backup = file;
     backup += ".bak";
     // A new backup gets the mode at once, so enciphered passwords are never readable by more

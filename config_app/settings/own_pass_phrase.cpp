@@ -46,7 +46,8 @@ void OwnPassPhrase::Settle(MainWindow& window, bool saved) {
         ::unlink(file_.c_str());
         return;
     }
-    const QString text = ConfigStrings().qtext(ConfigText::OwnPassPhraseCreated).arg(QString::fromStdString(file_.string()));
+    const QString text =
+        ConfigStrings().qtext(ConfigText::OwnPassPhraseCreated).arg(QString::fromStdString(file_.string()));
     window.dialogs().message(&window, text, MsgIcon::Information, MsgButtons::Ok);
 }
 

@@ -47,7 +47,9 @@ std::string Shown(std::string_view text) {
 
 std::optional<std::string> UnitPathRefusal(const std::filesystem::path& executable) {
     const std::string& text = executable.native();
-    const auto refusal = [&](SharedText reason) { return FillPlaceholders(SharedStrings().text(reason), {Shown(text)}); };
+    const auto refusal = [&](SharedText reason) {
+        return FillPlaceholders(SharedStrings().text(reason), {Shown(text)});
+    };
     if (!executable.is_absolute()) return refusal(SharedText::ProgramPathNotAbsolute);
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);

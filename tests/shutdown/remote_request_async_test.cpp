@@ -63,7 +63,8 @@ TEST_F(RemoteRequestAsync, AHangingSshNeitherHoldsTheThreadNorOutlivesTheStop) {
     actions.EndRunningRequests();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].ok);
-    EXPECT_NE(results[0].errorText.find("wurde abgebrochen, da der Dienst beendet wird"), std::string::npos) << results[0].errorText;
+    EXPECT_NE(results[0].errorText.find("wurde abgebrochen, da der Dienst beendet wird"), std::string::npos)
+        << results[0].errorText;
     EXPECT_EQ(actions.RunningRequests(), 0u);
 }
 
