@@ -6,6 +6,8 @@
 #include "common/config_names.h"
 #include "common/config_values.h"
 #include "common/day_list.h"
+#include "common/shared_text.h"
+#include "common/string_table.h"
 #include "common/task_fields.h"
 
 namespace plandrel {
@@ -201,20 +203,39 @@ ServerElementsRead ReadServerElements(const xml::Document& doc, ReadPolicy polic
     return result;
 }
 
-std::string DescribeProblem(const ReadProblem& problem) {
+namespace {
+
+std::string ReportProblem(const ReadProblem& problem) {
+    const auto text = [&](SharedText id, std::initializer_list<std::string_view> values) {
+        return FillPlaceholders(SharedStrings().text(id), values);
+    };
+    switch (problem.fault) {
+    case ReadFault::Missing: return text(SharedText::ReportElementMissing, {problem.element});
+    case ReadFault::OutOfRange: return text(SharedText::ReportValueOutOfRange, {problem.value, problem.element});
+    case ReadFault::TooManyDays: return text(SharedText::ReportTooManyDays, {problem.value});
+    case ReadFault::Password: return text(SharedText::ReportPasswordUnreadable, {problem.element, problem.value});
+    case ReadFault::Invalid: break;
+    }
+    return text(SharedText::ReportValueInvalid, {problem.value, problem.element});
+}
+
+}  // namespace
+
+std::string DescribeProblem(const ReadProblem& problem, ProblemWording wording) {
+    if (wording == ProblemWording::LoadReport) return ReportProblem(problem);
     const std::string path =
         problem.list.empty() ? problem.element : indexed(problem.list, problem.record) + "/" + problem.element;
     constexpr std::size_t kLongest = 60;
     const std::string shown =
         problem.value.size() <= kLongest ? problem.value : problem.value.substr(0, kLongest) + "...";
     switch (problem.fault) {
-    case ReadFault::Missing: return "Das Element \"" + path + "\" fehlt.";
+    case ReadFault::Missing: return FillPlaceholders(SharedStrings().text(SharedText::ElementMissing), {path});
     case ReadFault::Password: return path + ": " + problem.value;
     case ReadFault::Invalid:
     case ReadFault::OutOfRange:
     case ReadFault::TooManyDays: break;
     }
-    return "Der Wert \"" + shown + "\" im Element \"" + path + "\" ist ungültig.";
+    return FillPlaceholders(SharedStrings().text(SharedText::ValueInvalid), {shown, path});
 }
 
 

@@ -68,9 +68,12 @@ ServerElementsRead ReadServerElements(const xml::Document& doc, ReadPolicy polic
 std::optional<std::string> ReadElementText(const xml::Node& from, std::string_view path, ReadProblem& problem);
 std::optional<std::string> ReadElementText(const xml::Document& from, std::string_view path, ReadProblem& problem);
 
-// quenrow's description of a problem: "Das Element \"/settings/...\" fehlt." and the like,
-// with the element's path from the root.
-std::string DescribeProblem(const ReadProblem& problem);
+// Who is told of a problem. Dialog: quenrow's sentence, the element's path from the root
+// ("Das Element \"/settings/...\" fehlt."). LoadReport: the service's description in its load
+// report, the element below its record; the caller names the record (InTask, InServer), and
+// for a password `element` is the server's name.
+enum class ProblemWording { Dialog, LoadReport };
+std::string DescribeProblem(const ReadProblem& problem, ProblemWording wording = ProblemWording::Dialog);
 
 struct ConfigReadResult {
     ConfigModel model;      // defaults and empty lists where nothing was read

@@ -13,12 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/shared_text.h"
+#include "common/string_table.h"
+
 namespace plandrel {
 
 namespace {
-
-constexpr const char* kOnlyOwnerMayLock =
-    " (nur root und der Besitzer der Log Datei, das Dienstkonto, dürfen sie ändern)";
 
 // A lock file from an older installation was 0644, and root may have made it before the
 // log had its owner: hand it to the log's owner and take the others' rights away. Once a
@@ -59,7 +59,7 @@ std::optional<EventLogLock> EventLogLock::Acquire(const std::filesystem::path& l
     if (fd < 0) {
         if (error) {
             *error = lockFile.string() + ": " + std::strerror(errno);
-            if (errno == EACCES) *error += kOnlyOwnerMayLock;
+            if (errno == EACCES) *error += SharedStrings().text(SharedText::OnlyOwnerMayLock);
         }
         return std::nullopt;
     }

@@ -9,6 +9,8 @@
 
 #include "common/event_log.h"
 #include "common/event_log_lock.h"
+#include "common/shared_text.h"
+#include "common/string_table.h"
 
 namespace plandrel {
 
@@ -57,9 +59,9 @@ void TakeEntries(pugi::xml_node parent, std::size_t numberBefore, EventLogReadin
             const pugi::xml_node child = FirstChildElement(entry, names[i]);
             if (!child) {
                 reading.status = EventLogReadStatus::EntryIncomplete;
-                reading.error = "Dem Eintrag " +
-                                std::to_string(numberBefore + reading.entries.size() + 1) +
-                                " fehlt das Element '" + names[i] + "'.";
+                reading.error = FillPlaceholders(
+                    SharedStrings().text(SharedText::LogEntryIncomplete),
+                    {std::to_string(numberBefore + reading.entries.size() + 1), names[i]});
                 reading.entries.clear();
                 return;
             }
@@ -124,7 +126,7 @@ EventLogReading ReadLog(const std::filesystem::path& logFile) {
     const pugi::xml_node root = document.document_element();
     if (std::string_view(root.name()) != "log" || !root.child("entry")) {
         reading.status = EventLogReadStatus::NoEntries;
-        reading.error = "Die Datei enthält keinen Eintrag (log/entry).";
+        reading.error = SharedStrings().text(SharedText::LogWithoutEntries);
         return reading;
     }
     TakeEntries(root, 0, reading);

@@ -13,6 +13,8 @@
 #include <openssl/rand.h>
 
 #include "common/pass_phrase.h"
+#include "common/shared_text.h"
+#include "common/string_table.h"
 
 namespace plandrel {
 namespace {
@@ -29,7 +31,7 @@ PassPhraseFileResult CreatePassPhraseFile(const std::filesystem::path& programDi
     std::array<unsigned char, kRandomBytes> random{};
     std::array<unsigned char, 4 * ((kRandomBytes + 2) / 3) + 1> text{};
     if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1)
-        return {false, file.string() + ": keine Zufallszahlen verfügbar"};
+        return {false, FillPlaceholders(SharedStrings().text(SharedText::NoRandomNumbers), {file.string()})};
     const int length = EVP_EncodeBlock(text.data(), random.data(), static_cast<int>(random.size()));
     OPENSSL_cleanse(random.data(), random.size());
 

@@ -6,6 +6,8 @@
 #include <openssl/evp.h>
 
 #include "common/hex_text.h"
+#include "common/shared_text.h"
+#include "common/string_table.h"
 
 namespace plandrel {
 namespace {
@@ -46,10 +48,10 @@ PasswordCipher::PasswordCipher(const PassPhrase& phrase) {
 PasswordCipher::~PasswordCipher() { OPENSSL_cleanse(key_.data(), key_.size()); }
 
 CipherResult PasswordCipher::encrypt(std::string_view plain) const {
-    if (!keyReady_) return failed("Kennwort-Verschlüsselung: kein Schlüssel");
+    if (!keyReady_) return failed(SharedStrings().text(SharedText::EncryptNoKey));
     const CipherPtr cipher(EVP_CIPHER_fetch(nullptr, "AES-256-SIV", nullptr));
     const ContextPtr context(EVP_CIPHER_CTX_new());
-    if (!cipher || !context) return failed("Kennwort-Verschlüsselung: AES-256-SIV ist nicht verfügbar");
+    if (!cipher || !context) return failed(SharedStrings().text(SharedText::EncryptCipherMissing));
 
     std::string message;
     message.reserve(plain.size() + 1);
@@ -67,18 +69,19 @@ CipherResult PasswordCipher::encrypt(std::string_view plain) const {
         EVP_EncryptFinal_ex(context.get(), out.data() + kTagSize + length, &finalLength) == 1 &&
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_GET_TAG, kTagSize, out.data()) == 1;
     OPENSSL_cleanse(message.data(), message.size());
-    if (!ok) return failed("Kennwort-Verschlüsselung fehlgeschlagen");
+    if (!ok) return failed(SharedStrings().text(SharedText::EncryptFailed));
     out.resize(kTagSize + static_cast<std::size_t>(length + finalLength));
     return {true, BytesToHex(out), {}};
 }
 
 CipherResult PasswordCipher::decrypt(std::string_view stored) const {
-    if (!keyReady_) return failed("Kennwort-Entschlüsselung: kein Schlüssel");
+    if (!keyReady_) return failed(SharedStrings().text(SharedText::DecryptNoKey));
     Bytes in = HexToBytes(stored);
-    if (in.size() < kTagSize || in.size() > (1u << 20)) return failed("Das gespeicherte Kennwort ist ungültig");
+    if (in.size() < kTagSize || in.size() > (1u << 20))
+        return failed(SharedStrings().text(SharedText::StoredPasswordInvalid));
     const CipherPtr cipher(EVP_CIPHER_fetch(nullptr, "AES-256-SIV", nullptr));
     const ContextPtr context(EVP_CIPHER_CTX_new());
-    if (!cipher || !context) return failed("Kennwort-Entschlüsselung: AES-256-SIV ist nicht verfügbar");
+    if (!cipher || !context) return failed(SharedStrings().text(SharedText::DecryptCipherMissing));
 
     const std::size_t cipherLength = in.size() - kTagSize;
     std::string plain(cipherLength + 16, '\0');
@@ -96,9 +99,7 @@ CipherResult PasswordCipher::decrypt(std::string_view stored) const {
     if (ok) plain.resize(static_cast<std::size_t>(length + finalLength));
     if (!ok || plain.empty() || plain.front() != kFormatMark) {
         OPENSSL_cleanse(plain.data(), plain.size());
-        return failed(
-            "Das gespeicherte Kennwort kann nicht entschlüsselt werden (verändert oder mit einer "
-            "anderen Passphrase gespeichert); bitte das Kennwort neu eingeben");
+        return failed(SharedStrings().text(SharedText::StoredPasswordUndecipherable));
     }
     plain.erase(0, 1);
     return {true, std::move(plain), {}};

@@ -22,13 +22,13 @@ std::string TimeText(int hours, int minutes, int seconds) {
     return text;
 }
 
-std::string DaysText(const std::array<bool, 7>& days, const StringTable<ConfigText>& texts) {
+std::string DaysText(const std::array<bool, 7>& days, const StringTable<SharedText>& texts) {
     const std::array<bool, 7> workDays{true, true, true, true, true, false, false};
     const std::array<bool, 7> weekend{false, false, false, false, false, true, true};
-    if (std::all_of(days.begin(), days.end(), [](bool on) { return on; })) return texts.text(ConfigText::DailyLower);
-    if (std::none_of(days.begin(), days.end(), [](bool on) { return on; })) return texts.text(ConfigText::NoDay);
-    if (days == workDays) return texts.text(ConfigText::WorkDaysLower);
-    if (days == weekend) return texts.text(ConfigText::OnWeekend);
+    if (std::all_of(days.begin(), days.end(), [](bool on) { return on; })) return texts.text(SharedText::DailyLower);
+    if (std::none_of(days.begin(), days.end(), [](bool on) { return on; })) return texts.text(SharedText::NoDay);
+    if (days == workDays) return texts.text(SharedText::WorkDaysLower);
+    if (days == weekend) return texts.text(SharedText::OnWeekend);
     std::string text;
     for (std::size_t i = 0; i < days.size(); ++i) {
         if (!days[i]) continue;
@@ -48,28 +48,28 @@ LocalMoment MomentAt(std::int64_t absolute) {
 
 }  // namespace
 
-ConfigText WeekdayAbbreviation(std::size_t mondayFirst) {
-    static constexpr std::array<ConfigText, 7> kAbbreviations = {
-        ConfigText::MondayShort, ConfigText::TuesdayShort,  ConfigText::WednesdayShort, ConfigText::ThursdayShort,
-        ConfigText::FridayShort, ConfigText::SaturdayShort, ConfigText::SundayShort};
+SharedText WeekdayAbbreviation(std::size_t mondayFirst) {
+    static constexpr std::array<SharedText, 7> kAbbreviations = {
+        SharedText::MondayShort, SharedText::TuesdayShort,  SharedText::WednesdayShort, SharedText::ThursdayShort,
+        SharedText::FridayShort, SharedText::SaturdayShort, SharedText::SundayShort};
     return kAbbreviations.at(mondayFirst);
 }
 
-std::string ScheduleSummary(const ConfigTask& record, const StringTable<ConfigText>& texts) {
+std::string ScheduleSummary(const ConfigTask& record, const StringTable<SharedText>& texts) {
     const TimerInterval interval = TaskTimerInterval(record);
-    const std::string every = FillPlaceholders(texts.text(ConfigText::EveryInterval),
+    const std::string every = FillPlaceholders(texts.text(SharedText::EveryInterval),
                                                {TimeText(interval.hours, interval.minutes, interval.seconds)});
     const std::string start = TimeText(record.start.hour, record.start.min, record.start.sec);
     const std::string stop = TimeText(record.stop.hour, record.stop.min, record.stop.sec);
     std::string text;
     switch (record.flag & ~FlagDays) {
     case FlagInterval: text = every; break;
-    case FlagStart: text = FillPlaceholders(texts.text(ConfigText::AtTime), {start}); break;
-    case FlagInterval | FlagStart: text = FillPlaceholders(texts.text(ConfigText::FromTime), {every, start}); break;
+    case FlagStart: text = FillPlaceholders(texts.text(SharedText::AtTime), {start}); break;
+    case FlagInterval | FlagStart: text = FillPlaceholders(texts.text(SharedText::FromTime), {every, start}); break;
     case FlagInterval | FlagStart | FlagStop:
-        text = FillPlaceholders(texts.text(ConfigText::FromUntil), {every, start, stop});
+        text = FillPlaceholders(texts.text(SharedText::FromUntil), {every, start, stop});
         break;
-    default: return texts.text(ConfigText::NeverRuns);
+    default: return texts.text(SharedText::NeverRuns);
     }
     if (record.flag & FlagDays) text += ", " + DaysText(record.days, texts);
     return text;

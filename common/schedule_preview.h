@@ -11,16 +11,16 @@
 #include "common/clock.h"
 #include "common/string_table.h"
 #include "common/config_model.h"
-#include "resources/config_text.h"
+#include "common/shared_text.h"
 
 namespace plandrel {
 
 // For example "alle 00:10:00, werktags" or "um 08:00:00, Sa, So", in the words of
 // `texts` (the configuration program's table).
-std::string ScheduleSummary(const ConfigTask& record, const StringTable<ConfigText>& texts);
+std::string ScheduleSummary(const ConfigTask& record, const StringTable<SharedText>& texts);
 
 // The short name of a weekday ("Mo" ... "So"), Monday first (0 to 6).
-ConfigText WeekdayAbbreviation(std::size_t mondayFirst);
+SharedText WeekdayAbbreviation(std::size_t mondayFirst);
 
 // The first moment at or after `now` at which the service would run the task, looking at
 // most `horizonDays` days ahead; nothing when it would not run in that time (or never).

@@ -1,9 +1,11 @@
 #pragma once
-// Named user-visible texts. Each program embeds its own German table at build time
-// (resources/*_strings.txt) and reaches it through ServiceStrings() or ConfigStrings().
-// The build also names every entry (enum class ServiceText / ConfigText in the generated
-// headers "resources/service_text.h" and "resources/config_text.h"): the tables are looked
-// up by those names only, so asking for a text that is not in the table does not compile.
+// Named user-visible texts, German, embedded at build time: common/shared_strings.txt (what
+// both programs show, SharedStrings()), resources/service_strings.txt (zorbex's,
+// ServiceStrings()) and resources/config_strings.txt (quenrow's, ConfigStrings()). The build
+// also names every entry (enum class SharedText / ServiceText / ConfigText in the generated
+// headers "common/shared_text.h", "resources/service_text.h" and "resources/config_text.h",
+// which also declare the accessors): the tables are looked up by those names only, so asking
+// for a text that is not in the table does not compile.
 //
 // Table format, one entry a line:   <number> <Name> "<text>"
 // The text is everything between the first and the last double quote of the line, taken
@@ -21,9 +23,6 @@
 #include <QString>
 
 namespace plandrel {
-
-enum class ServiceText : int;  // resources/service_text.h
-enum class ConfigText : int;   // resources/config_text.h
 
 // Number -> text of every well-formed line of a table.
 std::map<int, std::string> ParseStringTable(std::string_view tableText);
@@ -57,8 +56,5 @@ private:
 // `pattern` with %1 to %9 replaced by the values in order, in one pass (a value that holds
 // "%2" stays as it is). A placeholder without a value is left standing.
 std::string FillPlaceholders(std::string_view pattern, std::initializer_list<std::string_view> values);
-
-const StringTable<ServiceText>& ServiceStrings();  // linked from service_strings
-const StringTable<ConfigText>& ConfigStrings();    // linked from config_strings
 
 }  // namespace plandrel

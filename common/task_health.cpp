@@ -1,7 +1,6 @@
 #include "common/task_health.h"
 
 #include "common/string_table.h"
-#include "resources/service_text.h"
 
 namespace plandrel {
 
@@ -21,29 +20,19 @@ std::optional<std::string> Placeholder(std::string_view text, std::string_view p
 
 }  // namespace
 
-EntryResults::EntryResults(const StringTable<ServiceText>& strings)
-    : executed_(strings.text(ServiceText::Executed)),
-      stillRunning_(strings.text(ServiceText::TaskStillRunning)),
-      caughtUp_(strings.text(ServiceText::MissedStartCaughtUp)),
-      exitStatus_(strings.text(ServiceText::TaskExitedWithStatus)),
-      signal_(strings.text(ServiceText::TaskKilledBySignal)),
-      startedWords_(strings.text(ServiceText::ResultStarted)),
-      statusWords_(strings.text(ServiceText::ResultStatus)),
-      signalWords_(strings.text(ServiceText::ResultSignal)) {}
-
 std::optional<std::string> EntryResults::of(std::string_view message) const {
-    if (message == executed_) return std::string(kStartedResult);
-    if (message == stillRunning_ || message == caughtUp_) return std::nullopt;
-    if (auto status = Placeholder(message, exitStatus_)) return "status " + *status;
-    if (auto signal = Placeholder(message, signal_)) return "signal " + *signal;
+    if (message == texts_.executed) return std::string(kStartedResult);
+    if (message == texts_.stillRunning || message == texts_.caughtUp) return std::nullopt;
+    if (auto status = Placeholder(message, texts_.exitStatus)) return "status " + *status;
+    if (auto signal = Placeholder(message, texts_.signal)) return "signal " + *signal;
     return std::string(message.substr(0, message.find('\n')));
 }
 
 std::string EntryResults::words(const std::optional<std::string>& result) const {
     if (!result) return "-";
-    if (*result == kStartedResult) return startedWords_;
-    if (result->starts_with("status ")) return FillPlaceholders(statusWords_, {result->substr(7)});
-    if (result->starts_with("signal ")) return FillPlaceholders(signalWords_, {result->substr(7)});
+    if (*result == kStartedResult) return texts_.startedWords;
+    if (result->starts_with("status ")) return FillPlaceholders(texts_.statusWords, {result->substr(7)});
+    if (result->starts_with("signal ")) return FillPlaceholders(texts_.signalWords, {result->substr(7)});
     return *result;
 }
 

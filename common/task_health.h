@@ -11,39 +11,36 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "common/control_protocol.h"
-#include "common/string_table.h"
 
 namespace plandrel {
 
-// The service's entry texts that tell a result, looked up once: a log of many thousand
-// entries is read through here.
+// The service's entry texts that tell a result, and the words a result is shown in, as the
+// service's table has them (resources/service_entry_results.h gives them): common/ sits below
+// that table.
+struct EntryTexts {
+    std::string executed, stillRunning, caughtUp, exitStatus, signal;
+    std::string startedWords, statusWords, signalWords;
+};
+
+// Looked up once: a log of many thousand entries is read through here.
 class EntryResults {
 public:
-    explicit EntryResults(const StringTable<ServiceText>& strings);
+    explicit EntryResults(EntryTexts texts) : texts_(std::move(texts)) {}
 
     // The result an entry `message` stands for: "started", "status N", "signal SIGNAME" or
     // the first line of a failure text; nothing for entries that are no result.
     std::optional<std::string> of(std::string_view message) const;
-    bool isStart(std::string_view message) const { return message == executed_; }
+    bool isStart(std::string_view message) const { return message == texts_.executed; }
     // A result in the words the command line and the task list show ("gestartet",
     // "Status 3", "Signal SIGKILL", a failure text as it is); "-" for none.
     std::string words(const std::optional<std::string>& result) const;
 
 private:
-    std::string executed_, stillRunning_, caughtUp_, exitStatus_, signal_;
-    std::string startedWords_, statusWords_, signalWords_;
+    EntryTexts texts_;
 };
-
-// With the service's own table. Inline, so that the program using them links the table
-// (common/ sits below the string tables).
-inline const EntryResults& ServiceEntryResults() {
-    static const EntryResults results(ServiceStrings());
-    return results;
-}
-inline std::optional<std::string> ResultOfEntry(std::string_view message) { return ServiceEntryResults().of(message); }
-inline std::string ResultWords(const std::optional<std::string>& result) { return ServiceEntryResults().words(result); }
 
 // `When` is how the keeper names the moment of an entry: the service its clock, the
 // configuration program the entry's place in the log it holds (the time text stays there).
@@ -58,9 +55,11 @@ class BasicTaskHealth {
 public:
     using Record = BasicTaskHealthRecord<When>;
 
+    explicit BasicTaskHealth(const EntryResults& results) : results_(&results) {}
+
     // Entries must come in the order they were written.
     void Note(std::string_view source, std::string_view message, When when) {
-        const EntryResults& results = ServiceEntryResults();
+        const EntryResults& results = *results_;
         // Most entries of a long log are starts: those cost no text work.
         if (results.isStart(message)) {
             Record& record = recordOf(source);
@@ -88,6 +87,7 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
+    const EntryResults* results_;
     std::unordered_map<std::string, Record, Hash, std::equal_to<>> records_;
 };
 

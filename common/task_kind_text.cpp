@@ -1,15 +1,13 @@
 #include "common/task_kind_text.h"
 
-#include "resources/config_text.h"
-
 namespace plandrel {
 
-std::string TaskKindText(int type, const StringTable<ConfigText>& texts) {
+std::string TaskKindText(int type, const StringTable<SharedText>& texts) {
     // The position is the stored task type.
-    constexpr ConfigText kKinds[] = {ConfigText::StandardTask,     ConfigText::LogoffTask,
-                                     ConfigText::RebootTask,       ConfigText::PowerOffTask,
-                                     ConfigText::RemoteRebootTask, ConfigText::RemoteShutdownTask,
-                                     ConfigText::SendLogFileTask};
+    constexpr SharedText kKinds[] = {SharedText::StandardTask,     SharedText::LogoffTask,
+                                     SharedText::RebootTask,       SharedText::PowerOffTask,
+                                     SharedText::RemoteRebootTask, SharedText::RemoteShutdownTask,
+                                     SharedText::SendLogFileTask};
     if (type < 0 || type >= static_cast<int>(std::size(kKinds))) return std::to_string(type);
     return texts.text(kKinds[type]);
 }

@@ -4,10 +4,11 @@
 #include <string>
 
 #include "common/string_table.h"
+#include "common/shared_text.h"
 
 namespace plandrel {
 
-// `texts` is the configuration program's table; an unknown kind gives its number.
-std::string TaskKindText(int type, const StringTable<ConfigText>& texts);
+// An unknown kind gives its number.
+std::string TaskKindText(int type, const StringTable<SharedText>& texts);
 
 }  // namespace plandrel

@@ -7,6 +7,8 @@
 
 #include "common/config_names.h"
 #include "common/pass_phrase.h"
+#include "common/shared_text.h"
+#include "common/string_table.h"
 
 namespace plandrel {
 namespace {
@@ -27,10 +29,10 @@ std::string UntrustedReason(const std::filesystem::path& path, const std::vector
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return {};
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return "\"" + path.string() + "\" ist für Gruppe oder andere beschreibbar";
+        return FillPlaceholders(SharedStrings().text(SharedText::FileWritableByOthers), {path.string()});
     if (std::find(owners.begin(), owners.end(), status.st_uid) == owners.end())
-        return "\"" + path.string() + "\" gehört \"" + AccountOf(status.st_uid) +
-               "\", weder root noch dem Dienstkonto";
+        return FillPlaceholders(SharedStrings().text(SharedText::FileOwnedByStranger),
+                                {path.string(), AccountOf(status.st_uid)});
     return {};
 }
 
@@ -46,9 +48,9 @@ std::vector<std::string> UntrustedSettingsFiles(const std::filesystem::path& set
 }
 
 std::string UntrustedFilesMessage(const std::vector<std::string>& reasons) {
-    std::string message = "Nur root und das Dienstkonto dürfen die Einstellungen des Dienstes ändern können: ";
-    for (std::size_t i = 0; i < reasons.size(); ++i) message += (i ? "; " : "") + reasons[i];
-    return message + ". Bitte Besitzer und Rechte korrigieren (chown root, chmod go-w).";
+    std::string joined;
+    for (std::size_t i = 0; i < reasons.size(); ++i) joined += (i ? "; " : "") + reasons[i];
+    return FillPlaceholders(SharedStrings().text(SharedText::UntrustedFiles), {joined});
 }
 
 }  // namespace plandrel

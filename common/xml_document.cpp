@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/shared_text.h"
+#include "common/string_table.h"
 #include "common/xml_safe_text.h"
 
 namespace plandrel::xml {
@@ -56,7 +58,8 @@ std::string position(std::string_view source, std::ptrdiff_t offset) {
             ++column;
         }
     }
-    return " (Zeile " + std::to_string(line) + ", Spalte " + std::to_string(column) + ")";
+    return FillPlaceholders(SharedStrings().text(SharedText::XmlPosition),
+                            {std::to_string(line), std::to_string(column)});
 }
 
 // Raw carriage returns would come back as line feeds (XML normalises line ends on reading);

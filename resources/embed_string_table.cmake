@@ -1,7 +1,8 @@
 # Turns a string table file into a C++ source that hands its text to StringTable, and a
 # header that names every entry (enum class ${ENUM}), so that code asking for a text the
-# table lacks does not compile.
-#   -DIN=<table> -DOUT=<source> -DHEADER=<header> -DFUNC=<accessor> -DENUM=<enum name>
+# table lacks does not compile, and declares the accessor ${FUNC}().
+#   -DIN=<table> -DOUT=<source> -DHEADER=<header> -DINCLUDE=<header as the source includes it>
+#   -DFUNC=<accessor> -DENUM=<enum name>
 # A line is `<number> <Name> "<text>"`, a comment starting with #, or empty. Anything else,
 # and a number or name that appears twice, stops the build.
 cmake_policy(VERSION 3.25)
@@ -35,6 +36,7 @@ endforeach()
 
 file(WRITE ${OUT} "// Generated from ${IN}; edit the table, not this file.\n"
   "#include \"common/string_table.h\"\n"
+  "#include \"${INCLUDE}\"\n"
   "namespace plandrel {\n"
   "const StringTable<${ENUM}>& ${FUNC}() {\n"
   "  static const auto table = StringTable<${ENUM}>::fromText(R\"plandrel_table(${table_text})plandrel_table\");\n"
@@ -49,6 +51,9 @@ string(CONCAT header_text "// Generated from ${IN}; edit the table, not this fil
   "enum class ${ENUM} : int {\n"
   "${enumerators}"
   "};\n"
+  "template <typename Id>\n"
+  "class StringTable;\n"
+  "const StringTable<${ENUM}>& ${FUNC}();\n"
   "}  // namespace plandrel\n")
 set(old_header "")
 if(EXISTS ${HEADER})

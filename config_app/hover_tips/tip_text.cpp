@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "common/string_table.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 

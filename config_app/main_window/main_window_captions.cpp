@@ -9,7 +9,10 @@
 #include <QAbstractItemModel>
 #include <QTableView>
 
+#include "common/shared_text.h"
 #include "common/string_table.h"
+#include "common/task_kind_text.h"
+#include "common/task_kinds.h"
 #include "config_app/log_page/log_page.h"
 #include "config_app/mail_page/mail_page.h"
 #include "config_app/main_window/main_window.h"
@@ -27,11 +30,6 @@ constexpr ConfigText kDayNames[] = {ConfigText::Monday,   ConfigText::Tuesday, C
                                     ConfigText::Thursday, ConfigText::Friday,  ConfigText::Saturday,
                                     ConfigText::Sunday};
 constexpr ConfigText kLogHeadings[] = {ConfigText::TimeColumn, ConfigText::SourceColumn, ConfigText::MessageColumn};
-
-// The task kinds in list order; the position is the stored task type.
-constexpr ConfigText kTaskTypeIds[] = {
-    ConfigText::StandardTask,     ConfigText::LogoffTask,         ConfigText::RebootTask,     ConfigText::PowerOffTask,
-    ConfigText::RemoteRebootTask, ConfigText::RemoteShutdownTask, ConfigText::SendLogFileTask};
 
 }  // namespace
 
@@ -112,7 +110,9 @@ void MainWindow::setCaptions() {
         // Filling the list is no choice of a kind: the kind reaction must not run here.
         const QSignalBlocker quiet(t.cmbTaskType);
         t.cmbTaskType->clear();
-        for (ConfigText id : kTaskTypeIds) t.cmbTaskType->addItem(S(id));
+        // The position in the list is the stored task type.
+        for (int type = TaskStandard; type <= TaskSendLog; ++type)
+            t.cmbTaskType->addItem(QString::fromStdString(TaskKindText(type, SharedStrings())));
         t.cmbTaskType->setCurrentIndex(-1);  // no kind until one is chosen or loaded
     }
 

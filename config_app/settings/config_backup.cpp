@@ -4,6 +4,9 @@
 #include <iterator>
 #include <string>
 
+#include "common/string_table.h"
+#include "resources/config_text.h"
+
 namespace plandrel {
 
 FileWriteResult KeepBackup(const std::filesystem::path& file) {
@@ -13,7 +16,8 @@ FileWriteResult KeepBackup(const std::filesystem::path& file) {
     if (error) return {false, file.string() + ": " + error.message()};
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) return {false, file.string() + ": nicht lesbar"};
+    if (!in && !in.eof())
+        return {false, FillPlaceholders(ConfigStrings().text(ConfigText::FileUnreadable), {file.string()})};
     std::filesystem::path backup = file;
     backup += ".bak";
     // A new backup gets the mode at once, so enciphered passwords are never readable by more

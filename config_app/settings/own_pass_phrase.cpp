@@ -9,8 +9,10 @@
 #include "common/event_log.h"
 #include "common/pass_phrase.h"
 #include "common/pass_phrase_file.h"
+#include "common/string_table.h"
 #include "config_app/main_window/main_window.h"
 #include "config_app/widgets/user_dialogs.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 namespace {
@@ -44,9 +46,9 @@ void OwnPassPhrase::Settle(MainWindow& window, bool saved) {
         ::unlink(file_.c_str());
         return;
     }
-    const std::string text = "Für die gespeicherten Kennwörter wurde eine eigene Passphrase erzeugt: " +
-                             file_.string() + ". Der Dienst verwendet sie ab seinem nächsten Start.";
-    window.dialogs().message(&window, QString::fromStdString(text), MsgIcon::Information, MsgButtons::Ok);
+    const QString text =
+        ConfigStrings().qtext(ConfigText::OwnPassPhraseCreated).arg(QString::fromStdString(file_.string()));
+    window.dialogs().message(&window, text, MsgIcon::Information, MsgButtons::Ok);
 }
 
 }  // namespace plandrel

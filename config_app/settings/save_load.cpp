@@ -44,8 +44,11 @@ void ShowLoadFailure(MainWindow& window, const std::string& reason) {
 }
 
 std::string InvalidValue(std::string_view element, const std::string& value) {
-    return "Der Wert \"" + value + "\" im Element \"" + std::string(names::kAbsoluteFrontSettingsPath) + "/" +
-           std::string(element) + "\" ist ungültig.";
+    ReadProblem problem;
+    problem.fault = ReadFault::Invalid;
+    problem.element = std::string(names::kAbsoluteFrontSettingsPath) + "/" + std::string(element);
+    problem.value = value;
+    return DescribeProblem(problem);
 }
 
 // The two front switches as the window reads them: 0 off, 1 on, any other number leaves the

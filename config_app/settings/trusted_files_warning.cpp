@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include "common/install_locations.h"
+#include "common/string_table.h"
 #include "common/trusted_files.h"
 #include "config_app/main_window/main_window.h"
 #include "config_app/widgets/user_dialogs.h"
+#include "resources/config_text.h"
 
 namespace plandrel {
 
@@ -14,8 +16,9 @@ void WarnAboutUntrustedFiles(MainWindow& window) {
     // runs as stands in for it (root, or the service account when started as that).
     const auto reasons = UntrustedSettingsFiles(ConfigDirectory(window.programDirectory()), {0, ::geteuid()});
     if (reasons.empty()) return;
-    const std::string text = "Der Dienst wird diese Einstellungen nicht ausführen. " + UntrustedFilesMessage(reasons);
-    window.dialogs().message(&window, QString::fromStdString(text), MsgIcon::Error, MsgButtons::Ok);
+    const QString text = ConfigStrings().qtext(ConfigText::SettingsWillNotRun) +
+                         QString::fromStdString(UntrustedFilesMessage(reasons));
+    window.dialogs().message(&window, text, MsgIcon::Error, MsgButtons::Ok);
 }
 
 }  // namespace plandrel

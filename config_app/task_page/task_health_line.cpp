@@ -6,6 +6,7 @@
 #include "common/string_table.h"
 #include "common/task_health.h"
 #include "resources/config_text.h"
+#include "resources/service_entry_results.h"
 
 namespace plandrel {
 

@@ -17,6 +17,7 @@
 #include "common/control_protocol.h"
 #include "common/task_health.h"
 #include "config_app/task_page/task_health_line.h"
+#include "resources/service_entry_results.h"
 
 namespace plandrel {
 
@@ -60,7 +61,7 @@ private:
     const LogTableModel& log_;
     ServiceControlLink* control_;
     // An entry's moment is its index in the log page's entries, whose time text it shows.
-    BasicTaskHealth<std::size_t> fromLog_;
+    BasicTaskHealth<std::size_t> fromLog_{ServiceEntryResults()};
     std::size_t learnt_ = 0;  // the entries before this one are in fromLog_
     bool sliceQueued_ = false;
     std::map<std::string, TaskStatus, std::less<>> fromService_;

@@ -14,12 +14,12 @@ namespace plandrel {
 
 QString ScheduleLine(const ConfigTask& record, const LocalMoment& now) {
     const auto& texts = ConfigStrings();
-    QString line = QString::fromStdString(ScheduleSummary(record, texts));
+    QString line = QString::fromStdString(ScheduleSummary(record, SharedStrings()));
     const auto next = NextRun(record, now);
     if (!next) return line + texts.qtext(ConfigText::NotRunning);
     const QDate date = QDate(1970, 1, 1).addDays(next->day);
     const QTime time = QTime(0, 0).addSecs(next->secondOfDay);
-    const QString weekday = texts.qtext(WeekdayAbbreviation(static_cast<std::size_t>(next->weekday)));
+    const QString weekday = SharedStrings().qtext(WeekdayAbbreviation(static_cast<std::size_t>(next->weekday)));
     return line + texts.qtext(ConfigText::NextRun)
                       .arg(weekday, date.toString(QStringLiteral("dd.MM.")), time.toString(QStringLiteral("HH:mm:ss")));
 }

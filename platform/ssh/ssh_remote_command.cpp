@@ -5,6 +5,9 @@
 
 #include <chrono>
 
+#include "common/shared_text.h"
+#include "common/string_table.h"
+
 namespace plandrel {
 
 std::vector<std::string> SshArguments(const SshSettings& settings, const std::string& host,
@@ -47,12 +50,12 @@ Result SshStartFailure(const SshSettings& settings, const QProcess& ssh) {
 }
 
 Result SshTimedOut(const SshSettings& settings) {
-    return Result::failure(settings.program + " did not finish within " +
-                                  std::to_string(settings.overallTimeoutSeconds) + " seconds");
+    return Result::failure(FillPlaceholders(SharedStrings().text(SharedText::SshTimedOut),
+                                            {settings.program, std::to_string(settings.overallTimeoutSeconds)}));
 }
 
 Result SshStopped(const SshSettings& settings) {
-    return Result::failure(settings.program + " was stopped: the service is stopping");
+    return Result::failure(FillPlaceholders(SharedStrings().text(SharedText::SshStopped), {settings.program}));
 }
 
 Result SshOutcome(const SshSettings& settings, QProcess& ssh) {

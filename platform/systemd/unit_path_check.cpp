@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/shared_text.h"
+#include "common/string_table.h"
+
 namespace plandrel {
 namespace {
 
@@ -44,14 +47,16 @@ std::string Shown(std::string_view text) {
 
 std::optional<std::string> UnitPathRefusal(const std::filesystem::path& executable) {
     const std::string& text = executable.native();
-    const std::string prefix = "Der Programmpfad \"" + Shown(text) + "\" ";
-    if (!executable.is_absolute()) return prefix + "ist kein absoluter Pfad";
+    const auto refusal = [&](SharedText reason) {
+        return FillPlaceholders(SharedStrings().text(reason), {Shown(text)});
+    };
+    if (!executable.is_absolute()) return refusal(SharedText::ProgramPathNotAbsolute);
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x20 || byte == 0x7F)
-            return prefix + "enthält Steuerzeichen, die eine systemd-Unit nicht aufnehmen kann";
+            return refusal(SharedText::ProgramPathControlCharacters);
         const std::size_t length = Utf8SequenceLength(std::string_view(text).substr(i));
-        if (length == 0) return prefix + "ist kein gültiges UTF-8, das eine systemd-Unit aufnehmen kann";
+        if (length == 0) return refusal(SharedText::ProgramPathNotUtf8);
         i += length;
     }
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include "common/string_table.h"
 #include "common/task_health.h"
 #include "platform/control/control_client.h"
+#include "resources/service_entry_results.h"
 #include "service/control/scheduled_status.h"
 #include "service/schedule/task_list_reader.h"
 #include "resources/service_text.h"

@@ -1,13 +1,14 @@
 #include "service/control/scheduled_status.h"
 
 #include "common/schedule_preview.h"
+#include "common/shared_text.h"
 #include "common/string_table.h"
 #include "common/task_kind_text.h"
 
 namespace plandrel {
 
 TaskStatus ScheduledStatus(const ConfigTask& task, const LocalMoment& now, std::optional<std::time_t> nextRun) {
-    const auto& texts = ConfigStrings();
+    const auto& texts = SharedStrings();
     TaskStatus status;
     status.name = task.name;
     status.kind = TaskKindText(task.type, texts);

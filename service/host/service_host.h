@@ -13,6 +13,7 @@
 
 #include "common/control_protocol.h"
 #include "platform/process/child_exit.h"
+#include "resources/service_entry_results.h"
 #include "service/context/service_context.h"
 #include "service/host/host_state.h"
 #include "service/results/output_forwarder.h"
@@ -116,7 +117,7 @@ private:
     ServiceContext context_;
     ServiceHostSetup setup_;
     HostState state_ = HostState::Stopped;
-    TaskHealth health_;
+    TaskHealth health_{ServiceEntryResults()};
     StartState startState_;
     std::unordered_set<std::string> catchUpNames_;
     SchedulerMailActions mailActions_;

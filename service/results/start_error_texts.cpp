@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/string_table.h"
+#include "resources/service_text.h"
 
 namespace plandrel {
 

@@ -5,14 +5,6 @@
 
 namespace plandrel {
 
-std::string MissingElementText(std::string_view path) {
-    return "Das Element \"" + std::string(path) + "\" fehlt";
-}
-
-std::string InvalidValueText(std::string_view value, std::string_view element) {
-    return "Der Wert \"" + std::string(value) + "\" von \"" + std::string(element) + "\" ist ungültig";
-}
-
 std::string GetErrorReport(const LoadError& error, const std::string& appTitle, const std::string& exeName) {
     const auto& strings = ServiceStrings();
     const std::string lineBreak = "\r\n";

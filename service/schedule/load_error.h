@@ -23,10 +23,6 @@ struct LoadError {
     int systemError = 0;
 };
 
-// The descriptions of the two failures every reader of config.xml meets.
-std::string MissingElementText(std::string_view path);                          // Das Element "path" fehlt
-std::string InvalidValueText(std::string_view value, std::string_view element);  // Der Wert ... ist ungültig
-
 // The report: messages 125 to 131 with the program's title and file name, lines joined
 // by CR LF, no line break after the last one.
 std::string GetErrorReport(const LoadError& error, const std::string& appTitle, const std::string& exeName);

@@ -6,6 +6,8 @@
 #include "common/config_reader.h"
 #include "common/pass_phrase.h"
 #include "common/password_cipher.h"
+#include "common/shared_text.h"
+#include "common/string_table.h"
 #include "common/xml_document.h"
 
 namespace plandrel {
@@ -20,26 +22,28 @@ constexpr int ErrPasswordUnreadable = 5;
 LoadError Failure(int number, const std::string& what) { return LoadError{number, kSource, what, 0}; }
 
 LoadError MissingElement(const ReadProblem& problem) {
-    return Failure(ErrMissingElement, MissingElementText(problem.element));
+    return Failure(ErrMissingElement, DescribeProblem(problem, ProblemWording::LoadReport));
 }
 
 // A server's problem; `doc` gives the server's name for an unreadable password.
 LoadError ServerError(const ReadProblem& problem, const xml::Document& doc) {
-    const std::string which = " (Server " + std::to_string(problem.record) + ")";
+    const std::string which =
+        FillPlaceholders(SharedStrings().text(SharedText::InServer), {std::to_string(problem.record)});
     switch (problem.fault) {
     case ReadFault::Missing: return MissingElement(problem);
     case ReadFault::Password: {
-        const std::string name =
+        // The report names the server; the cipher's reason names neither the stored text nor
+        // the password.
+        ReadProblem named = problem;
+        named.element =
             doc.selectNodes(names::kServerPath).item(problem.record - 1).selectSingleNode(names::kServerName).text();
-        // The cipher's reason names neither the stored text nor the password.
-        return Failure(ErrPasswordUnreadable,
-                       "Das Kennwort von \"" + name + "\" ist nicht lesbar: " + problem.value + which);
+        return Failure(ErrPasswordUnreadable, DescribeProblem(named, ProblemWording::LoadReport) + which);
     }
     case ReadFault::Invalid:
     case ReadFault::OutOfRange:
     case ReadFault::TooManyDays: break;
     }
-    return Failure(ErrTypeMismatch, InvalidValueText(problem.value, problem.element) + which);
+    return Failure(ErrTypeMismatch, DescribeProblem(problem, ProblemWording::LoadReport) + which);
 }
 
 // The key derivation is slow and the pass phrase may be unreadable: both only matter when

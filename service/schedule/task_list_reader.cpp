@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "common/config_reader.h"
+#include "common/shared_text.h"
 #include "common/string_table.h"
 #include "common/xml_document.h"
 #include "resources/service_text.h"
@@ -13,20 +14,21 @@ namespace {
 
 constexpr const char* kSource = "TaskScheduler.LoadTaskList";
 
-LoadError ErrorOf(const ReadProblem& problem) {
-    const std::string& path = problem.element;
-    const std::string which = " (Task " + std::to_string(problem.record) + ")";
-    switch (problem.fault) {
-    case ReadFault::Missing: return {ErrMissingElement, kSource, MissingElementText(path) + which, 0};
-    case ReadFault::OutOfRange:
-        return {ErrOverflow, kSource,
-                "Der Wert \"" + problem.value + "\" von \"" + path + "\" liegt außerhalb des zulässigen Bereichs" + which, 0};
-    case ReadFault::TooManyDays:
-        return {ErrTooManyParts, kSource, "Das Element \"day\" hat mehr als sieben Tage: \"" + problem.value + "\"" + which, 0};
+int ErrorNumberOf(ReadFault fault) {
+    switch (fault) {
+    case ReadFault::Missing: return ErrMissingElement;
+    case ReadFault::OutOfRange: return ErrOverflow;
+    case ReadFault::TooManyDays: return ErrTooManyParts;
     case ReadFault::Invalid:
     case ReadFault::Password: break;
     }
-    return {ErrTypeMismatch, kSource, InvalidValueText(problem.value, path) + which, 0};
+    return ErrTypeMismatch;
+}
+
+LoadError ErrorOf(const ReadProblem& problem) {
+    const std::string which =
+        FillPlaceholders(SharedStrings().text(SharedText::InTask), {std::to_string(problem.record)});
+    return {ErrorNumberOf(problem.fault), kSource, DescribeProblem(problem, ProblemWording::LoadReport) + which, 0};
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST(ScheduleSummary, NamesIntervalTimesAndDays) {
         {Task(9, {0, 0, 20}, kUnset, kUnset, {true, true, true, true, true, true, true}), "alle 00:00:20, täglich"},
         {Task(12, kUnset, kUnset, kUnset), "wird nie ausgeführt"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ScheduleSummary(c.task, ConfigStrings()), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(ScheduleSummary(c.task, SharedStrings()), c.expected);
 }
 
 // Times in the schedule words and in the task list are written without printf; they must

@@ -2,11 +2,13 @@
 """Fails when a lower layer includes a higher one, or when service/'s feature folders include
 each other in a circle.
 
-common/ and timer/ are the bottom: they include nothing of the other layers but the text ids
-of resources/ (which common/ still names for both programs). resources/ gives headers that
-include nothing and generates the string tables' code, which builds on common/. platform/
-builds on common/ and timer/ only. service/ and config_app/ sit on top; nothing outside them
-(tests and benchmarks aside) includes them, and neither includes the other.
+common/ and timer/ are the bottom: they include nothing of the other layers. common/ holds the
+string table lookup and the table both programs share (common/shared_text.h), so common/ and
+platform/ speak from it. resources/ holds each program's own table, built on common/: zorbex's
+(resources/service_text.h) only for service/, quenrow's (resources/config_text.h) only for
+config_app/, so neither program carries the other's table. platform/ builds on common/ and
+timer/ only. service/ and config_app/ sit on top; nothing outside them (tests and benchmarks
+aside) includes them, and neither includes the other.
 
 Inside service/ each feature folder (host/, schedule/, dispatch/, ...) is a node: a folder
 may include another, but no include path may lead back to where it started.
@@ -16,12 +18,17 @@ import re
 import sys
 
 ALLOWED = {
-    "common": {"common", "resources"},
+    "common": {"common"},
     "timer": {"timer"},
-    "resources": {"common"},
+    "resources": {"common", "resources"},
     "platform": {"common", "timer", "platform"},
     "service": {"common", "timer", "resources", "platform", "service"},
     "config_app": {"common", "timer", "resources", "platform", "config_app"},
+}
+# A program's own table: besides resources/, only that program may include it.
+OWN_TABLES = {
+    "resources/service_text.h": "service",
+    "resources/config_text.h": "config_app",
 }
 # resources/ writes its includes into generated code, as text inside a CMake string.
 SCANNED = {".h", ".cpp", ".cmake"}
@@ -45,6 +52,8 @@ def layer_violations(root: pathlib.Path):
             target = included.split("/", 1)[0]
             if target in ALLOWED and target not in allowed:
                 yield f"{source}:{number}: {layer}/ must not include {target}/"
+            elif included in OWN_TABLES and layer not in {OWN_TABLES[included], "resources"}:
+                yield f"{source}:{number}: {layer}/ must not include {included}, the table of {OWN_TABLES[included]}/"
 
 
 def feature_of(path) -> str | None:

@@ -11,7 +11,7 @@ CHECK = pathlib.Path(__file__).with_name("check_layers.py")
 
 # A tree that passes: every layer includes only what it may.
 CLEAN = {
-    "common/a.h": ['"resources/service_text.h"'],
+    "common/a.h": ['"common/shared_text.h"'],
     "resources/embed.cmake": ['\\"common/string_table.h\\"'],
     "platform/p.h": ['"common/a.h"', '"timer/t.h"'],
     "service/main.cpp": ['"service/host/h.h"'],
@@ -28,6 +28,12 @@ CASES = [
      ["common/b.cpp:1: common/ must not include service/"]),
     ("platform includes a string table's ids", {"platform/q.cpp": ['"common/a.h"', '"resources/service_text.h"']}, 1,
      ["platform/q.cpp:2: platform/ must not include resources/"]),
+    ("common includes a program's table", {"common/b.cpp": ['"resources/service_text.h"']}, 1,
+     ["common/b.cpp:1: common/ must not include resources/"]),
+    ("a program includes the other's table",
+     {"service/host/k.cpp": ['"resources/config_text.h"'], "config_app/d.h": ['"resources/service_text.h"']}, 1,
+     ["service/host/k.cpp:1: service/ must not include resources/config_text.h, the table of config_app/",
+      "config_app/d.h:1: config_app/ must not include resources/service_text.h, the table of service/"]),
     ("generated table code includes platform", {"resources/embed.cmake": ['\\"platform/p.h\\"']}, 1,
      ["resources/embed.cmake:1: resources/ must not include platform/"]),
     ("two folders include each other", {"service/mail/back.h": ['"service/schedule/s.h"']}, 1,

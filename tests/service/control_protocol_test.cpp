@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "common/control_protocol.h"
+#include "resources/service_entry_results.h"
 #include "service/host/command_line.h"
 #include "common/task_health.h"
 
@@ -146,7 +147,7 @@ TEST(TaskHealth, EntriesBecomeLastStartAndResult) {
     };
     for (const auto& [entry, result] : cases) EXPECT_EQ(ResultOfEntry(entry), result) << entry;
 
-    TaskHealth health;
+    TaskHealth health(ServiceEntryResults());
     health.Note("Backup", "Ausgeführt", 100);
     health.Note("Backup", "Der Task wurde mit dem Status 3 beendet.", 130);
     health.Note("Backup", "Der Task wurde nicht gestartet, da er noch läuft.", 140);

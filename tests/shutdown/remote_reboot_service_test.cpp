@@ -92,7 +92,7 @@ TEST(RemoteRebootService, StopDuringARequestThatHangsEndsTheServicePromptly) {
     // The request that was cut off is logged as failed, with the reason.
     const std::string& request = entries[entries.size() - 2];
     EXPECT_EQ(request.rfind("Neustart|", 0), 0u) << request;
-    EXPECT_NE(request.find("the service is stopping"), std::string::npos) << request;
+    EXPECT_NE(request.find("wurde abgebrochen, da der Dienst beendet wird"), std::string::npos) << request;
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ TEST_F(RemoteRequestAsync, AHangingSshNeitherHoldsTheThreadNorOutlivesTheStop) {
     actions.EndRunningRequests();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].ok);
-    EXPECT_NE(results[0].errorText.find("the service is stopping"), std::string::npos) << results[0].errorText;
+    EXPECT_NE(results[0].errorText.find("wurde abgebrochen, da der Dienst beendet wird"), std::string::npos)
+        << results[0].errorText;
     EXPECT_EQ(actions.RunningRequests(), 0u);
 }
 
@@ -74,7 +75,7 @@ TEST_F(RemoteRequestAsync, TheOverallLimitEndsARequestWithTheUsualWords) {
     Request(actions);
     ASSERT_TRUE(WaitUntil([&] { return !results.empty(); }, 10s));
     EXPECT_FALSE(results[0].ok);
-    EXPECT_EQ(results[0].errorText, client.string() + " did not finish within 1 seconds");
+    EXPECT_EQ(results[0].errorText, client.string() + " wurde nicht innerhalb von 1 Sekunden beendet");
 }
 
 TEST_F(RemoteRequestAsync, TheExitOfSshIsTheOutcome) {

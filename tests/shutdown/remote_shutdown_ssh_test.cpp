@@ -93,7 +93,8 @@ TEST(RemoteShutdownTransport, AStoppingServiceAbandonsARequestThatHangs) {
     const Result result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
     const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.errorText.find("the service is stopping"), std::string::npos) << result.errorText;
+    EXPECT_NE(result.errorText.find("wurde abgebrochen, da der Dienst beendet wird"), std::string::npos)
+        << result.errorText;
     EXPECT_TRUE(std::filesystem::exists(dir / "started"));
     EXPECT_EQ(asked, 3);
     EXPECT_LT(took, std::chrono::seconds(5));

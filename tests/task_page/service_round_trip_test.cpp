@@ -69,10 +69,10 @@ TEST_F(ServiceRoundTripTest, SavedTasksReachTheServiceWithTheSameSchedules) {
         EXPECT_EQ(std::tie(loaded.stop.hour, loaded.stop.min, loaded.stop.sec),
                   std::tie(edited.stop.hour, edited.stop.min, edited.stop.sec));
         EXPECT_EQ(loaded.days, edited.days);
-        EXPECT_EQ(ScheduleSummary(loaded, ConfigStrings()), ScheduleSummary(edited, ConfigStrings()));
+        EXPECT_EQ(ScheduleSummary(loaded, SharedStrings()), ScheduleSummary(edited, SharedStrings()));
     }
     EXPECT_EQ(table[0].flag, 15);
-    EXPECT_EQ(ScheduleSummary(table[0], ConfigStrings()), "alle 01:30:00 von 08:00:00 bis 17:05:00, werktags");
+    EXPECT_EQ(ScheduleSummary(table[0], SharedStrings()), "alle 01:30:00 von 08:00:00 bis 17:05:00, werktags");
     EXPECT_EQ(ScheduleLine(window.taskPage().tasks->records()[0], now),
               QStringLiteral("alle 01:30:00 von 08:00:00 bis 17:05:00, werktags · nächster Lauf: Mi 16.12. 09:30:00"));
     EXPECT_EQ(ScheduleLine(window.taskPage().tasks->records()[1], now),

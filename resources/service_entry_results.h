@@ -1,0 +1,17 @@
+#pragma once
+// The entries the service writes about a task's run, as both programs read them back from
+// log.xml: the service follows its own entries, the configuration program the log it shows.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/task_health.h"
+
+namespace plandrel {
+
+const EntryResults& ServiceEntryResults();
+inline std::optional<std::string> ResultOfEntry(std::string_view message) { return ServiceEntryResults().of(message); }
+inline std::string ResultWords(const std::optional<std::string>& result) { return ServiceEntryResults().words(result); }
+
+}  // namespace plandrel
