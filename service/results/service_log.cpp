@@ -17,10 +17,6 @@ EventLogEntry EntryAt(std::time_t when, const std::string& source, const std::st
     return EventLogEntry{LogTimeText(local), source, message};
 }
 
-EventLogEntry EntryNow(const std::string& source, const std::string& message) {
-    return EntryAt(std::time(nullptr), source, message);
-}
-
 void MirrorLine(std::FILE* mirror, const EventLogEntry& entry, const std::string& note) {
     if (!mirror) return;
     std::string line = EscapeForJournal(entry.time) + " " + EscapeForJournal(entry.source) + ": " +
