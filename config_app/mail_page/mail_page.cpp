@@ -42,7 +42,8 @@ QVBoxLayout* Section(QLabel* title, QLayout* body) {
 
 }  // namespace
 
-MailSettingsPage::MailSettingsPage(QWidget* parent) : QFrame(parent) {
+MailSettingsPage::MailSettingsPage(RecordListModel<ConfigMailServer>& serverList, QWidget* parent)
+    : QFrame(parent), servers(&serverList) {
     setObjectName(QStringLiteral("frmMailSettings"));
     setFrameShape(QFrame::StyledPanel);
 
@@ -64,7 +65,6 @@ MailSettingsPage::MailSettingsPage(QWidget* parent) : QFrame(parent) {
     lblRemoveServer = Named<QLabel>(this, "lblRemoveServer");
     lblMailServerList = Named<QLabel>(this, "lblMailServerList");
     lstServerList = Named<QListView>(this, "lstServerList");
-    servers = new RecordListModel<ConfigMailServer>(&ConfigMailServer::serverName, this);
     lstServerList->setModel(servers);
     lstServerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
 

@@ -20,7 +20,8 @@ class ImageButton;
 class MailSettingsPage : public QFrame {
     Q_OBJECT
 public:
-    explicit MailSettingsPage(QWidget* parent = nullptr);
+    // `servers` is the settings model's server list, which lstServerList shows.
+    explicit MailSettingsPage(RecordListModel<ConfigMailServer>& servers, QWidget* parent = nullptr);
 
     QLabel* lblServerData;
     QLabel* lblMailServer;
@@ -38,8 +39,7 @@ public:
     QLabel* lblRemoveServer;
     QLabel* lblMailServerList;
     QListView* lstServerList;
-    // The servers in the order they are tried; lstServerList shows them. Their passwords are
-    // kept in plain text only in memory; config.xml holds them enciphered.
+    // The settings model's servers, in the order they are tried.
     RecordListModel<ConfigMailServer>* servers;
 
     QLabel* lblRecieverOpt;

@@ -7,7 +7,7 @@
 namespace plandrel {
 
 MailSettingsEditor& AttachMailSettings(MainWindow& window) {
-    auto* editor = new MailSettingsEditor(window.mailPage(), window.dialogs(),
+    auto* editor = new MailSettingsEditor(window.mailPage(), window.settings(), window.dialogs(),
                                           [&window] { window.setChangedStatus(); }, MailTestPorts{}, &window);
     window.commands().smtpAuthReaction = [editor] { editor->ChkSmtpAuthReaction(); };
     return *editor;

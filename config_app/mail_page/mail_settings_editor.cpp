@@ -15,6 +15,7 @@
 #include "config_app/mail_page/repeat_password_dialog.h"
 #include "config_app/mail_page/mail_page.h"
 #include "config_app/mail_page/mail_server_target.h"
+#include "config_app/settings/settings_model.h"
 #include "config_app/widgets/image_button.h"
 #include "config_app/widgets/list_selection.h"
 #include "config_app/widgets/user_dialogs.h"
@@ -22,20 +23,11 @@
 
 namespace plandrel {
 
-namespace {
-
-bool listHasLine(const QListWidget* list, const QString& text) {
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text() == text) return true;
-    return false;
-}
-
-}  // namespace
-
-MailSettingsEditor::MailSettingsEditor(MailSettingsPage& page, UserDialogs& dialogs,
+MailSettingsEditor::MailSettingsEditor(MailSettingsPage& page, SettingsModel& settings, UserDialogs& dialogs,
                                        std::function<void()> setChangedStatus, MailTestPorts ports, QObject* parent)
     : QObject(parent),
       page_(page),
+      settings_(settings),
       dialogs_(dialogs),
       setChangedStatus_(std::move(setChangedStatus)),
       ports_(ports),
@@ -196,7 +188,7 @@ void MailSettingsEditor::AddReceiver() {
     txtNewReciever_->setFocus();
     const QString address = txtNewReciever_->text();
     if (address.isEmpty()) return;
-    if (listHasLine(lstListOfRecievers_, address)) {
+    if (settings_.hasReceiver(address.toStdString())) {
         txtNewReciever_->clear();
         return;
     }
@@ -204,15 +196,14 @@ void MailSettingsEditor::AddReceiver() {
         showInfo(ConfigText::ReceiverInvalid);
         return;
     }
-    lstListOfRecievers_->addItem(address);
+    settings_.appendReceiver(address.toStdString());
     setChangedStatus_();
     txtNewReciever_->clear();
 }
 
 void MailSettingsEditor::RemoveReceiver() {
     if (const std::optional<int> row = SelectedRow(lstListOfRecievers_)) {
-        txtNewReciever_->setText(lstListOfRecievers_->item(*row)->text());
-        delete lstListOfRecievers_->takeItem(*row);
+        txtNewReciever_->setText(QString::fromStdString(settings_.takeReceiver(*row)));
         SelectAfterRemoval(lstListOfRecievers_, *row);
     }
     lstListOfRecievers_->setFocus();

@@ -25,6 +25,7 @@ class QWidget;
 namespace plandrel {
 
 class MailSettingsPage;
+class SettingsModel;
 class UserDialogs;
 
 // The two ports a new server is tried on, in order; a test fixture points them at its own
@@ -37,8 +38,9 @@ struct MailTestPorts {
 class MailSettingsEditor : public QObject {
     Q_OBJECT
 public:
-    MailSettingsEditor(MailSettingsPage& page, UserDialogs& dialogs, std::function<void()> setChangedStatus,
-                       MailTestPorts ports = {}, QObject* parent = nullptr);
+    // The receivers are edited in `settings`, which the page's receiver list shows.
+    MailSettingsEditor(MailSettingsPage& page, SettingsModel& settings, UserDialogs& dialogs,
+                       std::function<void()> setChangedStatus, MailTestPorts ports = {}, QObject* parent = nullptr);
 
     MailServerTester& tester() { return tester_; }
     void setTestPorts(MailTestPorts ports) { ports_ = ports; }
@@ -64,6 +66,7 @@ private:
     bool repeatedPasswordMatches();
 
     MailSettingsPage& page_;
+    SettingsModel& settings_;
     UserDialogs& dialogs_;
     std::function<void()> setChangedStatus_;
     MailTestPorts ports_;

@@ -17,6 +17,8 @@
 #include "config_app/hover_tips/hover_tips.h"
 #include "config_app/widgets/image_button.h"
 #include "config_app/main_window/page_behaviours.h"
+#include "config_app/settings/settings_binding.h"
+#include "config_app/settings/settings_model.h"
 #include "config_app/widgets/pictures.h"
 #include "config_app/service_panel/service_panel_placeholder.h"
 #include "config_app/service_panel/service_panel_view.h"
@@ -51,13 +53,14 @@ MainWindow::MainWindow(std::filesystem::path programDirectory, UserDialogs& dial
     : QMainWindow(parent), programDirectory_(std::move(programDirectory)), dialogs_(dialogs) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(Picture(QStringLiteral("quenrow")));
+    settings_ = new SettingsModel(this);
     unsavedChanges_ = new UnsavedChanges(this);
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("frmMainClient"));
     panel_ = new ServicePanelView(central);
-    taskPage_ = new TaskPage(central);
-    mailPage_ = new MailSettingsPage(central);
+    taskPage_ = new TaskPage(settings_->tasks(), central);
+    mailPage_ = new MailSettingsPage(settings_->servers(), central);
     logPage_ = new LogPage(central);
 
     auto* pages = new QVBoxLayout;
@@ -81,6 +84,7 @@ MainWindow::MainWindow(std::filesystem::path programDirectory, UserDialogs& dial
     servicePanel_ = servicePanel ? servicePanel(*this) : std::make_unique<ServicePanelPlaceholder>(*this);
     hoverTips_ = std::make_unique<HoverTips>(*this);
     connectCommands();
+    BindSettings(*this);
     TrackEdits(*this);
     AttachPageBehaviours(*this);
     NameImageButtons(*this);
@@ -182,13 +186,15 @@ void MainWindow::toolbarButtonClick(const QString& key) {
     if (key == QLatin1String("Update")) PageCommands::run(commands_.checkForUpdate);
 }
 
+ConfigState& MainWindow::state() { return settings_->window(); }
+
 void MainWindow::setToolTips(bool on) {
-    state_.ToolTipsEnabled = on;
+    state().ToolTipsEnabled = on;
     mnuToolTipSettings->setChecked(on);
 }
 
 void MainWindow::setAutoUpdate(bool on) {
-    state_.AutoUpdateEnabled = on;
+    state().AutoUpdateEnabled = on;
     mnuAutoUpd->setChecked(on);
 }
 

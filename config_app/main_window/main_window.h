@@ -22,6 +22,7 @@ class TaskPage;
 class HoverTips;
 class ServicePanelOperations;
 class ServicePanelView;
+class SettingsModel;
 class UserDialogs;
 
 // The configuration program's one main window: three pages sharing the window (one shown
@@ -49,8 +50,11 @@ public:
     LogPage& logPage() const { return *logPage_; }
     ServicePanelView& panel() const { return *panel_; }
 
-    // Shared state and seams for the pages' behaviour modules.
-    ConfigState& state() { return state_; }
+    // What a save writes; the pages edit it. state() is its window part.
+    SettingsModel& settings() const { return *settings_; }
+    ConfigState& state();
+
+    // Seams for the pages' behaviour modules.
     PageCommands& commands() { return commands_; }
     UserDialogs& dialogs() const { return dialogs_; }
     ServicePanelOperations& servicePanel() const { return *servicePanel_; }
@@ -111,11 +115,11 @@ private:
     void connectCommands();
     void setCaptions();
     void setToolbarTips();
-    bool saveAndReturnToPage();
+    bool save();
 
     std::filesystem::path programDirectory_;
     UserDialogs& dialogs_;
-    ConfigState state_;
+    SettingsModel* settings_;
     PageCommands commands_;
     UnsavedChanges* unsavedChanges_;
     TaskPage* taskPage_;

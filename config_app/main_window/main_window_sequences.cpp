@@ -12,6 +12,7 @@
 #include "config_app/task_page/task_page.h"
 #include "config_app/hover_tips/hover_tips.h"
 #include "config_app/settings/save_load.h"
+#include "config_app/settings/settings_model.h"
 #include "config_app/settings/trusted_files_warning.h"
 #include "config_app/service_panel/service_panel_operations.h"
 #include "config_app/service_panel/service_panel_view.h"
@@ -22,8 +23,8 @@
 namespace plandrel {
 
 void MainWindow::startUp() {
-    taskPage_->tasks->setRecords({});
-    mailPage_->servers->setRecords({});
+    settings_->tasks().setRecords({});
+    settings_->servers().setRecords({});
     unsavedChanges_->setHasChanged(false);
     hoverTips_->setBalloonShown(false);
     saveButtonPressed_ = saveButtonReleased_ = false;
@@ -34,12 +35,12 @@ void MainWindow::startUp() {
     setCaptions();
     // Only a page named by the file is switched to below: without one the task page stays,
     // still under the program caption of the captions step.
-    const QString shownPage = state_.LastWindow;
-    state_.LastWindow.clear();
+    const QString shownPage = state().LastWindow;
+    state().LastWindow.clear();
     LoadSettings(*this);
     WarnAboutUntrustedFiles(*this);
-    const bool fileNamedPage = !state_.LastWindow.isEmpty();
-    if (!fileNamedPage) state_.LastWindow = shownPage;
+    const bool fileNamedPage = !state().LastWindow.isEmpty();
+    if (!fileNamedPage) state().LastWindow = shownPage;
     PageCommands::run(commands_.loadLogFile);
     panel_->showSavePicture(false);
     setToolbarTips();
@@ -48,20 +49,20 @@ void MainWindow::startUp() {
     PageCommands::run(commands_.smtpAuthReaction);
 
     if (fileNamedPage) {
-        if (state_.LastWindow == QLatin1String("frmTaskList")) showTaskPage();
-        else if (state_.LastWindow == QLatin1String("frmMessage")) showMessagePage();
-        else if (state_.LastWindow == QLatin1String("frmLog")) showLogPage();
+        if (state().LastWindow == QLatin1String("frmTaskList")) showTaskPage();
+        else if (state().LastWindow == QLatin1String("frmMessage")) showMessagePage();
+        else if (state().LastWindow == QLatin1String("frmLog")) showLogPage();
     }
 
     // Loading ran the controls' reactions; none of that is a change by the user.
     unsavedChanges_->setHasChanged(false);
     panel_->showSavePicture(false);
 
-    if (state_.AutoUpdateEnabled) {
-        state_.QuietUpdateCheck = true;
+    if (state().AutoUpdateEnabled) {
+        state().QuietUpdateCheck = true;
         PageCommands::run(commands_.checkForUpdate);
     } else {
-        state_.QuietUpdateCheck = false;
+        state().QuietUpdateCheck = false;
     }
 }
 
@@ -71,7 +72,7 @@ void MainWindow::showTaskPage() {
     taskPage_->show();
     FocusFirstField(taskPage_);
     setWindowTitle(ConfigStrings().qtext(ConfigText::TaskSettingsTitle));
-    state_.LastWindow = QStringLiteral("frmTaskList");
+    state().LastWindow = QStringLiteral("frmTaskList");
 }
 
 void MainWindow::showMessagePage() {
@@ -80,7 +81,7 @@ void MainWindow::showMessagePage() {
     mailPage_->show();
     FocusFirstField(mailPage_);
     setWindowTitle(ConfigStrings().qtext(ConfigText::MessageSettingsTitle));
-    state_.LastWindow = QStringLiteral("frmMessage");
+    state().LastWindow = QStringLiteral("frmMessage");
 }
 
 void MainWindow::showLogPage() {
@@ -90,7 +91,7 @@ void MainWindow::showLogPage() {
     logPage_->show();
     FocusFirstField(logPage_);
     setWindowTitle(ConfigStrings().qtext(ConfigText::LogViewerTitle));
-    state_.LastWindow = QStringLiteral("frmLog");
+    state().LastWindow = QStringLiteral("frmLog");
 }
 
 void MainWindow::showPage(Page page) {
@@ -108,28 +109,21 @@ MainWindow::Page MainWindow::pageShowing() const {
     return Page::Message;
 }
 
-bool MainWindow::saveAndReturnToPage() {
-    const Page noted = pageShowing();
-    showTaskPage();  // so that last_win is written as "frmTaskList"
+bool MainWindow::save() {
     const bool saved = SaveSettings(*this);
     if (saved) PageCommands::run(commands_.settingsSaved);
-    showPage(noted);
     return saved;
 }
 
 void MainWindow::saveCommand() {
     bool saveFailed = false;
     if (saveButtonPressed_ && saveButtonReleased_ && unsavedChanges_->hasChanged()) {
-        const Page noted = pageShowing();
-        showTaskPage();
         if (!taskPage_->txtTaskName->text().isEmpty() &&
             dialogs_.message(this, ConfigStrings().qtext(ConfigText::SaveNewTaskQuestion), MsgIcon::None,
                              MsgButtons::YesNo) == MsgAnswer::Yes) {
             PageCommands::run(commands_.addTask);
         }
-        saveFailed = !SaveSettings(*this);
-        if (!saveFailed) PageCommands::run(commands_.settingsSaved);
-        showPage(noted);
+        saveFailed = !save();
         if (!saveFailed) panel_->showSavePicture(false);
     }
     servicePanel_->restartAfterSave();
@@ -161,7 +155,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         switch (dialogs_.message(this, ConfigStrings().qtext(ConfigText::SaveChangesQuestion), MsgIcon::Information,
                                  MsgButtons::YesNoCancel)) {
             case MsgAnswer::Yes:
-                if (!saveAndReturnToPage()) {
+                if (!save()) {
                     // Nothing was written: stay open rather than lose the changes.
                     event->ignore();
                     return;

@@ -30,20 +30,22 @@ ServiceControlFunctions::ServiceControlFunctions(SystemdServiceManager& manager,
     : manager_(manager), eventLog_(eventLog), dialogs_(dialogs), owner_(owner) {}
 
 bool ServiceControlFunctions::StartServiceByName(const std::string& name) {
-    const ServiceRequestResult result = manager_.StartUnit(UnitName(name));
-    if (result.ok()) return true;
-    // A start that cannot happen is said, whatever the cause: a silent button looks broken.
-    if (CannotReach(result)) eventLog_.LogEvent(EventError, kServiceManagerEventId, result.errorText);
-    dialogs_.message(owner_, WithReason(ConfigStrings().qtext(ConfigText::ServiceStartFailed), result.errorText), MsgIcon::Information,
-                     MsgButtons::Ok);
-    return false;
+    return Answered(manager_.StartUnit(UnitName(name)), ConfigText::ServiceStartFailed);
 }
 
 bool ServiceControlFunctions::StopServiceByName(const std::string& name) {
-    const ServiceRequestResult result = manager_.StopUnit(UnitName(name));
+    return StopAnswered(manager_.StopUnit(UnitName(name)));
+}
+
+bool ServiceControlFunctions::StopAnswered(const ServiceRequestResult& result) {
+    return Answered(result, ConfigText::ServiceStopFailed);
+}
+
+bool ServiceControlFunctions::Answered(const ServiceRequestResult& result, ConfigText failed) {
     if (result.ok()) return true;
+    // A request that cannot happen is said, whatever the cause: a silent button looks broken.
     if (CannotReach(result)) eventLog_.LogEvent(EventError, kServiceManagerEventId, result.errorText);
-    dialogs_.message(owner_, WithReason(ConfigStrings().qtext(ConfigText::ServiceStopFailed), result.errorText), MsgIcon::Information,
+    dialogs_.message(owner_, WithReason(ConfigStrings().qtext(failed), result.errorText), MsgIcon::Information,
                      MsgButtons::Ok);
     return false;
 }

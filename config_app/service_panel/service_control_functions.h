@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "resources/config_text.h"
+
 class QWidget;
 
 namespace plandrel {
@@ -8,6 +10,7 @@ namespace plandrel {
 class AppEventLog;
 class SystemdServiceManager;
 class UserDialogs;
+struct ServiceRequestResult;
 
 // The installed scheduler service, by the name it registers under.
 inline const std::string ServiceName = "zorbex";
@@ -24,6 +27,9 @@ public:
 
     bool StartServiceByName(const std::string& name);
     bool StopServiceByName(const std::string& name);
+    // The answer to a stop request made without waiting, reported as StopServiceByName
+    // reports it; true when the service was stopped.
+    bool StopAnswered(const ServiceRequestResult& result);
     // "running", "startpend", "stoppend", "stopped"; "" when unknown or unreadable.
     std::string GetServiceState(const std::string& name);
     // "LocalSystem" for the built-in account, else the account; "" when unreadable.
@@ -39,6 +45,8 @@ public:
     static std::string UnitName(const std::string& name) { return name + ".service"; }
 
 private:
+    bool Answered(const ServiceRequestResult& result, ConfigText failed);
+
     SystemdServiceManager& manager_;
     AppEventLog& eventLog_;
     UserDialogs& dialogs_;

@@ -12,7 +12,6 @@
 #include "platform/systemd/unit_state_watch.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/service_panel/service_panel_view.h"
-#include "config_app/service_panel/service_reload.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "resources/config_text.h"
 
@@ -91,14 +90,32 @@ void ServicePanel::stopServiceCommand() {
 }
 
 void ServicePanel::restartAfterSave() {
-    if (!serviceRunning()) return;  // a stopped service stays stopped
-    if (ReloadWhereOffered(functions_, ServiceName)) {
-        tmrCheck->start();
-        return;
-    }
-    functions_.StopServiceByName(ServiceName);
-    window_.panel().showStoppedButtons();
-    tmrRestart->start();
+    const std::string unit = ServiceControlFunctions::UnitName(ServiceName);
+    functions_.manager().RequestSnapshot(unit, this, [this, unit](const UnitSnapshot& snapshot) {
+        if (snapshot.status.kind != ServiceStatus::Kind::Running) {
+            emit saveHandled();  // a stopped service stays stopped
+            return;
+        }
+        // zorbex rereads config.xml on its unit's reload without ending the programs its
+        // tasks started; a unit without one, or a refused reload, gets the restart.
+        if (!snapshot.canReload) return stopForRestart();
+        functions_.manager().RequestUnitJob(QStringLiteral("ReloadUnit"), unit, this,
+                                            [this](const ServiceRequestResult& reloaded) {
+                                                if (!reloaded.ok()) return stopForRestart();
+                                                tmrCheck->start();
+                                                emit saveHandled();
+                                            });
+    });
+}
+
+void ServicePanel::stopForRestart() {
+    functions_.manager().RequestUnitJob(QStringLiteral("StopUnit"), ServiceControlFunctions::UnitName(ServiceName),
+                                        this, [this](const ServiceRequestResult& stopped) {
+                                            functions_.StopAnswered(stopped);
+                                            window_.panel().showStoppedButtons();
+                                            tmrRestart->start();
+                                            emit saveHandled();
+                                        });
 }
 
 bool ServicePanel::isServiceOnLocalSystem() { return functions_.IsServiceOnLocalSystem(); }

@@ -18,6 +18,8 @@ class UnitStateWatch;
 // seconds later shows where the service really got to. A save has a running service
 // read the new config.xml: through the unit's reload where it has one (the process and
 // the programs its tasks started stay), else by starting it three seconds after a stop.
+// The save's part asks systemd once about the unit and does not wait for the answers: a
+// busy systemd must not freeze the window at every save.
 // Changes made elsewhere (systemctl, a crash, a restart by systemd) show as systemd
 // reports them. Besides running and stopped the panel says when the service is not
 // installed, when systemd cannot be asked (and why), and when a zorbex of this directory
@@ -48,7 +50,13 @@ public:
     // Shows what systemd (or a zorbex running without it) says right now.
     void showServiceStatus(bool withBackground);
 
+signals:
+    // The after-save step is over: the service was reloaded, stopped for its restart, or
+    // left alone.
+    void saveHandled();
+
 private:
+    void stopForRestart();
     bool serviceRunning();
     bool runningOutsideSystemd() const;
 

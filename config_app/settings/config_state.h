@@ -3,8 +3,8 @@
 
 namespace plandrel {
 
-// The program-wide settings state that is not held by a control or a list's model (the
-// tasks, mail servers and receivers are held by their lists).
+// The window's own settings, part of the settings model: the page shown, the two menu
+// switches and how the start-up update check reports.
 struct ConfigState {
     QString LastWindow;  // "frmTaskList", "frmMessage", "frmLog"; empty until a page shows
     bool ToolTipsEnabled = false;

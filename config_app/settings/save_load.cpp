@@ -1,23 +1,21 @@
 #include "config_app/settings/save_load.h"
 
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
-#include <optional>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
 #include "common/config_names.h"
-#include "common/install_locations.h"
 #include "common/config_reader.h"
 #include "common/config_values.h"
 #include "common/config_writer.h"
+#include "common/install_locations.h"
 #include "common/password_cipher.h"
 #include "common/string_table.h"
 #include "common/xml_document.h"
@@ -25,9 +23,9 @@
 #include "config_app/main_window/main_window.h"
 #include "config_app/settings/config_backup.h"
 #include "config_app/settings/own_pass_phrase.h"
+#include "config_app/settings/settings_model.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/widgets/user_dialogs.h"
-#include "config_app/settings/window_settings_model.h"
 #include "resources/config_text.h"
 
 namespace plandrel {
@@ -43,48 +41,35 @@ void ShowLoadFailure(MainWindow& window, const std::string& reason) {
                              MsgIcon::Information, MsgButtons::Ok);
 }
 
-std::string InvalidValue(std::string_view element, const std::string& value) {
-    ReadProblem problem;
-    problem.fault = ReadFault::Invalid;
-    problem.element = std::string(names::kAbsoluteFrontSettingsPath) + "/" + std::string(element);
-    problem.value = value;
-    return DescribeProblem(problem);
+std::string FrontPath(std::string_view element) {
+    return std::string(names::kAbsoluteFrontSettingsPath) + "/" + std::string(element);
 }
 
-// The two front switches as the window reads them: 0 off, 1 on, any other number leaves the
-// switch alone; nothing when the element is missing or no number (the reader reports it).
-struct FrontSwitches {
-    std::optional<std::int32_t> tooltips;
-    std::optional<std::int32_t> autoUpdate;
-};
-
-std::optional<std::int32_t> Number(const xml::Node& front, std::string_view name) {
-    const xml::Node node = front.isNothing() ? xml::Node() : front.selectSingleNode(name);
-    if (node.isNothing()) return std::nullopt;
-    if (auto number = ParseInt32(node.text())) return number;
-    if (auto on = ParseSwitch(node.text())) return *on ? 1 : 0;
-    return std::nullopt;
-}
-
-FrontSwitches ReadFrontSwitches(const xml::Document& doc) {
-    const xml::Node front = doc.selectSingleNode(names::kFrontSettingsPath);
-    return {Number(front, names::kTooltips), Number(front, names::kAutoUpd)};
-}
-
-void ApplySwitch(std::optional<std::int32_t> value, const std::function<void(bool)>& set) {
-    if (value == 0) set(false);
-    if (value == 1) set(true);
+// A menu switch of the file as the window takes it: 0 off, 1 on, any other number leaves
+// the switch alone (where the reader counts every number but 0 as on); nothing when the
+// element is missing or no number, which the reader has reported already.
+std::optional<bool> MenuSwitch(const xml::Document& doc, std::string_view element) {
+    ReadProblem reported;
+    const std::optional<std::string> text = ReadElementText(doc, FrontPath(element), reported);
+    if (!text) return std::nullopt;
+    std::optional<std::int32_t> number = ParseInt32(*text);
+    if (!number) {
+        const std::optional<bool> on = ParseSwitch(*text);
+        if (!on) return std::nullopt;
+        number = *on ? 1 : 0;
+    }
+    if (*number != 0 && *number != 1) return std::nullopt;
+    return *number == 1;
 }
 
 // Applies the front settings to the window. Every control change runs the control's own
-// reaction.
-void ApplyFront(MainWindow& window, const ConfigFrontSettings& front, const FrontSwitches& switches) {
+// reaction and reaches the settings model through the pages' bindings.
+void ApplyFront(MainWindow& window, const ConfigFrontSettings& front, const xml::Document& doc) {
     TaskPage& t = window.taskPage();
     window.state().LastWindow = Q(front.lastWin);
-    ApplySwitch(switches.tooltips, [&](bool on) { window.setToolTips(on); });
-    ApplySwitch(switches.autoUpdate, [&](bool on) { window.setAutoUpdate(on); });
+    if (const auto on = MenuSwitch(doc, names::kTooltips)) window.setToolTips(*on);
+    if (const auto on = MenuSwitch(doc, names::kAutoUpd)) window.setAutoUpdate(*on);
     t.cmbTaskType->setCurrentIndex(front.taskType);
-
     t.optIntervall->setChecked(front.interval);
     t.optStartTime->setChecked(front.startTime);
     t.optStopTime->setChecked(front.stopTime);
@@ -94,7 +79,7 @@ void ApplyFront(MainWindow& window, const ConfigFrontSettings& front, const Fron
     t.optDaily->setChecked(front.daily);
     t.optCustom->setChecked(front.custom);
     // The day switches of the file count only for "Angepaßt"; a preset has set the boxes.
-    if (t.optCustom->isChecked()) {
+    if (window.settings().front().custom) {
         const auto days = t.dayBoxes();
         for (std::size_t i = 0; i < days.size(); ++i) days[i]->setChecked(front.days[i]);
     }
@@ -105,11 +90,11 @@ void ApplyFront(MainWindow& window, const ConfigFrontSettings& front, const Fron
 }
 
 void ApplyLists(MainWindow& window, const ConfigModel& model) {
-    MailSettingsPage& m = window.mailPage();
-    m.txtSender->setText(Q(model.sender));
-    m.servers->setRecords(model.servers);
-    for (const std::string& receiver : model.receivers) m.lstListOfRecievers->addItem(Q(receiver));
-    window.taskPage().tasks->setRecords(model.tasks);
+    SettingsModel& settings = window.settings();
+    window.mailPage().txtSender->setText(Q(model.sender));
+    settings.servers().setRecords(model.servers);
+    settings.setReceivers(model.receivers);
+    settings.tasks().setRecords(model.tasks);
 }
 
 std::optional<PasswordCipher> CipherFor(MainWindow& window, std::string& error) {
@@ -136,10 +121,11 @@ void LoadSettings(MainWindow& window) {
 
     ConfigFrontSettings front = read.model.front;
     if (front.taskType < -1 || front.taskType > 6) {
-        problems.push_back(InvalidValue(names::kTaskType, std::to_string(front.taskType)));
+        problems.push_back(DescribeProblem(
+            {ReadFault::Invalid, FrontPath(names::kTaskType), std::to_string(front.taskType), {}, 0}));
         front.taskType = ConfigFrontSettings{}.taskType;
     }
-    ApplyFront(window, front, ReadFrontSwitches(doc));
+    ApplyFront(window, front, doc);
     ApplyLists(window, read.model);
 
     if (!cipher) {
@@ -156,7 +142,7 @@ void LoadSettings(MainWindow& window) {
 
 bool SaveSettings(MainWindow& window) {
     std::string error;
-    const ConfigModel model = ModelFromWindow(window);
+    const ConfigModel model = window.settings().toConfig();
     OwnPassPhrase ownPhrase(window.programDirectory(), model);
     std::optional<PasswordCipher> cipher = CipherFor(window, error);
     if (cipher) {

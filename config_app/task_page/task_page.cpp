@@ -41,7 +41,7 @@ QHBoxLayout* CommandPair(ImageButton* button, QLabel* label) {
 
 }  // namespace
 
-TaskPage::TaskPage(QWidget* parent) : QFrame(parent) {
+TaskPage::TaskPage(RecordListModel<ConfigTask>& taskList, QWidget* parent) : QFrame(parent), tasks(&taskList) {
     setObjectName(QStringLiteral("frmTaskList"));
     setFrameShape(QFrame::StyledPanel);
 
@@ -102,7 +102,6 @@ TaskPage::TaskPage(QWidget* parent) : QFrame(parent) {
     lblTaskList = FrameTitle(this, "lblTaskList");
     lblTaskWatchList = Named<QLabel>(this, "lblTaskWatchList");
     lstWatchTasks = Named<QListView>(this, "lstWatchTasks");
-    tasks = new RecordListModel<ConfigTask>(&ConfigTask::name, this);
     lstWatchTasks->setModel(tasks);
     lstWatchTasks->setEditTriggers(QAbstractItemView::NoEditTriggers);
 

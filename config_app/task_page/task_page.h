@@ -22,7 +22,8 @@ class ImageButton;
 class TaskPage : public QFrame {
     Q_OBJECT
 public:
-    explicit TaskPage(QWidget* parent = nullptr);
+    // `tasks` is the settings model's task list, which lstWatchTasks shows.
+    explicit TaskPage(RecordListModel<ConfigTask>& tasks, QWidget* parent = nullptr);
 
     QLabel* lblTaskSettings;
     QLabel* lblTaskName;
@@ -80,7 +81,7 @@ public:
     QLabel* lblTaskList;
     QLabel* lblTaskWatchList;
     QListView* lstWatchTasks;
-    // The tasks in the order config.xml lists them; lstWatchTasks shows them.
+    // The settings model's tasks, in the order config.xml lists them.
     RecordListModel<ConfigTask>* tasks;
 
     // Monday first.

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include <QDBusConnection>
@@ -8,12 +9,21 @@
 #include "platform/systemd/service_request_result.h"
 #include "platform/systemd/service_status.h"
 
+class QObject;
+
 namespace plandrel {
 
-// The installed service as systemd's manager object on the system bus sees it. Every
-// call blocks until systemd answers (the configuration program drives the service from
-// its window thread, one command at a time). Start, stop and reload let polkit ask the
-// desktop user for the administrator password instead of refusing at once.
+// One look at a unit: how it stands and whether it offers a reload of its own.
+struct UnitSnapshot {
+    ServiceStatus status;
+    bool canReload = false;
+};
+
+// The installed service as systemd's manager object on the system bus sees it. The plain
+// calls block until systemd answers; the Request calls return at once and hand the answer
+// to a callback on the thread of `context` (never after `context` is gone), so a window
+// stays responsive while systemd or polkit take their time. Start, stop and reload let
+// polkit ask the desktop user for the administrator password instead of refusing at once.
 class SystemdServiceManager {
 public:
     explicit SystemdServiceManager(QDBusConnection bus = QDBusConnection::systemBus());
@@ -22,9 +32,6 @@ public:
     ServiceRequestResult StopUnit(const std::string& unit);
     // daemon-reload: systemd rereads unit files and drop-ins.
     ServiceRequestResult Reload();
-    // The unit's own reload (its ExecReload=), for a unit that offers one (CanReload).
-    ServiceRequestResult ReloadUnit(const std::string& unit);
-    bool CanReload(const std::string& unit);
     // Done when systemd answers on the bus at all.
     ServiceRequestResult Ping();
 
@@ -36,6 +43,13 @@ public:
     std::string StateName(const std::string& unit);
     // The same, telling a missing unit and an unreachable systemd apart from a stopped unit.
     ServiceStatus Status(const std::string& unit);
+    // Status and CanReload from two bus calls (LoadUnit and the unit's properties).
+    void RequestSnapshot(const std::string& unit, QObject* context, std::function<void(const UnitSnapshot&)> done);
+    // StopUnit, or the unit's own reload (its ExecReload=, for a unit whose snapshot says
+    // canReload): "StopUnit", "ReloadUnit".
+    void RequestUnitJob(const QString& method, const std::string& unit, QObject* context,
+                        std::function<void(const ServiceRequestResult&)> done);
+
     // The unit's User=: "LocalSystem" when it has none (the service runs as the
     // manager's own account, root), "" when the unit does not exist or cannot be read.
     std::string AccountName(const std::string& unit);
@@ -48,6 +62,12 @@ private:
         QString path;
     };
     UnitObject LoadUnit(const std::string& unit);
+    UnitSnapshot Snapshot(const std::string& unit);
+    static QDBusMessage LoadUnitCall(const std::string& unit);
+    static QDBusMessage ManagerRequest(const QString& method, const QVariantList& arguments);
+    static QVariantList JobArguments(const std::string& unit) {
+        return {QString::fromStdString(unit), QStringLiteral("replace")};
+    }
     QDBusMessage ReadProperty(const QString& path, const QString& interface, const QString& name);
     ServiceRequestResult CallManager(const QString& method, const QVariantList& arguments);
 

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "config_app/hover_tips/hover_tips.h"
@@ -94,6 +95,30 @@ TEST_F(SequenceTest, SavingFromTheMessagePageWritesTaskListAndReturnsToTheMessag
     EXPECT_EQ(window->pageShowing(), MainWindow::Page::Message);
     EXPECT_EQ(window->windowTitle(), S(ConfigText::MessageSettingsTitle));
     EXPECT_EQ(window->state().LastWindow, QStringLiteral("frmMessage"));
+}
+
+// The save writes the settings model: it shows no other page on the way, not even for a
+// moment (no caption change, no second reading of the log).
+TEST_F(SequenceTest, SaveLeavesThePageShowingAlone) {
+    openWithPanel();
+    int logLoads = 0;
+    window->commands().loadLogFile = [&] { ++logLoads; };
+    for (const MainWindow::Page page : {MainWindow::Page::Task, MainWindow::Page::Message, MainWindow::Page::Log}) {
+        window->showPage(page);
+        const int loadsBefore = logLoads;
+        QSignalSpy captionChanges(window.get(), &QWidget::windowTitleChanged);
+        const std::string subject = "Fehler " + std::to_string(static_cast<int>(page));
+        control<QLineEdit>("txtMailSubject")->setText(QString::fromStdString(subject));
+        control<QLineEdit>("txtTaskName")->setText("Backup");
+        dialogs.answers = {MsgAnswer::Yes};
+        clickSave();
+        EXPECT_NE(readConfig().find("<mail_subject>" + subject + "</mail_subject>"), std::string::npos);
+        EXPECT_EQ(window->pageShowing(), page);
+        EXPECT_TRUE(captionChanges.isEmpty());
+        EXPECT_EQ(logLoads, loadsBefore);
+        control<QLineEdit>("txtTaskName")->clear();
+    }
+    EXPECT_EQ(tasksAdded, 3) << "the pending task is offered from every page";
 }
 
 TEST_F(SequenceTest, ClosingWithOnlyTheIntervalBoxCheckedStillOffersThePendingTask) {

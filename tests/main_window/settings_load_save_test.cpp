@@ -251,6 +251,42 @@ TEST_F(SettingsTest, SaveWritesBackWhatWasLoadedWithLastWindowTaskList) {
     EXPECT_TRUE(dialogs.asked.empty());
 }
 
+// The save writes the settings model, so every edit of a settings control must reach it as
+// it happens, whichever page the control is on and whichever page shows at the save.
+TEST_F(SettingsTest, EditsOfAPageNotShownAtTheSaveAreWritten) {
+    writeModel(FullModel());
+    open();
+    ASSERT_EQ(window->pageShowing(), MainWindow::Page::Message);
+    control<QLineEdit>("txtSender")->setText("neu@beispiel.de");
+    control<QLineEdit>("txtMailSubject")->setText("Betreff");
+    control<QPlainTextEdit>("txtMailText")->setPlainText("Text");
+    control<QLineEdit>("txtNewReciever")->setText("dritter@beispiel.de");
+    control<QAbstractButton>("ImgBtnAdd")->click();
+    control<QListWidget>("lstListOfRecievers")->setCurrentRow(0);
+    control<QAbstractButton>("ImgBtnRemove")->click();
+    window->showTaskPage();
+    control<QComboBox>("cmbTaskType")->setCurrentIndex(4);
+    control<QCheckBox>("optStopTime")->setChecked(false);
+    control<QCheckBox>("optTuesday")->setChecked(false);
+    control<QCheckBox>("optSunday")->setChecked(true);
+    window->mnuToolTipSettings->trigger();
+    window->showLogPage();
+
+    QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
+    ConfigModel expected = FullModel();
+    expected.front.lastWin = "frmTaskList";
+    expected.front.tooltips = false;
+    expected.front.taskType = 4;
+    expected.front.stopTime = false;
+    expected.front.days = {false, false, false, true, false, true, true};
+    expected.front.mailSubject = "Betreff";
+    expected.front.mailText = "Text";
+    expected.sender = "neu@beispiel.de";
+    expected.receivers = {"ops@beispiel.de", "dritter@beispiel.de"};
+    EXPECT_EQ(savedModel(), expected);
+    EXPECT_EQ(lines("lstListOfRecievers"), (QStringList{"ops@beispiel.de", "dritter@beispiel.de"}));
+}
+
 TEST_F(SettingsTest, TheOptionalTaskSwitchesAreWrittenOnlyWhenOn) {
     // A file from before the switches existed comes back byte for byte.
     ConfigModel without = FullModel();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -65,6 +66,13 @@ protected:
         return *window;
     }
     ServicePanel& panel() { return dynamic_cast<ServicePanel&>(window->servicePanel()); }
+    // The save command and, bounded, the panel's after-save step, which does not hold up
+    // the window while systemd answers.
+    bool saveAndWaitForThePanel() {
+        QSignalSpy handled(&panel(), &ServicePanel::saveHandled);
+        window->saveCommand();
+        return handled.wait(10000);
+    }
     Look look() const {
         const ServicePanelView& view = window->panel();
         return {view.lblServiceState->text(), view.ImgBtnStartService->pictureName(),

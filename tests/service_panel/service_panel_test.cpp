@@ -1,6 +1,7 @@
 // The service panel of the main window against the mocked systemd: its looks, the
 // start and stop buttons, the re-check and the restart after a save. The one-shot
-// timers are fired by calling their handlers, so no test waits for them.
+// timers are fired by calling their handlers, so no test waits for them; the after-save
+// step takes systemd's answers without blocking, and its tests wait (bounded) for its end.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,6 +12,7 @@
 #include <functional>
 
 #include "platform/process/service_outside_systemd.h"
+#include "platform/systemd/unit_state_watch.h"
 #include "service_feature_fixture.h"
 #include "resources/config_text.h"
 
@@ -119,7 +121,13 @@ TEST_F(ServiceFeatureTest, StopWhileStoppedOnlyArmsTheRecheck) {
 TEST_F(ServiceFeatureTest, SaveWhileRunningRestartsTheServiceThreeSecondsLater) {
     installService("active");
     open();
-    window->saveCommand();
+    // The wait for the step also delivers systemd's report of the stop, which the watch
+    // would show at once; silenced, the step's own look stays to be seen.
+    auto* watch = panel().findChild<UnitStateWatch*>();
+    ASSERT_NE(watch, nullptr);
+    watch->blockSignals(true);
+    ASSERT_TRUE(saveAndWaitForThePanel());
+    watch->blockSignals(false);
     EXPECT_EQ(serviceState(), "stopped");
     // Buttons in their stopped pictures at once; lamp and text stay until the re-check.
     EXPECT_EQ(look(), (Look{ConfigStrings().qtext(ConfigText::ServiceActive), QStringLiteral("play_red"),
@@ -142,7 +150,7 @@ TEST_F(ServiceFeatureTest, SaveWhileRunningReloadsAUnitThatOffersAReload) {
     installService("active");
     SystemBusEnvironment::control(QStringLiteral("SetCanReload"), {QStringLiteral("zorbex.service"), true});
     open();
-    window->saveCommand();
+    ASSERT_TRUE(saveAndWaitForThePanel());
     EXPECT_EQ(serviceState(), "running");
     EXPECT_FALSE(panel().tmrRestart->isActive());
     EXPECT_TRUE(panel().tmrCheck->isActive());
@@ -157,7 +165,7 @@ TEST_F(ServiceFeatureTest, RefusedReloadFallsBackToTheRestart) {
     SystemBusEnvironment::setRefusal(QStringLiteral("ReloadUnit"), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                                      QStringLiteral("Access denied"));
     open();
-    window->saveCommand();
+    ASSERT_TRUE(saveAndWaitForThePanel());
     EXPECT_TRUE(panel().tmrRestart->isActive());
     panel().tmrRestart_Timer();
     EXPECT_EQ(serviceState(), "running");
@@ -169,9 +177,29 @@ TEST_F(ServiceFeatureTest, RefusedReloadFallsBackToTheRestart) {
 TEST_F(ServiceFeatureTest, SaveWhileStoppedLeavesTheServiceStopped) {
     installService("inactive");
     open();
-    window->saveCommand();
+    ASSERT_TRUE(saveAndWaitForThePanel());
     EXPECT_FALSE(panel().tmrRestart->isActive());
     EXPECT_TRUE(SystemBusEnvironment::callLog().isEmpty());
+}
+
+// systemd (or polkit behind it) may take its time: the save returns at once, the panel
+// asks about the unit once and acts when the answer comes.
+TEST_F(ServiceFeatureTest, SaveDoesNotWaitForSystemdsAnswer) {
+    installService("active");
+    open();
+    SystemBusEnvironment::control(QStringLiteral("HoldReplies"), {QStringLiteral("LoadUnit")});
+    QSignalSpy handled(&panel(), &ServicePanel::saveHandled);
+    window->saveCommand();
+    EXPECT_TRUE(handled.isEmpty());
+    EXPECT_FALSE(panel().tmrRestart->isActive());
+    EXPECT_TRUE(SystemBusEnvironment::callLog().isEmpty());
+
+    const QDBusMessage released = SystemBusEnvironment::control(QStringLiteral("ReleaseReplies"));
+    ASSERT_FALSE(released.arguments().isEmpty());
+    EXPECT_EQ(released.arguments().constFirst().toUInt(), 1u) << "one question about the unit";
+    ASSERT_TRUE(handled.wait(10000));
+    EXPECT_TRUE(panel().tmrRestart->isActive());
+    EXPECT_EQ(SystemBusEnvironment::callLog(), (QStringList{QStringLiteral("StopUnit zorbex.service")}));
 }
 
 TEST_F(ServiceFeatureTest, LocalSystemMeansExactlyTheBuiltInAccount) {

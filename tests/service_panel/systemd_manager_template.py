@@ -13,6 +13,8 @@ Test control on the org.freedesktop.DBus.Mock interface:
   SetRefusal(method, error_name, message)             StartUnit, StopUnit, ReloadUnit or Reload
   CallLog() -> as                                     "StartUnit zorbex.service", "Reload", ...
   SetUnitState(name, active_state, sub_state)         a change made elsewhere (systemctl, a crash)
+  HoldReplies(method)                                 LoadUnit answers wait until ReleaseReplies
+  ReleaseReplies() -> u                               sends the held answers, says how many
 
 Unit property changes are announced with PropertiesChanged, as systemd does for
 subscribed clients (Subscribe).
@@ -42,6 +44,8 @@ def load(mock, parameters):
     mock.refusals = {}
     mock.request_log = []
     mock.next_job = 1
+    mock.held_methods = set()
+    mock.held_replies = []
     mock.unit_directory = str(parameters.get('unit_directory', ''))
     mock.AddProperties(MAIN_IFACE, {'Version': dbus.String('252')})
 
@@ -102,13 +106,19 @@ def dropin_user(mock, name):
     return user
 
 
-@dbus.service.method(MAIN_IFACE, in_signature='s', out_signature='o')
-def LoadUnit(self, name):
+@dbus.service.method(MAIN_IFACE, in_signature='s', out_signature='o', async_callbacks=('reply', 'error'))
+def LoadUnit(self, name, reply, error):
     name = str(name)
     if name in self.units:
-        return dbus.ObjectPath(self.units[name])
-    # systemd answers a name without unit file with a stub unit in state "not-found".
-    return dbus.ObjectPath(add_unit_object(self, name, 'not-found', 'inactive', 'dead', ''))
+        path = self.units[name]
+    else:
+        # systemd answers a name without unit file with a stub unit in state "not-found".
+        path = add_unit_object(self, name, 'not-found', 'inactive', 'dead', '')
+    answer = lambda: reply(dbus.ObjectPath(path))
+    if 'LoadUnit' in self.held_methods:
+        self.held_replies.append(answer)
+    else:
+        answer()
 
 
 @dbus.service.method(MAIN_IFACE, in_signature='s', out_signature='o')
@@ -191,3 +201,17 @@ def SetRefusal(self, method, error_name, message):
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='as')
 def CallLog(self):
     return dbus.Array(self.request_log, signature='s')
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='s', out_signature='')
+def HoldReplies(self, method):
+    self.held_methods.add(str(method))
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='u')
+def ReleaseReplies(self):
+    held, self.held_replies = self.held_replies, []
+    self.held_methods.clear()
+    for answer in held:
+        answer()
+    return dbus.UInt32(len(held))

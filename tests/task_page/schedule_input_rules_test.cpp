@@ -15,10 +15,15 @@ using namespace plandrel;
 
 namespace {
 
+// The task list a page shows; a base of its own, so that it is there before the page.
+struct PageTaskList {
+    RecordListModel<ConfigTask> taskList{&ConfigTask::name};
+};
+
 // The task page with only its schedule rules attached.
-class SchedulePage : public TaskPage {
+class SchedulePage : private PageTaskList, public TaskPage {
 public:
-    SchedulePage() { rules = new ScheduleInputRules(*this, [this] { ++changes; }); }
+    SchedulePage() : TaskPage(taskList) { rules = new ScheduleInputRules(*this, [this] { ++changes; }); }
     template <typename T>
     T* get(const char* name) {
         return findChild<T*>(QString::fromLatin1(name));
