@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/clock.h"
 #include "service/dispatch/task_dispatcher.h"
 #include "service/schedule/task_index.h"
 #include "service/dispatch/unavailable_task_actions.h"
@@ -194,7 +195,9 @@ double CpuPerRunNs(int taskCount, int runs) {
     const TaskIndex index(table);
     NoLaunch launcher;
     UnavailableTaskActions unavailable({});
-    TaskDispatcher dispatcher({"/tmp", &launcher, unavailable.all(), [](const std::string&, const std::string&) {}});
+    const SystemClock clock;
+    const ServiceContext context{clock, [](const std::string&, const std::string&) {}};
+    TaskDispatcher dispatcher(context, {"/tmp", &launcher, unavailable.all()});
     const std::string name = "task " + std::to_string(taskCount - 1);
     timespec begin{}, end{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &begin);

@@ -149,7 +149,9 @@ void BM_TimerToExecMedian(benchmark::State& state) {
     testing::TempDir dir;
     PosixProgramLauncher launcher("/usr/bin:/bin");
     UnavailableTaskActions actions(nullptr);
-    TaskDispatcher dispatcher({dir.path(), &launcher, actions.all(), [](const std::string&, const std::string&) {}});
+    FixedClock clock;
+    const ServiceContext context{clock, [](const std::string&, const std::string&) {}};
+    TaskDispatcher dispatcher(context, {dir.path(), &launcher, actions.all()});
     TaskTable table{{.name = "exec", .exe = "/bin/true", .type = TaskStandard}};
     auto hub = TickHub::CreateManual();
     Lonticker timer(hub);
