@@ -34,7 +34,9 @@ bool SaveStartState(const std::filesystem::path& file, const StartState& state) 
         if (name.find('\n') != std::string::npos) continue;
         text += std::to_string(static_cast<long long>(when)) + " " + name + "\n";
     }
-    return static_cast<bool>(WriteFileAtomically(file, text));
+    // Only the service reads it back: task names and start times are nobody else's business.
+    constexpr unsigned kNewStateMode = 0600;
+    return static_cast<bool>(WriteFileAtomically(file, text, kNewStateMode));
 }
 
 std::int64_t LocalDayOf(std::time_t when) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "common/control_protocol.h"
 #include "service/schedule/start_state.h"
 #include "tests/common/temp_dir.h"
@@ -56,6 +58,25 @@ TEST(StartStateFile, RoundTripsAndSkipsWhatItCannotRead) {
     EXPECT_EQ(LoadStartState(file), state);
     dir.write("zorbex.state", "17 eins\nkaputt\n12x zwei\n\n99 \n5 drei vier\n");
     EXPECT_EQ(LoadStartState(file), (StartState{{"eins", 17}, {"drei vier", 5}}));
+}
+
+// Task names and start times are nobody else's business, whatever the umask: a new file is
+// the service account's alone; a mode the administrator gave an existing one stays.
+TEST(StartStateFile, ANewFileIsOwnerOnlyAnExistingOneKeepsItsMode) {
+    testing::TempDir dir;
+    const auto file = dir / "zorbex.state";
+    const mode_t umaskBefore = ::umask(022);
+    const bool saved = SaveStartState(file, {{"a", 1}});
+    ::umask(umaskBefore);
+    ASSERT_TRUE(saved);
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_TRUE(SaveStartState(file, {{"b", 2}}));
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
 }  // namespace
