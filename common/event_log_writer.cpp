@@ -55,10 +55,16 @@ std::string EntryXml(const EventLogEntry& entry) {
     return document.xml(xml::Layout::Compact);
 }
 
-// The Windows read-only attribute's counterpart: no write permission for anybody. It
-// holds for root too, whom the permission check alone would let through.
-bool IsReadOnly(const std::filesystem::path& file, const struct stat& status) {
-    return (status.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0;
+// Why the log that `status` describes is not written to: not a file, or read-only. No
+// write permission for anybody is the Windows read-only attribute's counterpart; it holds
+// for root too, whom the permission check alone would let through. `openedForWriting`:
+// an open for writing already succeeded, so the permission check has been made.
+std::optional<std::string> RefusalOf(const std::filesystem::path& file, const struct stat& status,
+                                     bool openedForWriting) {
+    if (!S_ISREG(status.st_mode)) return file.string() + ": not a regular file";
+    if ((status.st_mode & 0222) == 0 || (!openedForWriting && ::access(file.c_str(), W_OK) != 0))
+        return file.string() + ": read-only";
+    return std::nullopt;
 }
 
 bool ReadWhole(int fd, std::string& out) {
@@ -224,9 +230,7 @@ std::optional<std::string> CheckWritable(const std::filesystem::path& logFile, b
         return std::nullopt;
     }
     *exists = true;
-    if (!S_ISREG(status.st_mode)) return logFile.string() + ": not a regular file";
-    if (IsReadOnly(logFile, status)) return logFile.string() + ": read-only";
-    return std::nullopt;
+    return RefusalOf(logFile, status, false);
 }
 
 // Runs `work(lock)` holding the exclusive lock.
@@ -271,14 +275,10 @@ OpenedLog OpenForAppend(const std::filesystem::path& logFile) {
         if (!log.refused && exists) log.refused = SystemError(logFile, "open");
         return log;
     }
-    if (::fstat(log.fd, &log.status) != 0) {
+    if (::fstat(log.fd, &log.status) != 0)
         log.refused = SystemError(logFile, "stat");
-    } else if (!S_ISREG(log.status.st_mode)) {
-        log.refused = logFile.string() + ": not a regular file";
-    } else if ((log.status.st_mode & 0222) == 0) {
-        // Opened all the same by root, whom the permission check alone would let through.
-        log.refused = logFile.string() + ": read-only";
-    }
+    else
+        log.refused = RefusalOf(logFile, log.status, true);
     if (log.refused) {
         ::close(log.fd);
         log.fd = -1;
