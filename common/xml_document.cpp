@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "common/shared_text.h"
 #include "common/string_table.h"
@@ -44,6 +45,30 @@ int readWholeFile(const std::filesystem::path& file, std::string& out) {
     }
     std::fclose(stream);
     return error;
+}
+
+// The parser's reason in the users' words.
+std::string parseReason(pugi::xml_parse_status status) {
+    static constexpr std::pair<pugi::xml_parse_status, SharedText> kReasons[] = {
+        {pugi::status_file_not_found, SharedText::XmlFileNotFound},
+        {pugi::status_io_error, SharedText::XmlReadFailed},
+        {pugi::status_out_of_memory, SharedText::XmlOutOfMemory},
+        {pugi::status_internal_error, SharedText::XmlInternalError},
+        {pugi::status_unrecognized_tag, SharedText::XmlUnrecognizedTag},
+        {pugi::status_bad_pi, SharedText::XmlBadProcessingInstruction},
+        {pugi::status_bad_comment, SharedText::XmlBadComment},
+        {pugi::status_bad_cdata, SharedText::XmlBadCdata},
+        {pugi::status_bad_doctype, SharedText::XmlBadDoctype},
+        {pugi::status_bad_pcdata, SharedText::XmlBadText},
+        {pugi::status_bad_start_element, SharedText::XmlBadStartTag},
+        {pugi::status_bad_attribute, SharedText::XmlBadAttribute},
+        {pugi::status_bad_end_element, SharedText::XmlBadEndTag},
+        {pugi::status_end_element_mismatch, SharedText::XmlTagMismatch},
+        {pugi::status_no_document_element, SharedText::XmlNoRootElement},
+    };
+    for (const auto& [known, text] : kReasons)
+        if (known == status) return SharedStrings().text(text);
+    return SharedStrings().text(SharedText::XmlInternalError);
 }
 
 std::string position(std::string_view source, std::ptrdiff_t offset) {
@@ -232,13 +257,13 @@ bool Document::loadXML(std::string_view text) {
 bool Document::adopt(std::unique_ptr<pugi::xml_document> loaded, pugi::xml_parse_result result,
                      std::string_view source) {
     int code = loaded ? static_cast<int>(result.status) : kFileUnreadable;
-    std::string description = result.description();
+    std::string description = parseReason(result.status);
     if (loaded && result) {
         int roots = 0;
         for (pugi::xml_node child : loaded->children()) roots += child.type() == pugi::node_element;
         if (roots != 1) {
             code = kSeveralRootElements;
-            description = "More than one root element";
+            description = SharedStrings().text(SharedText::XmlSeveralRootElements);
         }
     }
     const bool good = code == 0;

@@ -1,16 +1,23 @@
 #include "service/host/host_state.h"
 
+#include "common/string_table.h"
+#include "resources/service_text.h"
+
 namespace plandrel {
 
-const char* HostStateName(HostState state) {
+std::string HostStateName(HostState state) {
     switch (state) {
-    case HostState::Stopped: return "stopped";
-    case HostState::Starting: return "starting";
-    case HostState::Running: return "running";
-    case HostState::Reloading: return "reloading";
-    case HostState::Stopping: return "stopping";
+    case HostState::Stopped: return ServiceStrings().text(ServiceText::HostStateStopped);
+    case HostState::Starting: return ServiceStrings().text(ServiceText::HostStateStarting);
+    case HostState::Running: return ServiceStrings().text(ServiceText::HostStateRunning);
+    case HostState::Reloading: return ServiceStrings().text(ServiceText::HostStateReloading);
+    case HostState::Stopping: return ServiceStrings().text(ServiceText::HostStateStopping);
     }
-    return "unknown";
+    return std::to_string(static_cast<int>(state));
+}
+
+std::string HostStateChangeLine(HostState from, HostState to) {
+    return FillPlaceholders(ServiceStrings().text(ServiceText::HostStateChanged), {HostStateName(from), HostStateName(to)});
 }
 
 }  // namespace plandrel

@@ -8,6 +8,8 @@
 //                  v          v  |
 //               Stopped    Reloading -> Stopped (the new settings cannot be used)
 
+#include <string>
+
 namespace plandrel {
 
 enum class HostState {
@@ -18,7 +20,9 @@ enum class HostState {
     Stopping,   // a stop was asked for: no task starts any more
 };
 
-// The name the journal shows ("running").
-const char* HostStateName(HostState state);
+// The name the journal shows ("läuft").
+std::string HostStateName(HostState state);
+// The journal's debug line for a change ("Zustand läuft -> lädt neu").
+std::string HostStateChangeLine(HostState from, HostState to);
 
 }  // namespace plandrel

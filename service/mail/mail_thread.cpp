@@ -2,11 +2,15 @@
 
 #include <QMetaObject>
 
+#include "common/string_table.h"
+#include "resources/service_text.h"
+
 namespace plandrel {
 
 std::string DroppedMailLine(const std::string& taskName, const std::string& receiver) {
-    return "mail not sent, the service is stopping: task \"" + taskName + "\", receiver " +
-           (receiver.empty() ? std::string("(none)") : receiver);
+    return FillPlaceholders(ServiceStrings().text(ServiceText::MailDroppedWhileStopping),
+                            {taskName, receiver.empty() ? ServiceStrings().text(ServiceText::MailDroppedNoReceiver)
+                                                        : receiver});
 }
 
 // The worker's view of the mailer: once the gate is closed no message begins, and each
@@ -26,7 +30,7 @@ public:
         const int result = inner_.Send(message);
         // Cut off by the stop (no greeting, or the grace ran out): not sent either.
         if (result != MailDelivered && gate_.Stopping() && report_)
-            report_(DroppedMailLine(taskName_, message.recipient) + " (cut off in transfer)");
+            report_(DroppedMailLine(taskName_, message.recipient) + ServiceStrings().text(ServiceText::MailCutOffInTransfer));
         return result;
     }
     int lastSystemError() const override { return inner_.lastSystemError(); }

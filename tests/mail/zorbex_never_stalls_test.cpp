@@ -98,7 +98,8 @@ TEST(ZorbexNeverStalls, OneSecondCadenceThroughHangingMailAndSshThenAPromptStop)
 
     // Every alert that did not go out is named, never dropped silently.
     const std::string stderrText = ReadFile(install / "stderr.txt");
-    EXPECT_GE(CountLines(stderrText, "mail not sent, the service is stopping: task \""), 2u) << stderrText;
+    const std::string dropped = ServiceStrings().text(ServiceText::MailDroppedWhileStopping);
+    EXPECT_GE(CountLines(stderrText, dropped.substr(0, dropped.find("%1"))), 2u) << stderrText;
 }
 
 }  // namespace

@@ -19,6 +19,14 @@
 namespace plandrel {
 namespace {
 
+// The journal's debug lines for a walk through the host's states.
+std::vector<std::string> Path(std::initializer_list<HostState> states) {
+    std::vector<std::string> lines;
+    for (auto it = states.begin(); it != states.end() && std::next(it) != states.end(); ++it)
+        lines.push_back(HostStateChangeLine(*it, *std::next(it)));
+    return lines;
+}
+
 using namespace testing;
 
 class CountingLauncher final : public ProgramLauncher {
@@ -174,17 +182,16 @@ TEST_F(HostTest, EachStateChangeIsLoggedOnceInTheJournal) {
     };
     const Case cases[] = {
         {"start", [this] { EXPECT_TRUE(host_->start()); }, HostState::Running,
-         {"state stopped -> starting", "state starting -> running"}},
+         Path({HostState::Stopped, HostState::Starting, HostState::Running})},
         {"start without tasks",
          [this] {
              dir_.write("config.xml", ConfigXml({}));
              EXPECT_FALSE(host_->start());
          },
-         HostState::Stopped, {"state stopped -> starting", "state starting -> stopped"}},
+         HostState::Stopped, Path({HostState::Stopped, HostState::Starting, HostState::Stopped})},
         {"reload", [this] { EXPECT_TRUE(host_->start()); EXPECT_TRUE(host_->reload()); },
          HostState::Running,
-         {"state stopped -> starting", "state starting -> running", "state running -> reloading",
-          "state reloading -> running"}},
+         Path({HostState::Stopped, HostState::Starting, HostState::Running, HostState::Reloading, HostState::Running})},
         {"reload to an empty list",
          [this] {
              EXPECT_TRUE(host_->start());
@@ -192,8 +199,7 @@ TEST_F(HostTest, EachStateChangeIsLoggedOnceInTheJournal) {
              EXPECT_FALSE(host_->reload());
          },
          HostState::Stopped,
-         {"state stopped -> starting", "state starting -> running", "state running -> reloading",
-          "state reloading -> stopped"}},
+         Path({HostState::Stopped, HostState::Starting, HostState::Running, HostState::Reloading, HostState::Stopped})},
         {"stop twice",
          [this] {
              EXPECT_TRUE(host_->start());
@@ -201,8 +207,7 @@ TEST_F(HostTest, EachStateChangeIsLoggedOnceInTheJournal) {
              host_->stop();
          },
          HostState::Stopped,
-         {"state stopped -> starting", "state starting -> running", "state running -> stopping",
-          "state stopping -> stopped"}},
+         Path({HostState::Stopped, HostState::Starting, HostState::Running, HostState::Stopping, HostState::Stopped})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,7 +238,7 @@ TEST_F(HostTest, AStopSeenBeforeItIsHandledStopsTasksAtOnce) {
     host_->stop();
     EXPECT_EQ(host_->state(), HostState::Stopped);
     EXPECT_EQ(log_.back(), "zorbex:  [plandrel Dienst gestopt]");
-    EXPECT_EQ(events_.debugLines.back(), "state stopping -> stopped");
+    EXPECT_EQ(events_.debugLines.back(), HostStateChangeLine(HostState::Stopping, HostState::Stopped));
 }
 
 }  // namespace
