@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "common/shown_name.h"
+
 #include "config_app/log_page/log_table_model.h"
 #include "config_app/task_page/service_control_link.h"
 #include "platform/control/control_client.h"
@@ -64,7 +66,7 @@ void TaskHealthMonitor::takeAnswer(const ControlAnswer& answer) {
 
 std::optional<TaskHealthLine> TaskHealthMonitor::lineOf(const std::string& task) const {
     std::optional<TaskHealthLine> line;
-    if (const auto known = fromService_.find(task); known != fromService_.end()) {
+    if (const auto known = fromService_.find(ShownName(task)); known != fromService_.end()) {
         line = LineOfStatus(known->second);
         if (line->lastResult) return line;
     }

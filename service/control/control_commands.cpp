@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/control_protocol.h"
+#include "common/shown_name.h"
 #include "common/string_table.h"
 #include "common/task_health.h"
 #include "platform/control/control_client.h"
@@ -90,7 +91,7 @@ int ListTasks(const ControlCommandSetup& setup, bool json) {
 
 int RunTaskNow(const ControlCommandSetup& setup, const std::string& name) {
     const auto& strings = ServiceStrings();
-    const ControlAnswer answer = AskService(setup.socketPath, {"run", name});
+    const ControlAnswer answer = AskService(setup.socketPath, {"run", NameToAskFor(name)});
     if (answer.notAllowed()) {
         std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ControlNotPermitted).c_str());
         return kExitNotAllowed;
@@ -104,10 +105,10 @@ int RunTaskNow(const ControlCommandSetup& setup, const std::string& name) {
         return 1;
     }
     if (answer.reply->ok) {
-        std::fprintf(setup.out, "%s\n", FillPlaceholders(strings.text(ServiceText::TaskStarted), {name}).c_str());
+        std::fprintf(setup.out, "%s\n", FillPlaceholders(strings.text(ServiceText::TaskStarted), {ShownName(name)}).c_str());
         return 0;
     }
-    std::fprintf(setup.err, "%s\n", FillPlaceholders(strings.text(ServiceText::NoTaskWithName), {name}).c_str());
+    std::fprintf(setup.err, "%s\n", FillPlaceholders(strings.text(ServiceText::NoTaskWithName), {ShownName(name)}).c_str());
     return kExitNoSuchTask;
 }
 

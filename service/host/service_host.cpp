@@ -4,6 +4,7 @@
 
 #include "common/config_names.h"
 #include "common/install_locations.h"
+#include "common/shown_name.h"
 #include "common/string_table.h"
 #include "common/trusted_files.h"
 #include "resources/service_text.h"
@@ -73,7 +74,7 @@ ServiceHost::~ServiceHost() { context_.clock.OnClockSet({}); }
 
 void ServiceHost::enter(HostState next) {
     if (next == state_) return;
-    setup_.eventLog->LogDebug(std::string("state ") + HostStateName(state_) + " -> " + HostStateName(next));
+    setup_.eventLog->LogDebug(HostStateChangeLine(state_, next));
     state_ = next;
 }
 
@@ -200,10 +201,14 @@ void ServiceHost::TaskTimer_Timer(int index) {
 bool ServiceHost::runNow(const std::string& name) {
     if (state_ != HostState::Running) return false;
     TaskTimerSet& timers = scheduler_->TaskTimer();
-    for (int index = 0; index < timers.Count(); ++index) {
-        if (timers.Tag(index) != name) continue;
-        TaskTimer_Timer(index);
-        return true;
+    // The raw name first: a name that looks like another one's shown form still means itself.
+    for (const bool shownForm : {false, true}) {
+        for (int index = 0; index < timers.Count(); ++index) {
+            const std::string tag = timers.Tag(index);
+            if (shownForm ? !NameMatches(tag, name) : tag != name) continue;
+            TaskTimer_Timer(index);
+            return true;
+        }
     }
     return false;
 }

@@ -132,6 +132,46 @@ TEST_F(ControlSocket, WithoutAServiceListShowsTheConfigurationAndBothExitThree) 
     EXPECT_NE(ran.err.find("läuft nicht"), std::string::npos);
 }
 
+// A name that is not UTF-8 or carries control characters is listed in one unambiguous form,
+// the same in the table and in always-valid JSON, never raw to the terminal; --run takes
+// either that form or the raw bytes.
+TEST_F(ControlSocket, NamesAreListedSafelyAndRunByEitherForm) {
+    const std::string raw = "Bad\xff\x1b[31mRot\\x";
+    const std::string shown = "Bad\\xff\\x1b[31mRot\\\\x";
+    const auto marks = work_ / "marks";
+    const auto mark = script("mark", "echo run >> \"$1\"");
+    install_.write("config.xml", testing::Config(Task(raw, mark.string(), marks.string(), 0, 1, 3600) +
+                                                 Task("Glocke\a", "/bin/true", "", 0, 1, 3600)));
+    const auto checkListings = [&](int expectedStatus) {
+        const auto table = cli("--list");
+        EXPECT_EQ(table.status, expectedStatus) << table.err;
+        EXPECT_NE(table.out.find(shown), std::string::npos) << table.out;
+        EXPECT_NE(table.out.find("Glocke\\x07"), std::string::npos) << table.out;
+        EXPECT_EQ(table.out.find_first_of("\x1b\a\xff"), std::string::npos) << "raw control bytes reach the terminal";
+
+        const auto json = cli("--list --json");
+        EXPECT_EQ(json.status, expectedStatus) << json.err;
+        std::vector<std::string> names;
+        std::size_t begin = 0;
+        for (auto end = json.out.find('\n'); end != std::string::npos; begin = end + 1, end = json.out.find('\n', begin)) {
+            const auto line = ParseControlReplyLine(json.out.substr(begin, end - begin));
+            ASSERT_TRUE(line) << "not valid JSON: " << json.out.substr(begin, end - begin);
+            if (line->task) names.push_back(line->task->name);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{shown, "Glocke\\x07"}));
+    };
+    checkListings(3);  // from config.xml, without a service
+
+    ServiceRun run(install_.path());
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(socket()); }, 20s)) << ReadFile(install_ / "stderr.txt");
+    checkListings(0);
+    EXPECT_EQ(cli("--run '" + shown + "'").status, 0);
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(marks) == "run\n"; }, 10s));
+    EXPECT_EQ(cli("--run '" + raw + "'").status, 0);
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(marks) == "run\nrun\n"; }, 10s));
+    EXPECT_EQ(cli("--run 'Bad'").status, 4);
+}
+
 TEST_F(ControlSocket, HelpVersionAndUnknownOptions) {
     const auto help = cli("--help");
     EXPECT_EQ(help.status, 0);
