@@ -1,6 +1,7 @@
 #include "platform/systemd/service_unit.h"
 
 #include "platform/systemd/account_dropin.h"
+#include "platform/systemd/unit_command_line.h"
 #include "platform/systemd/unit_path_check.h"
 #include "platform/systemd/package_unit_lines.h"
 
@@ -17,18 +18,6 @@ extern char** environ;
 namespace plandrel {
 
 namespace {
-
-// ExecStart takes C-style quoting; '%' starts a specifier and '$' a variable.
-std::string UnitQuoted(const std::string& path) {
-    std::string quoted = "\"";
-    for (char c : path) {
-        if (c == '\\' || c == '"') quoted += '\\';
-        if (c == '%') quoted += '%';
-        if (c == '$') quoted += '$';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
 
 bool RunSystemctl(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "systemctl");
@@ -65,7 +54,7 @@ std::string ServiceUnitText(const std::filesystem::path& executable, ServiceUnit
            "\n"
            "[Service]\n"
            "Type=notify\n"
-           "ExecStart=" + UnitQuoted(executable.string()) + "\n" +
+           "ExecStart=" + UnitCommandLine(executable) + "\n" +
            // SIGHUP rereads config.xml in the running process (see the service's main).
            "ExecReload=/bin/kill -HUP $MAINPID\n" +
            (package ? PackageUnitServiceLines(executable) : "") +

@@ -44,26 +44,28 @@ CommandLine ParseArguments(int argc, const char* const* argv) {
 int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup) {
     const auto& strings = ServiceStrings();
     const std::string displayName = kServiceDisplayName;
+    // The journal gets every outcome; whoever typed the command also sees what went wrong.
+    const auto tell = [&setup](AppEventType type, const std::string& message) {
+        if (type != EventInformation && setup.terminal) std::fprintf(setup.terminal, "%s\n", message.c_str());
+        setup.eventLog->LogEvent(type, kHostEventId, message);
+    };
     switch (action) {
     case CommandLineAction::Install: {
         std::string refusal;
         const bool ok = InstallServiceUnit(setup.unitDirectory, setup.executable, setup.unitKind, *setup.manager, &refusal);
-        if (!refusal.empty()) setup.eventLog->LogEvent(EventError, kHostEventId, refusal);
-        setup.eventLog->LogEvent(ok ? EventInformation : EventError, kHostEventId,
-                                 displayName + strings.text(ok ? ServiceText::Installed : ServiceText::NotInstalled));
+        if (!refusal.empty()) tell(EventError, refusal);
+        tell(ok ? EventInformation : EventError,
+             displayName + strings.text(ok ? ServiceText::Installed : ServiceText::NotInstalled));
         return ok ? 0 : 1;
     }
     case CommandLineAction::Uninstall: {
         const bool ok = UninstallServiceUnit(setup.unitDirectory, *setup.manager);
-        setup.eventLog->LogEvent(
-            ok ? EventInformation : EventError, kHostEventId,
-            displayName + strings.text(ok ? ServiceText::Uninstalled : ServiceText::NotUninstalled));
+        tell(ok ? EventInformation : EventError,
+             displayName + strings.text(ok ? ServiceText::Uninstalled : ServiceText::NotUninstalled));
         return ok ? 0 : 1;
     }
     case CommandLineAction::Invalid: {
-        const std::string message = displayName + strings.text(ServiceText::InvalidCommandLineOption);
-        std::fprintf(stderr, "%s\n", message.c_str());
-        setup.eventLog->LogEvent(EventWarning, kHostEventId, message);
+        tell(EventWarning, displayName + strings.text(ServiceText::InvalidCommandLineOption));
         return 2;
     }
     default: break;

@@ -5,6 +5,7 @@
 // exactly.
 
 #include <exception>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -33,11 +34,12 @@ struct InstallerSetup {
     ServiceManager* manager = nullptr;
     AppEventLog* eventLog = nullptr;
     ServiceUnitKind unitKind = ServiceUnitKind::Portable;  // the one of this build
+    std::FILE* terminal = stderr;  // where failures are told as well
 };
 
 // Carries out "-i", "-u" or the refusal of an invalid option, writes the outcome to the
-// application event log (an invalid option also to standard error) and returns the
-// process exit status (0 success, 1 failure, 2 invalid option).
+// application event log (every failure, with its reason, also to `terminal`) and returns
+// the process exit status (0 success, 1 failure, 2 invalid option).
 int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup);
 
 // A start that failed with `error` before the service ran: the error entry "[number]

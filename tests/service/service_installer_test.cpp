@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -55,9 +56,21 @@ protected:
     int run(CommandLineAction action, ServiceUnitKind kind = ServiceUnitKind::Portable) {
         return RunInstallerAction(action, {units_.path(), "/opt/plandrel/zorbex", &manager_, &log_, kind});
     }
+    // What the command printed to the terminal so far.
+    std::string terminalText() {
+        std::fflush(terminal_);
+        std::string text(static_cast<std::size_t>(std::ftell(terminal_)), '\0');
+        std::rewind(terminal_);
+        text.resize(std::fread(text.data(), 1, text.size(), terminal_));
+        std::fseek(terminal_, 0, SEEK_END);
+        return text;
+    }
+    ~InstallerTest() override { std::fclose(terminal_); }
+
     TempDir units_;
     RecordingManager manager_;
     RecordingEventLog log_;
+    std::FILE* terminal_ = std::tmpfile();
 };
 
 TEST_F(InstallerTest, InstallWritesTheUnitReloadsEnablesAndLogs105) {
@@ -110,13 +123,19 @@ TEST_F(InstallerTest, HostilePathsAreRefusedBeforeAnythingIsWritten) {
     };
     for (const auto& path : hostile) {
         log_.entries.clear();
-        EXPECT_EQ(RunInstallerAction(CommandLineAction::Install, {units_.path(), path, &manager_, &log_}), 1) << path;
+        const std::size_t printedBefore = terminalText().size();
+        EXPECT_EQ(RunInstallerAction(CommandLineAction::Install,
+                                     {units_.path(), path, &manager_, &log_, ServiceUnitKind::Portable, terminal_}),
+                  1)
+            << path;
         EXPECT_TRUE(manager_.calls.empty()) << path;
         EXPECT_TRUE(std::filesystem::is_empty(units_.path())) << path;
         ASSERT_EQ(log_.entries.size(), 2u) << path << " " << (log_.entries.empty() ? "" : log_.entries[0].text);
         EXPECT_EQ(log_.entries[0].text.rfind("Der Programmpfad \"", 0), 0u) << log_.entries[0].text;
         EXPECT_EQ(log_.entries[0].text.find_first_of("\n\r"), std::string::npos);
         EXPECT_EQ(log_.entries[1].text, "Brisel plandrel konnte nicht installiert werden");
+        // Whoever typed the command reads the same two lines.
+        EXPECT_EQ(terminalText().substr(printedBefore), log_.entries[0].text + "\n" + log_.entries[1].text + "\n");
     }
     // What systemd can quote is still taken: blanks, quotes, umlauts, '%' and '$'.
     EXPECT_EQ(RunInstallerAction(CommandLineAction::Install,

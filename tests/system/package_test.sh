@@ -3,7 +3,8 @@
 # installation, a start without and with a config.xml, log.xml and the journal, restarts
 # after a crash but not after status 78, reload and restart beside a running task, the
 # service panel of quenrow, `zorbex -i` beside the package's unit, settings that others could
-# change (refused at start and reload), removal and purge. One container for the whole sequence.
+# change (refused at start and reload), removal and purge, and `zorbex -i` from an odd folder.
+# One container for the whole sequence.
 #   package_test.sh <plandrel .deb> <panel_in_container program>
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -200,6 +201,7 @@ echo "== removal"
 write_config "$mark_task"
 in_container systemctl reset-failed zorbex
 expect_true "the service runs before the removal" in_container systemctl start zorbex
+expect_true "its programs are kept aside for later" in_container cp -a /usr/lib/plandrel /root/plandrel-programs
 expect_true "dpkg -r removes the package" in_container dpkg -r plandrel
 expect_eq "no zorbex process stays" "" "$(in_container pgrep -x zorbex)"
 expect_eq "systemd has no unit" not-found "$(unit_property LoadState)"
@@ -212,5 +214,21 @@ expect_true "the settings stay until purged" test -f "$root/etc/plandrel/config.
 expect_true "dpkg -P purges it" in_container dpkg -P plandrel
 expect_true "/etc/plandrel is gone" test ! -e "$root/etc/plandrel"
 expect_true "/var/log/plandrel is gone" test ! -e "$root/var/log/plandrel"
+
+echo "== zorbex -i from a folder whose name systemd would read as quoting, variables or specifiers"
+# The programs of the package (kept aside before the removal) in such a folder; with the
+# package gone, `zorbex -i` there writes the unit itself.
+odd='/opt/odd "dir" back\slash $HOME 100%'
+expect_true "the programs go into $odd" in_container sh -c 'mkdir -p "$1" && cp -a /root/plandrel-programs/. "$1"' sh "$odd"
+mkdir -p "$root/etc/plandrel"
+write_config "$mark_task"
+expect_true "zorbex -i there succeeds" in_container "$odd/zorbex" -i
+expect_true "systemd-analyze verify accepts the unit" in_container systemd-analyze verify --man=no /etc/systemd/system/zorbex.service
+expect_true "the service starts from it" in_container systemctl start zorbex
+expect_eq "it is active" active "$(unit_property ActiveState)"
+main_program() { in_container sh -c 'readlink "/proc/$(systemctl show zorbex -p MainPID --value)/exe"'; }
+expect_eq "its main process is the program in that folder" "$odd/zorbex" "$(main_program)"
+expect_true "zorbex -u takes it away" in_container "$odd/zorbex" -u
+expect_eq "no zorbex process stays" "" "$(in_container pgrep -x zorbex)"
 
 checks_done
