@@ -30,11 +30,15 @@ ServiceControlFunctions::ServiceControlFunctions(SystemdServiceManager& manager,
     : manager_(manager), eventLog_(eventLog), dialogs_(dialogs), owner_(owner) {}
 
 bool ServiceControlFunctions::StartServiceByName(const std::string& name) {
-    return Answered(manager_.StartUnit(UnitName(name)), ConfigText::ServiceStartFailed);
+    return StartAnswered(manager_.StartUnit(UnitName(name)));
 }
 
 bool ServiceControlFunctions::StopServiceByName(const std::string& name) {
     return StopAnswered(manager_.StopUnit(UnitName(name)));
+}
+
+bool ServiceControlFunctions::StartAnswered(const ServiceRequestResult& result) {
+    return Answered(result, ConfigText::ServiceStartFailed);
 }
 
 bool ServiceControlFunctions::StopAnswered(const ServiceRequestResult& result) {

@@ -27,8 +27,9 @@ public:
 
     bool StartServiceByName(const std::string& name);
     bool StopServiceByName(const std::string& name);
-    // The answer to a stop request made without waiting, reported as StopServiceByName
-    // reports it; true when the service was stopped.
+    // The answers to start and stop requests made without waiting, reported as
+    // StartServiceByName and StopServiceByName report them; true when systemd took the request.
+    bool StartAnswered(const ServiceRequestResult& result);
     bool StopAnswered(const ServiceRequestResult& result);
     // "running", "startpend", "stoppend", "stopped"; "" when unknown or unreadable.
     std::string GetServiceState(const std::string& name);

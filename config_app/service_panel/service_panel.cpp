@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QTimer>
+#include <utility>
 
 #include "common/string_table.h"
 #include "config_app/main_window/unsaved_changes.h"
@@ -40,12 +41,34 @@ ServicePanel::ServicePanel(MainWindow& window, SystemdServiceManager& manager, A
     connect(watch_, &UnitStateWatch::unitChanged, this, [this] { showServiceStatus(false); });
 }
 
-bool ServicePanel::serviceRunning() { return functions_.GetServiceState(ServiceName) == "running"; }
-
 bool ServicePanel::runningOutsideSystemd() const { return ServiceRunsInDirectory(window_.programDirectory()); }
 
+void ServicePanel::askUnit(std::function<void(const UnitSnapshot&)> answered) {
+    functions_.manager().RequestSnapshot(ServiceControlFunctions::UnitName(ServiceName), this, std::move(answered));
+}
+
+void ServicePanel::requestJob(const QString& method, std::function<void(const ServiceRequestResult&)> answered) {
+    functions_.manager().RequestUnitJob(method, ServiceControlFunctions::UnitName(ServiceName), this,
+                                        std::move(answered));
+}
+
 void ServicePanel::showServiceStatus(bool withBackground) {
-    const ServiceStatus status = functions_.manager().Status(ServiceControlFunctions::UnitName(ServiceName));
+    lookWithBackground_ = lookWithBackground_ || withBackground;
+    if (lookWaiting_) return;
+    lookWaiting_ = true;
+    occasions_.add([this](const Over& over) {
+        // From here on a further ask is a look of its own: the state may change after this question.
+        lookWaiting_ = false;
+        const bool background = std::exchange(lookWithBackground_, false);
+        askUnit([this, background, over](const UnitSnapshot& snapshot) {
+            showStatus(snapshot.status, background);
+            emit statusShown();
+            over();
+        });
+    });
+}
+
+void ServicePanel::showStatus(const ServiceStatus& status, bool withBackground) {
     ServicePanelView& view = window_.panel();
     if (status.kind == ServiceStatus::Kind::Running) {
         view.showRunningLook(withBackground);
@@ -76,46 +99,77 @@ void ServicePanel::startServiceCommand() {
                         MsgButtons::YesNo) == MsgAnswer::Yes) {
         window_.saveCommand();
     }
-    // A zorbex already working on this directory without systemd must not get a twin.
-    if (!serviceRunning() && !runningOutsideSystemd() && functions_.StartServiceByName(ServiceName))
-        window_.panel().showRunningLook(false);
-    if (serviceRunning()) window_.panel().showRunningLook(false);
-    tmrCheck->start();
+    occasions_.add([this](const Over& over) { start(over); });
 }
 
-void ServicePanel::stopServiceCommand() {
-    if (serviceRunning() && functions_.StopServiceByName(ServiceName)) window_.panel().showStoppedLook(false);
-    if (!serviceRunning()) window_.panel().showStoppedLook(false);
-    tmrCheck->start();
-}
-
-void ServicePanel::restartAfterSave() {
-    const std::string unit = ServiceControlFunctions::UnitName(ServiceName);
-    functions_.manager().RequestSnapshot(unit, this, [this, unit](const UnitSnapshot& snapshot) {
-        if (snapshot.status.kind != ServiceStatus::Kind::Running) {
-            emit saveHandled();  // a stopped service stays stopped
-            return;
+void ServicePanel::start(const Over& over) {
+    askUnit([this, over](const UnitSnapshot& snapshot) {
+        if (snapshot.status.kind == ServiceStatus::Kind::Running) {
+            window_.panel().showRunningLook(false);
+            return commandOver(over);
         }
-        // zorbex rereads config.xml on its unit's reload without ending the programs its
-        // tasks started; a unit without one, or a refused reload, gets the restart.
-        if (!snapshot.canReload) return stopForRestart();
-        functions_.manager().RequestUnitJob(QStringLiteral("ReloadUnit"), unit, this,
-                                            [this](const ServiceRequestResult& reloaded) {
-                                                if (!reloaded.ok()) return stopForRestart();
-                                                tmrCheck->start();
-                                                emit saveHandled();
-                                            });
+        // A zorbex already working on this directory without systemd must not get a twin.
+        if (runningOutsideSystemd()) return commandOver(over);
+        requestJob(QStringLiteral("StartUnit"), [this, over](const ServiceRequestResult& started) {
+            if (functions_.StartAnswered(started)) window_.panel().showRunningLook(false);
+            commandOver(over);
+        });
     });
 }
 
-void ServicePanel::stopForRestart() {
-    functions_.manager().RequestUnitJob(QStringLiteral("StopUnit"), ServiceControlFunctions::UnitName(ServiceName),
-                                        this, [this](const ServiceRequestResult& stopped) {
-                                            functions_.StopAnswered(stopped);
-                                            window_.panel().showStoppedButtons();
-                                            tmrRestart->start();
-                                            emit saveHandled();
-                                        });
+void ServicePanel::stopServiceCommand() {
+    occasions_.add([this](const Over& over) { stop(over); });
+}
+
+void ServicePanel::stop(const Over& over) {
+    askUnit([this, over](const UnitSnapshot& snapshot) {
+        if (snapshot.status.kind != ServiceStatus::Kind::Running) {
+            window_.panel().showStoppedLook(false);
+            return commandOver(over);
+        }
+        requestJob(QStringLiteral("StopUnit"), [this, over](const ServiceRequestResult& stopped) {
+            if (functions_.StopAnswered(stopped)) window_.panel().showStoppedLook(false);
+            commandOver(over);
+        });
+    });
+}
+
+void ServicePanel::commandOver(const Over& over) {
+    tmrCheck->start();
+    emit commandHandled();
+    over();
+}
+
+void ServicePanel::restartAfterSave() {
+    occasions_.add([this](const Over& over) { restart(over); });
+}
+
+void ServicePanel::restart(const Over& over) {
+    askUnit([this, over](const UnitSnapshot& snapshot) {
+        if (snapshot.status.kind != ServiceStatus::Kind::Running) return saveOver(over);  // a stopped service stays stopped
+        // zorbex rereads config.xml on its unit's reload without ending the programs its
+        // tasks started; a unit without one, or a refused reload, gets the restart.
+        if (!snapshot.canReload) return stopForRestart(over);
+        requestJob(QStringLiteral("ReloadUnit"), [this, over](const ServiceRequestResult& reloaded) {
+            if (!reloaded.ok()) return stopForRestart(over);
+            tmrCheck->start();
+            saveOver(over);
+        });
+    });
+}
+
+void ServicePanel::stopForRestart(const Over& over) {
+    requestJob(QStringLiteral("StopUnit"), [this, over](const ServiceRequestResult& stopped) {
+        functions_.StopAnswered(stopped);
+        window_.panel().showStoppedButtons();
+        tmrRestart->start();
+        saveOver(over);
+    });
+}
+
+void ServicePanel::saveOver(const Over& over) {
+    emit saveHandled();
+    over();
 }
 
 bool ServicePanel::isServiceOnLocalSystem() { return functions_.IsServiceOnLocalSystem(); }
@@ -127,8 +181,12 @@ void ServicePanel::tmrCheck_Timer() {
 
 void ServicePanel::tmrRestart_Timer() {
     tmrRestart->stop();
-    functions_.StartServiceByName(ServiceName);
-    tmrCheck->start();
+    occasions_.add([this](const Over& over) {
+        requestJob(QStringLiteral("StartUnit"), [this, over](const ServiceRequestResult& started) {
+            functions_.StartAnswered(started);
+            commandOver(over);
+        });
+    });
 }
 
 }  // namespace plandrel

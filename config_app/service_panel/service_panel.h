@@ -1,9 +1,12 @@
 #pragma once
 #include <QObject>
+#include <functional>
 
 #include "config_app/service_panel/service_control_functions.h"
+#include "config_app/service_panel/service_occasions.h"
 #include "config_app/service_panel/service_panel_operations.h"
 
+class QString;
 class QTimer;
 
 namespace plandrel {
@@ -12,14 +15,19 @@ class AppEventLog;
 class MainWindow;
 class SystemdServiceManager;
 class UnitStateWatch;
+struct ServiceRequestResult;
+struct ServiceStatus;
+struct UnitSnapshot;
 
 // The service panel's behaviour: the look follows a fresh state query, start and stop
 // change it at once when systemd accepted the request, and the one-shot re-check five
 // seconds later shows where the service really got to. A save has a running service
 // read the new config.xml: through the unit's reload where it has one (the process and
 // the programs its tasks started stay), else by starting it three seconds after a stop.
-// The save's part asks systemd once about the unit and does not wait for the answers: a
-// busy systemd must not freeze the window at every save.
+// Nothing here waits for systemd: every occasion asks the unit's state once, sends its
+// request and returns, and the view changes when the answers come, so a busy systemd (or
+// polkit asking for a password) never freezes the window. The occasions take their turns
+// (see ServiceOccasions): answers are applied in the order the questions were asked.
 // Changes made elsewhere (systemctl, a crash, a restart by systemd) show as systemd
 // reports them. Besides running and stopped the panel says when the service is not
 // installed, when systemd cannot be asked (and why), and when a zorbex of this directory
@@ -47,22 +55,42 @@ public:
     void tmrCheck_Timer();
     void tmrRestart_Timer();
 
-    // Shows what systemd (or a zorbex running without it) says right now.
+    // Asks what systemd (or a zorbex running without it) says and shows it when the
+    // answer comes. Asked again while an earlier ask still waits for its turn, it is
+    // the same look (with the background if either wanted it).
     void showServiceStatus(bool withBackground);
 
 signals:
+    // A state look is on the panel (start-up, re-check, a change reported by systemd).
+    void statusShown();
+    // A start or stop is over, from its button or the restart timer: the view shows
+    // its outcome, a failure was reported, the re-check is armed.
+    void commandHandled();
     // The after-save step is over: the service was reloaded, stopped for its restart, or
     // left alone.
     void saveHandled();
 
 private:
-    void stopForRestart();
-    bool serviceRunning();
+    using Over = ServiceOccasions::Over;
+
+    void showStatus(const ServiceStatus& status, bool withBackground);
+    void start(const Over& over);
+    void stop(const Over& over);
+    void commandOver(const Over& over);
+    void restart(const Over& over);
+    void stopForRestart(const Over& over);
+    void saveOver(const Over& over);
+    void askUnit(std::function<void(const UnitSnapshot&)> answered);
+    void requestJob(const QString& method, std::function<void(const ServiceRequestResult&)> answered);
     bool runningOutsideSystemd() const;
 
     MainWindow& window_;
     ServiceControlFunctions functions_;
     UnitStateWatch* watch_;
+    ServiceOccasions occasions_;
+    // A look waits for its turn; a further ask joins it.
+    bool lookWaiting_ = false;
+    bool lookWithBackground_ = false;
 };
 
 }  // namespace plandrel

@@ -45,8 +45,8 @@ public:
     ServiceStatus Status(const std::string& unit);
     // Status and CanReload from two bus calls (LoadUnit and the unit's properties).
     void RequestSnapshot(const std::string& unit, QObject* context, std::function<void(const UnitSnapshot&)> done);
-    // StopUnit, or the unit's own reload (its ExecReload=, for a unit whose snapshot says
-    // canReload): "StopUnit", "ReloadUnit".
+    // StartUnit, StopUnit, or the unit's own reload (its ExecReload=, for a unit whose
+    // snapshot says canReload): "StartUnit", "StopUnit", "ReloadUnit".
     void RequestUnitJob(const QString& method, const std::string& unit, QObject* context,
                         std::function<void(const ServiceRequestResult&)> done);
 

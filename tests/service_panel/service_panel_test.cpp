@@ -1,9 +1,9 @@
 // The service panel of the main window against the mocked systemd: its looks, the
 // start and stop buttons, the re-check and the restart after a save. The one-shot
-// timers are fired by calling their handlers, so no test waits for them; the after-save
-// step takes systemd's answers without blocking, and its tests wait (bounded) for its end.
+// timers are fired by calling their handlers, so no test waits for them to run out; the
+// panel takes systemd's answers without blocking, and the tests wait (bounded) for its
+// signal that an occasion is over.
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
@@ -12,7 +12,6 @@
 #include <functional>
 
 #include "platform/process/service_outside_systemd.h"
-#include "platform/systemd/unit_state_watch.h"
 #include "service_feature_fixture.h"
 #include "resources/config_text.h"
 
@@ -53,7 +52,7 @@ TEST_F(ServiceFeatureTest, TimersAreOneShotWithTheirIntervals) {
 TEST_F(ServiceFeatureTest, StartButtonStartsTheServiceAndShowsTheRunningLook) {
     installService("inactive");
     open();
-    window->panel().ImgBtnStartService->click();
+    ASSERT_TRUE(click(window->panel().ImgBtnStartService));
     EXPECT_EQ(serviceState(), "running");
     EXPECT_EQ(look(), RunningLook());
     EXPECT_TRUE(panel().tmrCheck->isActive());
@@ -65,9 +64,12 @@ TEST_F(ServiceFeatureTest, StartPendingLooksRunningUntilTheRecheckSaysOtherwise)
     SystemBusEnvironment::setStateAfterStart(QStringLiteral("zorbex.service"), QStringLiteral("activating"),
                                              QStringLiteral("start"));
     open();
-    window->panel().ImgBtnStartService->click();
+    // systemd's report of "activating" would correct the look at once; silenced, the
+    // start's own look stays until the re-check.
+    silenceTheWatch();
+    ASSERT_TRUE(click(window->panel().ImgBtnStartService));
     EXPECT_EQ(look(), RunningLook());
-    panel().tmrCheck_Timer();
+    ASSERT_TRUE(recheck());
     EXPECT_EQ(look(), StoppedLook());
     EXPECT_FALSE(panel().tmrCheck->isActive());
 }
@@ -75,7 +77,7 @@ TEST_F(ServiceFeatureTest, StartPendingLooksRunningUntilTheRecheckSaysOtherwise)
 TEST_F(ServiceFeatureTest, ServiceNotInstalledIsSaidAndItsStartExplained) {
     open();
     EXPECT_EQ(look(), (Look{ConfigStrings().qtext(ConfigText::ServiceNotInstalled), QStringLiteral("play_red"), QStringLiteral("stop_green")}));
-    window->panel().ImgBtnStartService->click();
+    ASSERT_TRUE(click(window->panel().ImgBtnStartService));
     // A button that does nothing and says nothing looks broken: the start says why.
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].text, ConfigStrings().qtext(ConfigText::ServiceStartFailed) + QStringLiteral(": Unit zorbex.service not found."));
@@ -83,7 +85,7 @@ TEST_F(ServiceFeatureTest, ServiceNotInstalledIsSaidAndItsStartExplained) {
     EXPECT_EQ(eventLog.entries[0].type, EventError);
     EXPECT_EQ(eventLog.entries[0].text, "Unit zorbex.service not found.");
     EXPECT_TRUE(panel().tmrCheck->isActive());
-    panel().tmrCheck_Timer();
+    ASSERT_TRUE(recheck());
     EXPECT_EQ(look().text, ConfigStrings().qtext(ConfigText::ServiceNotInstalled));
 }
 
@@ -92,7 +94,7 @@ TEST_F(ServiceFeatureTest, RefusedStartShowsItsMessageWithTheReason) {
     SystemBusEnvironment::setRefusal(QStringLiteral("StartUnit"), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                                      QStringLiteral("Access denied"));
     open();
-    window->panel().ImgBtnStartService->click();
+    ASSERT_TRUE(click(window->panel().ImgBtnStartService));
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].text, ConfigStrings().qtext(ConfigText::ServiceStartFailed) + QStringLiteral(": Access denied"));
     EXPECT_EQ(dialogs.asked[0].icon, MsgIcon::Information);
@@ -103,7 +105,7 @@ TEST_F(ServiceFeatureTest, RefusedStartShowsItsMessageWithTheReason) {
 TEST_F(ServiceFeatureTest, StopButtonStopsARunningService) {
     installService("active");
     open();
-    window->panel().ImgBtnStopService->click();
+    ASSERT_TRUE(click(window->panel().ImgBtnStopService));
     EXPECT_EQ(serviceState(), "stopped");
     EXPECT_EQ(look(), StoppedLook());
     EXPECT_TRUE(panel().tmrCheck->isActive());
@@ -112,7 +114,7 @@ TEST_F(ServiceFeatureTest, StopButtonStopsARunningService) {
 TEST_F(ServiceFeatureTest, StopWhileStoppedOnlyArmsTheRecheck) {
     installService("inactive");
     open();
-    window->panel().ImgBtnStopService->click();
+    ASSERT_TRUE(click(window->panel().ImgBtnStopService));
     EXPECT_TRUE(SystemBusEnvironment::callLog().isEmpty());
     EXPECT_TRUE(panel().tmrCheck->isActive());
     EXPECT_EQ(look(), StoppedLook());
@@ -123,11 +125,9 @@ TEST_F(ServiceFeatureTest, SaveWhileRunningRestartsTheServiceThreeSecondsLater) 
     open();
     // The wait for the step also delivers systemd's report of the stop, which the watch
     // would show at once; silenced, the step's own look stays to be seen.
-    auto* watch = panel().findChild<UnitStateWatch*>();
-    ASSERT_NE(watch, nullptr);
-    watch->blockSignals(true);
+    silenceTheWatch();
     ASSERT_TRUE(saveAndWaitForThePanel());
-    watch->blockSignals(false);
+    silenceTheWatch(false);
     EXPECT_EQ(serviceState(), "stopped");
     // Buttons in their stopped pictures at once; lamp and text stay until the re-check.
     EXPECT_EQ(look(), (Look{ConfigStrings().qtext(ConfigText::ServiceActive), QStringLiteral("play_red"),
@@ -135,11 +135,11 @@ TEST_F(ServiceFeatureTest, SaveWhileRunningRestartsTheServiceThreeSecondsLater) 
     EXPECT_TRUE(panel().tmrRestart->isActive());
     EXPECT_FALSE(panel().tmrCheck->isActive());
 
-    panel().tmrRestart_Timer();
+    ASSERT_TRUE(restartTimerFires());
     EXPECT_EQ(serviceState(), "running");
     EXPECT_FALSE(panel().tmrRestart->isActive());
     EXPECT_TRUE(panel().tmrCheck->isActive());
-    panel().tmrCheck_Timer();
+    ASSERT_TRUE(recheck());
     EXPECT_EQ(look(), RunningLook());
     EXPECT_EQ(SystemBusEnvironment::callLog(),
               (QStringList{QStringLiteral("StopUnit zorbex.service"), QStringLiteral("StartUnit zorbex.service")}));
@@ -155,7 +155,7 @@ TEST_F(ServiceFeatureTest, SaveWhileRunningReloadsAUnitThatOffersAReload) {
     EXPECT_FALSE(panel().tmrRestart->isActive());
     EXPECT_TRUE(panel().tmrCheck->isActive());
     EXPECT_EQ(SystemBusEnvironment::callLog(), (QStringList{QStringLiteral("ReloadUnit zorbex.service")}));
-    panel().tmrCheck_Timer();
+    ASSERT_TRUE(recheck());
     EXPECT_EQ(look(), RunningLook());
 }
 
@@ -167,7 +167,7 @@ TEST_F(ServiceFeatureTest, RefusedReloadFallsBackToTheRestart) {
     open();
     ASSERT_TRUE(saveAndWaitForThePanel());
     EXPECT_TRUE(panel().tmrRestart->isActive());
-    panel().tmrRestart_Timer();
+    ASSERT_TRUE(restartTimerFires());
     EXPECT_EQ(serviceState(), "running");
     EXPECT_EQ(SystemBusEnvironment::callLog(),
               (QStringList{QStringLiteral("ReloadUnit zorbex.service"), QStringLiteral("StopUnit zorbex.service"),
@@ -217,18 +217,11 @@ TEST_F(ServiceFeatureTest, RefusedStopShowsItsMessageWithTheReason) {
     SystemBusEnvironment::setRefusal(QStringLiteral("StopUnit"), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                                      QStringLiteral("Interactive authentication required."));
     open();
-    window->panel().ImgBtnStopService->click();
+    ASSERT_TRUE(click(window->panel().ImgBtnStopService));
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].text,
               ConfigStrings().qtext(ConfigText::ServiceStopFailed) + QStringLiteral(": Interactive authentication required."));
     EXPECT_EQ(look(), RunningLook());
-}
-
-// Waits, bounded, for the panel to show `expected` while the event loop delivers signals.
-bool PanelShows(const std::function<Look()>& look, const Look& expected) {
-    const QDeadlineTimer deadline(30000);
-    while (look() != expected && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return look() == expected;
 }
 
 TEST_F(ServiceFeatureTest, PanelFollowsChangesMadeElsewhereWithoutAClick) {
@@ -240,11 +233,11 @@ TEST_F(ServiceFeatureTest, PanelFollowsChangesMadeElsewhereWithoutAClick) {
                                       {QStringLiteral("zorbex.service"), QString::fromLatin1(active), QString::fromLatin1(sub)});
     };
     changeElsewhere("inactive", "dead");  // systemctl stop
-    EXPECT_TRUE(PanelShows([this] { return look(); }, StoppedLook()));
+    EXPECT_TRUE(panelComesToShow(StoppedLook()));
     changeElsewhere("active", "running");  // restarted by systemd
-    EXPECT_TRUE(PanelShows([this] { return look(); }, RunningLook()));
+    EXPECT_TRUE(panelComesToShow(RunningLook()));
     changeElsewhere("failed", "failed");  // a crash
-    EXPECT_TRUE(PanelShows([this] { return look(); }, StoppedLook()));
+    EXPECT_TRUE(panelComesToShow(StoppedLook()));
     EXPECT_FALSE(panel().tmrCheck->isActive()) << "no polling timer does this";
 }
 
@@ -276,10 +269,12 @@ TEST_F(OutsideSystemdTest, ShownAsRunningOutsideSystemdAndNotStartedTwice) {
     installService("inactive");
     startHandMadeService();
     open();
-    EXPECT_EQ(look(), (Look{ConfigStrings().qtext(ConfigText::ServiceOutsideSystemd), QStringLiteral("play_green"), QStringLiteral("stop_red")}));
-    window->panel().ImgBtnStartService->click();
+    const Look outside{ConfigStrings().qtext(ConfigText::ServiceOutsideSystemd), QStringLiteral("play_green"), QStringLiteral("stop_red")};
+    EXPECT_EQ(look(), outside);
+    ASSERT_TRUE(click(window->panel().ImgBtnStartService));
     EXPECT_TRUE(SystemBusEnvironment::callLog().isEmpty());
     EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(look(), outside);
 }
 
 TEST_F(OutsideSystemdTest, APidFileOfAnotherProgramOrADeadProcessCountsForNothing) {
@@ -311,7 +306,10 @@ TEST(ServicePanelWithoutBus, SaysSystemdCannotBeReachedAndWhy) {
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/plandrel-no-bus"), QStringLiteral("no-bus")));
     ServiceFeatureSetup setup{manager, eventLog, {}, {}};
     MainWindow window(std::filesystem::path(programDir.path().toStdString()), dialogs, ServiceFeatures(setup));
+    auto& panel = dynamic_cast<ServicePanel&>(window.servicePanel());
+    QSignalSpy shown(&panel, &ServicePanel::statusShown);
     window.startUp();
+    ASSERT_TRUE(shown.wait(10000));
     dialogs.asked.clear();
 
     const QString text = window.panel().lblServiceState->text();
@@ -319,7 +317,9 @@ TEST(ServicePanelWithoutBus, SaysSystemdCannotBeReachedAndWhy) {
     EXPECT_GT(text.size(), ConfigStrings().qtext(ConfigText::ServiceNotReachable).size() + 2) << "the reason follows";
     EXPECT_NE(text, ConfigStrings().qtext(ConfigText::ServiceInactive)) << "never 'inaktiv' for a service it cannot see";
 
+    QSignalSpy handled(&panel, &ServicePanel::commandHandled);
     window.panel().ImgBtnStartService->click();
+    ASSERT_TRUE(handled.wait(10000));
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_TRUE(dialogs.asked[0].text.startsWith(ConfigStrings().qtext(ConfigText::ServiceStartFailed) + QStringLiteral(": ")));
 }

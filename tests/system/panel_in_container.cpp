@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "config_app/main_window/main_window.h"
 #include "config_app/service_account/service_account_window.h"
 #include "config_app/service_panel/service_features.h"
+#include "config_app/service_panel/service_panel.h"
 #include "config_app/service_panel/service_panel_view.h"
 #include "config_app/widgets/image_button.h"
 #include "platform/journal/app_event_log.h"
@@ -33,6 +35,9 @@ namespace plandrel::testing {
 namespace {
 
 constexpr const char* kUnit = "zorbex.service";
+// The panel's answers come from systemd without the window waiting; a start or stop may
+// take as long as systemd's job does.
+constexpr int kAnswerWaitMs = 120'000;
 
 bool WaitForState(SystemdServiceManager& manager, const std::string& state) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -45,12 +50,35 @@ bool WaitForState(SystemdServiceManager& manager, const std::string& state) {
 
 class PanelAgainstSystemd : public ::testing::Test {
 protected:
+    // The window after its start-up, once the panel shows the state systemd gave.
     MainWindow& open() {
         window = std::make_unique<MainWindow>(std::filesystem::path(programDir.path().toStdString()), dialogs,
                                            ServiceFeatures(setup));
+        QSignalSpy shown(&panel(), &ServicePanel::statusShown);
         window->startUp();
+        EXPECT_TRUE(shown.wait(kAnswerWaitMs)) << "no start-up look";
         dialogs.asked.clear();  // the note about the missing config.xml
         return *window;
+    }
+    ServicePanel& panel() { return dynamic_cast<ServicePanel&>(window->servicePanel()); }
+    // Clicks a start or stop button and waits, bounded, until the panel has dealt with
+    // systemd's answer.
+    bool click(ImageButton* button) {
+        QSignalSpy handled(&panel(), &ServicePanel::commandHandled);
+        button->click();
+        return handled.wait(kAnswerWaitMs);
+    }
+    // Waits, bounded, until the panel shows `text`, look by look as systemd reports the
+    // unit's changes (and the re-check five seconds after a click).
+    bool panelComesToSay(const QString& text) {
+        QSignalSpy shown(&panel(), &ServicePanel::statusShown);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+        while (stateText() != text) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            shown.wait(int(left.count()));
+        }
+        return true;
     }
     QString stateText() const { return window->panel().lblServiceState->text(); }
     void changeAccount(const std::function<void(ServiceAccountWindow&)>& fill) {
@@ -81,13 +109,13 @@ TEST_F(PanelAgainstSystemd, ShowsTheStateAndStopsAndStartsTheService) {
     open();
     EXPECT_EQ(stateText(), ConfigStrings().qtext(ConfigText::ServiceActive));
 
-    window->panel().ImgBtnStopService->click();
+    ASSERT_TRUE(click(window->panel().ImgBtnStopService));
     EXPECT_TRUE(WaitForState(manager, "stopped"));
-    EXPECT_EQ(stateText(), ConfigStrings().qtext(ConfigText::ServiceInactive));
+    EXPECT_TRUE(panelComesToSay(ConfigStrings().qtext(ConfigText::ServiceInactive)));
 
-    window->panel().ImgBtnStartService->click();
+    ASSERT_TRUE(click(window->panel().ImgBtnStartService));
     EXPECT_TRUE(WaitForState(manager, "running"));
-    EXPECT_EQ(stateText(), ConfigStrings().qtext(ConfigText::ServiceActive));
+    EXPECT_TRUE(panelComesToSay(ConfigStrings().qtext(ConfigText::ServiceActive)));
     EXPECT_TRUE(dialogs.asked.empty());
     EXPECT_TRUE(eventLog.entries.empty());
 }
@@ -116,7 +144,7 @@ TEST_F(PanelAgainstSystemd, AccountChangeBackToLocalSystem) {
 TEST_F(PanelAgainstSystemd, MissingUnitIsSaidAndItsStartExplained) {
     open();
     EXPECT_EQ(stateText(), ConfigStrings().qtext(ConfigText::ServiceNotInstalled));
-    window->panel().ImgBtnStartService->click();
+    ASSERT_TRUE(click(window->panel().ImgBtnStartService));
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].text,
               ConfigStrings().qtext(ConfigText::ServiceStartFailed) + QStringLiteral(": Unit zorbex.service not found."));
