@@ -47,7 +47,11 @@ TEST(ServiceUnitText, PassesSystemdAnalyzeVerify) {
         EXPECT_EQ(ReadFile(errors), "");
         const auto text = ReadFile(unit);
         for (const char* line : {"Description=Brisel plandrel\n", "Type=notify\n", "Restart=on-failure\n",
-                                 "ExecReload=/bin/kill -HUP $MAINPID\n", "UMask=0027\n", "KillMode=process\n", "WantedBy=multi-user.target\n"})
+                                 "ExecReload=/bin/kill -HUP $MAINPID\n", "UMask=0027\n", "KillMode=process\n", "WantedBy=multi-user.target\n",
+                                 // Neither a broken task list (78) nor a second service on the same
+                                 // settings (79) is restarted; the open-file limit leaves room for
+                                 // many control callers and task pipes.
+                                 "RestartPreventExitStatus=78 79\n", "LimitNOFILE=65536\n"})
             EXPECT_NE(text.find(line), std::string::npos) << line;
         EXPECT_NE(text.find("ExecStart=\"" + program.string() + "\"\n"), std::string::npos);
         // Only the package waits for a config.xml; a portable start without one logs why
