@@ -29,6 +29,7 @@
 #include "platform/process/posix_program_launcher.h"
 #include "platform/systemd/service_notify.h"
 #include "platform/systemd/service_unit.h"
+#include "platform/process/service_instance_lock.h"
 #include "platform/process/signal_watcher.h"
 #include "platform/ssh/ssh_settings.h"
 #include "common/clock.h"
@@ -38,6 +39,8 @@
 #include "service/schedule/lonticker_timer_set.h"
 #include "service/mail/mail_thread.h"
 #include "service/results/mirror_text.h"
+#include "service/host/open_file_limit.h"
+#include "service/host/second_start.h"
 #include "service/host/service_host.h"
 #include "service/results/service_log.h"
 #include "service/power/shutdown_task_actions.h"
@@ -56,8 +59,14 @@ void ReportLine(const std::string& line) {
 
 int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     using namespace plandrel;
-    QCoreApplication app(argc, argv);
     const auto programDirectory = ProgramDirectory();
+    // One service per settings folder, settled before anything that has an effect: a
+    // second one ends here without a log entry and without touching the first one's socket.
+    const auto lockFile = RuntimeDirectory(programDirectory) / kServiceLockFileName;
+    const ServiceInstanceLock instance(lockFile);
+    if (instance.outcome() != ServiceInstanceLock::Outcome::Taken) return RefuseStart(instance, lockFile.c_str(), eventLog);
+    RaiseOpenFileLimit();
+    QCoreApplication app(argc, argv);
 
     SignalWatcher signalWatcher;
     const char* path = std::getenv("PATH");

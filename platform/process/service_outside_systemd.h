@@ -7,12 +7,9 @@
 
 namespace plandrel {
 
-// The pid file a zorbex started by a script may leave in its program directory; it names
-// the service's process.
-inline constexpr const char* kServicePidFileName = "zorbex.pid";
-
-// True when the control socket (in the runtime folder) accepts a connection, or the pid
-// file names a living process whose program is called zorbex.
+// True when the control socket (in the runtime folder) accepts a connection, or a process
+// holds the service's lock there (see service_instance_lock.h); the pid written in the
+// lock file alone counts for nothing.
 bool ServiceRunsInDirectory(const std::filesystem::path& programDir);
 
 }  // namespace plandrel

@@ -60,7 +60,9 @@ std::string ServiceUnitText(const std::filesystem::path& executable, ServiceUnit
            (package ? PackageUnitServiceLines(executable) : "") +
            "Restart=on-failure\n"
            "RestartSec=10\n"
-           "RestartPreventExitStatus=" + std::to_string(kExitTaskListUnusable) + "\n" +
+           "RestartPreventExitStatus=" + std::to_string(kExitTaskListUnusable) + " " +
+           std::to_string(kExitAlreadyRunning) + "\n" +
+           "LimitNOFILE=" + std::to_string(kUnitOpenFileLimit) + "\n" +
            "UMask=0027\n"
            "KillMode=process\n"
            "\n"

@@ -15,6 +15,12 @@ inline constexpr const char* kSystemUnitDirectory = "/etc/systemd/system";
 // Exit status of a service start whose task list could not be loaded. The unit does not
 // restart on it: a broken config.xml stays broken until someone saves a new one.
 inline constexpr int kExitTaskListUnusable = 78;
+// Exit status of a service start that found another zorbex running on the same settings.
+// Not restarted either: the other one goes on serving.
+inline constexpr int kExitAlreadyRunning = 79;
+// The open files the unit allows (soft and hard): room for the control socket's callers
+// and the pipes of many tasks at once.
+inline constexpr int kUnitOpenFileLimit = 65536;
 
 // Which installation a unit is for: a portable one keeps its files beside the program; a
 // distribution build (the package) has systemd make the service's folders, and without a

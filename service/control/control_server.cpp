@@ -8,8 +8,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "common/unix_socket_address.h"
 
@@ -19,6 +21,8 @@ namespace {
 
 // A request is one short line; anything longer is not a client of ours.
 constexpr std::size_t kLongestRequest = 64 * 1024;
+// Connections taken from the queue before the event loop has its turn again.
+constexpr int kAcceptsPerWakeUp = 256;
 
 std::optional<unsigned> PeerUid(int fd) {
     ucred credentials{};
@@ -46,9 +50,20 @@ struct ControlServer::Connection {
     std::string pending;  // the answer, as far as it is not sent yet
     std::size_t sent = 0;
     bool answered = false;
+    bool waiting = false;  // an allowed caller that has not sent its request line yet
+    std::chrono::steady_clock::time_point accepted;
 };
 
-ControlServer::ControlServer(ControlHandlers handlers, QObject* parent) : QObject(parent), handlers_(std::move(handlers)) {}
+ControlServer::ControlServer(ControlHandlers handlers, ControlLimits limits, QObject* parent)
+    : QObject(parent), handlers_(std::move(handlers)), limits_(limits), deadline_(new QTimer(this)), resume_(new QTimer(this)) {
+    deadline_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this, &ControlServer::closeLate);
+    resume_->setSingleShot(true);
+    resume_->setInterval(limits_.acceptPause);
+    connect(resume_, &QTimer::timeout, this, [this] {
+        if (accepting_) accepting_->setEnabled(true);
+    });
+}
 
 ControlServer::~ControlServer() {
     Close();
@@ -80,6 +95,11 @@ bool ControlServer::Listen(const std::filesystem::path& socketPath, std::string&
         return false;
     }
     ::chmod(path.c_str(), 0600);
+    struct stat made {};
+    if (::lstat(path.c_str(), &made) == 0) {
+        boundDevice_ = made.st_dev;
+        boundInode_ = made.st_ino;
+    }
     listener_ = fd;
     path_ = socketPath;
     accepting_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
@@ -91,21 +111,32 @@ void ControlServer::Close() {
     if (listener_ < 0) return;
     delete accepting_;
     accepting_ = nullptr;
+    resume_->stop();
     ::close(listener_);
     listener_ = -1;
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
+    struct stat now {};
+    if (::lstat(path_.c_str(), &now) == 0 && now.st_dev == boundDevice_ && now.st_ino == boundInode_)
+        ::unlink(path_.c_str());
 }
 
 void ControlServer::accept() {
-    for (;;) {
+    // A flood of callers does not keep the loop here: what is left wakes it again.
+    for (int taken = 0; taken < kAcceptsPerWakeUp; ++taken) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR) continue;
-            return;  // nothing more waiting (or the listener failed: the next wake-up tries again)
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            // Out of descriptors or memory the caller stays queued and wakes the loop again
+            // at once: listen again a little later.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) pauseAccepting();
+            break;
+        }
+        if (waiting_ >= limits_.mostWaiting && !makeRoom()) {
+            ::close(fd);
+            continue;
         }
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
+        connection->accepted = std::chrono::steady_clock::now();
         Connection& added = *connection;
         connections_[fd] = std::move(connection);
         const auto uid = PeerUid(fd);
@@ -113,10 +144,51 @@ void ControlServer::accept() {
             reply(added, ReplyLine(ControlReply{false, kErrorNotAllowed, 0}));
             continue;
         }
+        added.waiting = true;
+        ++waiting_;
         added.readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(added.readable.get(), &QSocketNotifier::activated, this, [this, fd] { readFrom(fd); });
         readFrom(fd);  // the request may be there already
     }
+    armDeadline();
+}
+
+bool ControlServer::makeRoom() {
+    const Connection* oldest = nullptr;
+    for (const auto& [fd, connection] : connections_)
+        if (connection->waiting && (!oldest || connection->accepted < oldest->accepted)) oldest = connection.get();
+    if (!oldest || std::chrono::steady_clock::now() - oldest->accepted < limits_.mayBeReplacedAfter) return false;
+    drop(oldest->fd);
+    return true;
+}
+
+void ControlServer::closeLate() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<int> late;
+    for (const auto& [fd, connection] : connections_)
+        if (connection->waiting && now - connection->accepted >= limits_.requestTimeLimit) late.push_back(fd);
+    for (const int fd : late) drop(fd);
+    armDeadline();
+}
+
+void ControlServer::armDeadline() {
+    if (waiting_ == 0) {
+        deadline_->stop();
+        return;
+    }
+    // Later callers have later deadlines: a running timer is already set for the earliest.
+    if (deadline_->isActive()) return;
+    auto earliest = std::chrono::steady_clock::time_point::max();
+    for (const auto& [fd, connection] : connections_)
+        if (connection->waiting) earliest = std::min(earliest, connection->accepted);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(earliest + limits_.requestTimeLimit - std::chrono::steady_clock::now());
+    deadline_->start(std::max(left, std::chrono::milliseconds(0)));
+}
+
+void ControlServer::pauseAccepting() {
+    if (!accepting_ || resume_->isActive()) return;
+    accepting_->setEnabled(false);
+    resume_->start();
 }
 
 void ControlServer::readFrom(int fd) {
@@ -165,6 +237,10 @@ void ControlServer::answer(Connection& connection, std::string_view line) {
 
 void ControlServer::reply(Connection& connection, std::string text) {
     connection.answered = true;
+    if (connection.waiting) {
+        connection.waiting = false;
+        --waiting_;
+    }
     Retire(connection.readable);
     connection.pending = std::move(text);
     connection.sent = 0;
@@ -196,6 +272,7 @@ void ControlServer::flush(int fd) {
 void ControlServer::drop(int fd) {
     const auto found = connections_.find(fd);
     if (found == connections_.end()) return;
+    if (found->second->waiting) --waiting_;
     // Notifiers are switched off before their descriptor is closed.
     Retire(found->second->readable);
     Retire(found->second->writable);

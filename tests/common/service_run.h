@@ -57,10 +57,11 @@ public:
 
 class ServiceRun {
 public:
-    explicit ServiceRun(const std::filesystem::path& install) {
+    // Standard error goes to `stderrName` in the install folder.
+    explicit ServiceRun(const std::filesystem::path& install, const std::string& stderrName = "stderr.txt") {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, (install / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (install / stderrName).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const std::string program = (install / "zorbex").string();
         char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
         // Run from somewhere else: the service must find config.xml beside itself.

@@ -111,5 +111,141 @@ TEST(ControlServer, AnswersWholeListsToSlowReadersAndRefusesWhatIsNoRequest) {
     EXPECT_FALSE(std::filesystem::exists(dir / "zorbex.sock"));
 }
 
+// A caller on the test's own thread: connects at once (the socket queues it until the
+// server accepts), and reads without blocking what the server sent and whether it closed.
+class Caller {
+public:
+    explicit Caller(const std::filesystem::path& socketPath) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socketPath.c_str());
+        connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Caller() { ::close(fd_); }
+    Caller(const Caller&) = delete;
+    Caller& operator=(const Caller&) = delete;
+
+    bool connected() const { return connected_; }
+    void ask(const std::string& line) { ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL); }
+    // True once the server has closed the connection; `received()` is what came before.
+    bool ended() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t count = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (count > 0) {
+                received_.append(buffer, static_cast<std::size_t>(count));
+                continue;
+            }
+            if (count == 0) ended_ = true;
+            return ended_;
+        }
+    }
+    const std::string& received() const { return received_; }
+
+private:
+    int fd_;
+    bool connected_ = false;
+    bool ended_ = false;
+    std::string received_;
+};
+
+// Runs the event loop until `condition` holds; false when it does not within `limit`.
+bool ServeUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+constexpr const char* kList = "{\"command\":\"list\"}\n";
+constexpr const char* kEmptyListAnswer = "{\"ok\":true}\n";
+
+ControlHandlers NoTasks() {
+    return {[] { return std::vector<TaskStatus>{}; }, [](const std::string&) { return false; }};
+}
+
+TEST(ControlServer, SilentCallersGetFewPlaces) {
+    testing::TempDir dir;
+    const auto path = dir / "zorbex.sock";
+    ControlServer server(NoTasks(), ControlLimits{3, std::chrono::hours(1), std::chrono::hours(1)});
+    std::string error;
+    ASSERT_TRUE(server.Listen(path, error)) << error;
+
+    Caller first(path), second(path), third(path), fourth(path);
+    ASSERT_TRUE(first.connected() && second.connected() && third.connected() && fourth.connected());
+    EXPECT_TRUE(ServeUntil([&] { return fourth.ended(); })) << "no place left for a fourth silent caller";
+    EXPECT_EQ(fourth.received(), "");
+    Caller refused(path);
+    refused.ask(kList);
+    EXPECT_TRUE(ServeUntil([&] { return refused.ended(); }));
+    EXPECT_EQ(refused.received(), "") << "not even one that asks at once";
+
+    // A caller that has asked is answered, and its place goes to the next one.
+    first.ask(kList);
+    EXPECT_TRUE(ServeUntil([&] { return first.ended(); }));
+    EXPECT_EQ(first.received(), kEmptyListAnswer);
+    Caller next(path);
+    next.ask(kList);
+    EXPECT_TRUE(ServeUntil([&] { return next.ended(); }));
+    EXPECT_EQ(next.received(), kEmptyListAnswer);
+    EXPECT_FALSE(second.ended() || third.ended()) << "the silent ones keep their places until their time is over";
+}
+
+TEST(ControlServer, ACallerTakesThePlaceOfOneSilentForLong) {
+    testing::TempDir dir;
+    const auto path = dir / "zorbex.sock";
+    ControlServer server(NoTasks(), ControlLimits{2, std::chrono::hours(1), 0ms});
+    std::string error;
+    ASSERT_TRUE(server.Listen(path, error)) << error;
+    Caller oldest(path), younger(path);
+    Caller asking(path);
+    asking.ask(kList);
+    EXPECT_TRUE(ServeUntil([&] { return asking.ended(); }));
+    EXPECT_EQ(asking.received(), kEmptyListAnswer);
+    EXPECT_TRUE(oldest.ended()) << "the one that waited longest made room";
+    EXPECT_FALSE(younger.ended());
+}
+
+TEST(ControlServer, ARequestLineMustArriveInTime) {
+    testing::TempDir dir;
+    const auto path = dir / "zorbex.sock";
+    ControlServer server(NoTasks(), ControlLimits{32, 300ms, std::chrono::hours(1)});
+    std::string error;
+    ASSERT_TRUE(server.Listen(path, error)) << error;
+    const auto start = std::chrono::steady_clock::now();
+    Caller silent(path), halfALine(path);
+    halfALine.ask("{\"command\":");
+    EXPECT_TRUE(ServeUntil([&] { return silent.ended() && halfALine.ended(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_EQ(silent.received() + halfALine.received(), "");
+    Caller prompt(path);
+    prompt.ask(kList);
+    EXPECT_TRUE(ServeUntil([&] { return prompt.ended(); }));
+    EXPECT_EQ(prompt.received(), kEmptyListAnswer);
+}
+
+// Another service may have put its own socket at the path since: that one stays.
+TEST(ControlServer, RemovesOnlyItsOwnSocketAtClose) {
+    testing::TempDir dir;
+    const auto path = dir / "zorbex.sock";
+    std::string error;
+    {
+        ControlServer replaced(NoTasks());
+        ASSERT_TRUE(replaced.Listen(path, error)) << error;
+        ControlServer current(NoTasks());
+        ASSERT_TRUE(current.Listen(path, error)) << error;
+        replaced.Close();
+        EXPECT_TRUE(std::filesystem::exists(path));
+        Caller stillServed(path);
+        stillServed.ask(kList);
+        EXPECT_TRUE(ServeUntil([&] { return stillServed.ended(); }));
+        EXPECT_EQ(stillServed.received(), kEmptyListAnswer);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace
 }  // namespace plandrel

@@ -5,12 +5,13 @@
 // signal that an occasion is over.
 
 #include <QDeadlineTimer>
-#include <QProcess>
-#include <QThread>
 #include <QTimer>
 #include <fstream>
 #include <functional>
 
+#include <unistd.h>
+
+#include "platform/process/service_instance_lock.h"
 #include "platform/process/service_outside_systemd.h"
 #include "service_feature_fixture.h"
 #include "resources/config_text.h"
@@ -241,28 +242,17 @@ TEST_F(ServiceFeatureTest, PanelFollowsChangesMadeElsewhereWithoutAClick) {
     EXPECT_FALSE(panel().tmrCheck->isActive()) << "no polling timer does this";
 }
 
-// A zorbex of this directory started by hand: a real process whose program is called zorbex.
+// A zorbex of this directory started by hand. The test holds the service's lock itself,
+// as that zorbex would: the panel asks the lock, so a second open of the file in this
+// process sees it held like any other process would.
 class OutsideSystemdTest : public ServiceFeatureTest {
 protected:
-    void TearDown() override {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    std::filesystem::path directory() const { return programDir.path().toStdString(); }
     void startHandMadeService() {
-        process.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("exec -a zorbex sleep 60")});
-        ASSERT_TRUE(process.waitForStarted(5000));
-        // bash renames itself only when it execs sleep.
-        const std::string cmdline = "/proc/" + std::to_string(process.processId()) + "/cmdline";
-        const QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired()) {
-            std::ifstream in(cmdline);
-            std::string first;
-            if (std::getline(in, first, '\0') && first == "zorbex") break;
-            QThread::msleep(10);
-        }
-        std::ofstream(programDir.filePath(QString::fromLatin1(kServicePidFileName)).toStdString()) << process.processId() << '\n';
+        lock = std::make_unique<ServiceInstanceLock>(directory() / kServiceLockFileName);
+        ASSERT_EQ(lock->outcome(), ServiceInstanceLock::Outcome::Taken) << lock->error();
     }
-    QProcess process;
+    std::unique_ptr<ServiceInstanceLock> lock;
 };
 
 TEST_F(OutsideSystemdTest, ShownAsRunningOutsideSystemdAndNotStartedTwice) {
@@ -277,22 +267,15 @@ TEST_F(OutsideSystemdTest, ShownAsRunningOutsideSystemdAndNotStartedTwice) {
     EXPECT_EQ(look(), outside);
 }
 
-TEST_F(OutsideSystemdTest, APidFileOfAnotherProgramOrADeadProcessCountsForNothing) {
+TEST_F(OutsideSystemdTest, ALockFileNobodyHoldsCountsForNothing) {
     installService("inactive");
-    process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-    ASSERT_TRUE(process.waitForStarted(5000));
-    const std::string pidFile = programDir.filePath(QString::fromLatin1(kServicePidFileName)).toStdString();
-    std::ofstream(pidFile) << process.processId() << '\n';
-    EXPECT_FALSE(ServiceRunsInDirectory(programDir.path().toStdString())) << "sleep is not zorbex";
-    process.kill();
-    process.waitForFinished(5000);
+    // The pid of a living process in the file proves nothing without the lock.
+    std::ofstream(directory() / kServiceLockFileName) << ::getpid() << '\n';
+    EXPECT_FALSE(ServiceRunsInDirectory(directory()));
     startHandMadeService();
-    const qint64 pid = process.processId();
-    EXPECT_TRUE(ServiceRunsInDirectory(programDir.path().toStdString()));
-    process.kill();
-    process.waitForFinished(5000);
-    std::ofstream(pidFile) << pid << '\n';
-    EXPECT_FALSE(ServiceRunsInDirectory(programDir.path().toStdString())) << "the process has ended";
+    EXPECT_TRUE(ServiceRunsInDirectory(directory()));
+    lock.reset();
+    EXPECT_FALSE(ServiceRunsInDirectory(directory())) << "the holder has ended";
     open();
     EXPECT_EQ(look(), StoppedLook());
 }

@@ -56,7 +56,11 @@ TEST(ServiceUnitText, PassesSystemdAnalyzeVerifyWhateverTheFolderIsCalled) {
             const auto text = ReadFile(unit);
             for (const char* line : {"Description=Brisel plandrel\n", "Type=notify\n", "Restart=on-failure\n",
                                      "ExecReload=/bin/kill -HUP $MAINPID\n", "UMask=0027\n", "KillMode=process\n",
-                                     "WantedBy=multi-user.target\n"})
+                                     "WantedBy=multi-user.target\n",
+                                     // Neither a broken task list (78) nor a second service on the
+                                     // same settings (79) is restarted; the open-file limit leaves
+                                     // room for many control callers and task pipes.
+                                     "RestartPreventExitStatus=78 79\n", "LimitNOFILE=65536\n"})
                 EXPECT_NE(text.find(line), std::string::npos) << line;
             // Only the package waits for a config.xml; a portable start without one logs why
             // and ends with 78.
