@@ -129,13 +129,8 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
 
     QObject::connect(&signalWatcher, &SignalWatcher::reloadRequested, [&] {
         NotifyServiceReloading();
-        if (!host.reload()) {
-            // Ends like a start that cannot load its list; the mail thread must end too.
-            NotifyServiceStopping();
-            mailThread.Stop(kMailGraceAtStop);
-            app.exit(kExitTaskListUnusable);
-            return;
-        }
+        // Settings that cannot be used are logged and leave the running tasks as they were.
+        host.reload();
         ::malloc_trim(0);
         NotifyServiceReady();
     });
