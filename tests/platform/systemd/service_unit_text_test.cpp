@@ -50,6 +50,10 @@ TEST(ServiceUnitText, PassesSystemdAnalyzeVerify) {
                                  "ExecReload=/bin/kill -HUP $MAINPID\n", "UMask=0027\n", "KillMode=process\n", "WantedBy=multi-user.target\n"})
             EXPECT_NE(text.find(line), std::string::npos) << line;
         EXPECT_NE(text.find("ExecStart=\"" + program.string() + "\"\n"), std::string::npos);
+        // The reload checks the settings first; a refused file never reaches the service.
+        EXPECT_NE(text.find("ExecReload=\"" + program.string() + "\" --check\nExecReload=/bin/kill -HUP $MAINPID\n"),
+                  std::string::npos)
+            << text;
         // Only the package waits for a config.xml; a portable start without one logs why
         // and ends with 78.
         EXPECT_EQ(text.find("ConditionPathExists=") != std::string::npos, kind == ServiceUnitKind::Package) << text;
