@@ -29,24 +29,6 @@ private:
     std::string& out_;
 };
 
-// Reads the whole file; 0 or the errno of the failing step.
-int readWholeFile(const std::filesystem::path& file, std::string& out) {
-    std::FILE* stream = std::fopen(file.c_str(), "rb");
-    if (!stream) return errno;
-    char buffer[65536];
-    int error = 0;
-    while (true) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
-        out.append(buffer, got);
-        if (got < sizeof buffer) {
-            if (std::ferror(stream)) error = errno ? errno : EIO;
-            break;
-        }
-    }
-    std::fclose(stream);
-    return error;
-}
-
 // The parser's reason in the users' words.
 std::string parseReason(pugi::xml_parse_status status) {
     static constexpr std::pair<pugi::xml_parse_status, SharedText> kReasons[] = {
@@ -71,20 +53,10 @@ std::string parseReason(pugi::xml_parse_status status) {
     return SharedStrings().text(SharedText::XmlInternalError);
 }
 
-std::string position(std::string_view source, std::ptrdiff_t offset) {
-    if (offset < 0 || static_cast<std::size_t>(offset) > source.size()) return {};
-    std::size_t line = 1;
-    std::size_t column = 1;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(offset); ++i) {
-        if (source[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
+std::string positionText(const TextPosition& at) {
+    if (at.line == 0) return {};
     return FillPlaceholders(SharedStrings().text(SharedText::XmlPosition),
-                            {std::to_string(line), std::to_string(column)});
+                            {std::to_string(at.line), std::to_string(at.column)});
 }
 
 // Raw carriage returns would come back as line feeds (XML normalises line ends on reading);
@@ -148,6 +120,37 @@ pugi::xpath_node_set select(pugi::xml_node from, std::string_view path) {
 
 }  // namespace
 
+TextPosition PositionIn(std::string_view source, std::ptrdiff_t offset) {
+    if (offset < 0 || static_cast<std::size_t>(offset) > source.size()) return {};
+    TextPosition at{1, 1};
+    for (std::size_t i = 0; i < static_cast<std::size_t>(offset); ++i) {
+        if (source[i] == '\n') {
+            ++at.line;
+            at.column = 1;
+        } else {
+            ++at.column;
+        }
+    }
+    return at;
+}
+
+int ReadFileBytes(const std::filesystem::path& file, std::string& out) {
+    std::FILE* stream = std::fopen(file.c_str(), "rb");
+    if (!stream) return errno;
+    char buffer[65536];
+    int error = 0;
+    while (true) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
+        out.append(buffer, got);
+        if (got < sizeof buffer) {
+            if (std::ferror(stream)) error = errno ? errno : EIO;
+            break;
+        }
+    }
+    std::fclose(stream);
+    return error;
+}
+
 // ---- Node ----
 
 void Node::requireSomething(std::string_view operation) const {
@@ -155,6 +158,8 @@ void Node::requireSomething(std::string_view operation) const {
 }
 
 std::string Node::name() const { return node_ ? node_.name() : std::string(); }
+
+std::ptrdiff_t Node::sourceOffset() const { return node_ ? node_.offset_debug() : -1; }
 
 std::string Node::text() const {
     requireSomething("text");
@@ -238,9 +243,10 @@ bool Document::isPending(pugi::xml_node node) const { return pending_ && node ==
 
 bool Document::load(const std::filesystem::path& file) {
     std::string content;
-    if (const int error = readWholeFile(file, content)) {
+    if (const int error = ReadFileBytes(file, content)) {
         adopt(nullptr, {}, {});
-        parseError_ = {kFileUnreadable, file.string() + ": " + std::strerror(error)};
+        const std::string reason = file.string() + ": " + std::strerror(error);
+        parseError_ = {kFileUnreadable, reason, 0, 0, reason};
         return false;
     }
     auto loaded = std::make_unique<pugi::xml_document>();
@@ -276,7 +282,10 @@ bool Document::adopt(std::unique_ptr<pugi::xml_document> loaded, pugi::xml_parse
     }
 
     if (!good) {
-        if (loaded) parseError_ = {code, description + position(source, result.offset)};
+        if (loaded) {
+            const TextPosition at = PositionIn(source, result.offset);
+            parseError_ = {code, description + positionText(at), at.line, at.column, description};
+        }
         return false;
     }
     parseError_ = {};

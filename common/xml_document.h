@@ -69,6 +69,10 @@ public:
 
     bool operator==(const Node& other) const { return node_ == other.node_; }
 
+    // Where the element's name starts in the text its document was loaded from (just after
+    // the '<'); -1 for nothing, or once the document has been changed.
+    std::ptrdiff_t sourceOffset() const;
+
 private:
     friend class Document;
     friend class NodeList;
@@ -115,8 +119,22 @@ private:
 // Why the last load failed; code 0 after a good load.
 struct ParseError {
     int code = 0;
-    std::string reason;
+    std::string reason;       // what went wrong, and where
+    int line = 0;             // where the parser stopped, from 1; 0 when it read no text
+    int column = 0;           // in bytes of that line, from 1
+    std::string description;  // the reason without the place
 };
+
+// A place in a text, lines and columns counted from 1.
+struct TextPosition {
+    int line = 0;
+    int column = 0;
+};
+// The position of byte `offset` of `source`; {0, 0} when the offset lies outside it.
+TextPosition PositionIn(std::string_view source, std::ptrdiff_t offset);
+
+// Reads the whole file into `out`; 0, or the errno of the step that failed.
+int ReadFileBytes(const std::filesystem::path& file, std::string& out);
 
 using SaveResult = FileWriteResult;
 

@@ -3,6 +3,7 @@
 //   zorbex -u               disable and remove it
 //   zorbex --list [--json]  the tasks as the running service sees them
 //   zorbex --run NAME       ask the running service to run a task now
+//   zorbex --check [FILE]   read config.xml (or FILE) as the service would, change nothing
 //   zorbex                  run (systemd starts it so; in a terminal it runs in the foreground)
 
 #include <QCoreApplication>
@@ -33,6 +34,7 @@
 #include "platform/process/signal_watcher.h"
 #include "platform/ssh/ssh_settings.h"
 #include "common/clock.h"
+#include "service/check/check_command.h"
 #include "service/host/command_line.h"
 #include "service/control/control_commands.h"
 #include "service/control/control_server.h"
@@ -138,13 +140,8 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
 
     QObject::connect(&signalWatcher, &SignalWatcher::reloadRequested, [&] {
         NotifyServiceReloading();
-        if (!host.reload()) {
-            // Ends like a start that cannot load its list; the mail thread must end too.
-            NotifyServiceStopping();
-            mailThread.Stop(kMailGraceAtStop);
-            app.exit(kExitTaskListUnusable);
-            return;
-        }
+        // Settings that cannot be used are logged and leave the running tasks as they were.
+        host.reload();
         ::malloc_trim(0);
         NotifyServiceReady();
     });
@@ -204,6 +201,8 @@ int main(int argc, char** argv) {
             if (action == CommandLineAction::RunTask) return RunTaskNow(control, command.taskName);
             return ListTasks(control, action == CommandLineAction::ListJson);
         }
+
+        if (action == CommandLineAction::Check) return RunSettingsCheck(SettingsCheckRequest(command.file));
 
         SystemctlServiceManager manager;
         std::error_code error;

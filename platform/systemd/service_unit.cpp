@@ -55,7 +55,11 @@ std::string ServiceUnitText(const std::filesystem::path& executable, ServiceUnit
            "[Service]\n"
            "Type=notify\n"
            "ExecStart=" + UnitCommandLine(executable) + "\n" +
-           // SIGHUP rereads config.xml in the running process (see the service's main).
+           // systemd runs the reload's lines in order and stops at the first that fails: a
+           // config.xml the service would refuse fails "systemctl reload" with the check's
+           // findings in the journal, and the service is never signalled. SIGHUP rereads
+           // config.xml in the running process (see the service's main).
+           "ExecReload=" + UnitCommandLine(executable, {"--check"}) + "\n" +
            "ExecReload=/bin/kill -HUP $MAINPID\n" +
            (package ? PackageUnitServiceLines(executable) : "") +
            "Restart=on-failure\n"

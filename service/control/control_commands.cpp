@@ -10,6 +10,7 @@
 #include "common/task_health.h"
 #include "platform/control/control_client.h"
 #include "resources/service_entry_results.h"
+#include "service/check/settings_check.h"
 #include "service/control/scheduled_status.h"
 #include "service/schedule/task_list_reader.h"
 #include "resources/service_text.h"
@@ -61,6 +62,16 @@ void PrintJson(std::FILE* out, const std::vector<TaskStatus>& tasks) {
     std::fputs(ToJsonLines(tasks).c_str(), out);
 }
 
+// A config.xml the service could not load is said, with why and where, whatever is listed.
+// True when it was.
+bool WarnOfUnloadableConfig(const ControlCommandSetup& setup) {
+    const auto error = TaskListError(setup.configFile);
+    if (!error) return false;
+    std::fprintf(setup.err, "%s\n%s\n", ServiceStrings().text(ServiceText::ListConfigNotLoaded).c_str(),
+                 FindingLine(setup.configFile, *error).c_str());
+    return true;
+}
+
 }  // namespace
 
 int ListTasks(const ControlCommandSetup& setup, bool json) {
@@ -77,10 +88,13 @@ int ListTasks(const ControlCommandSetup& setup, bool json) {
             return 1;
         }
         std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ServiceNotRunningListFromConfig).c_str());
+        WarnOfUnloadableConfig(setup);
         const auto tasks = StatusesFromConfig(setup);
         json ? PrintJson(setup.out, tasks) : PrintTable(setup.out, tasks);
         return kExitNoService;
     }
+    if (WarnOfUnloadableConfig(setup))
+        std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ListShowsRunningTasks).c_str());
     if (!json) {
         PrintTable(setup.out, answer.tasks);
         return 0;
@@ -115,7 +129,8 @@ int RunTaskNow(const ControlCommandSetup& setup, const std::string& name) {
 void PrintUsage(std::FILE* out) {
     const auto& strings = ServiceStrings();
     constexpr ServiceText kUsage[] = {ServiceText::UsageLine,    ServiceText::UsageInstall, ServiceText::UsageUninstall,
-                                      ServiceText::UsageList,    ServiceText::UsageRun,     ServiceText::UsageNoOption};
+                                      ServiceText::UsageList,    ServiceText::UsageRun,     ServiceText::UsageCheck,
+                                      ServiceText::UsageNoOption};
     for (const ServiceText line : kUsage) std::fprintf(out, "%s\n", strings.text(line).c_str());
 }
 

@@ -33,12 +33,14 @@ CommandLineAction ParseCommandLine(const std::string& argumentText) {
 
 CommandLine ParseArguments(int argc, const char* const* argv) {
     const auto argument = [&](int i) { return std::string_view(argv[i]); };
-    if (argc == 2 && argument(1) == "--list") return {CommandLineAction::List, {}};
-    if (argc == 3 && argument(1) == "--list" && argument(2) == "--json") return {CommandLineAction::ListJson, {}};
-    if (argc == 3 && argument(1) == "--run") return {CommandLineAction::RunTask, argv[2]};
-    if (argc == 2 && argument(1) == "--help") return {CommandLineAction::Help, {}};
-    if (argc == 2 && argument(1) == "--version") return {CommandLineAction::Version, {}};
-    return {ParseCommandLine(ArgumentText(argc, argv)), {}};
+    if (argc == 2 && argument(1) == "--list") return {CommandLineAction::List, {}, {}};
+    if (argc == 3 && argument(1) == "--list" && argument(2) == "--json") return {CommandLineAction::ListJson, {}, {}};
+    if (argc == 3 && argument(1) == "--run") return {CommandLineAction::RunTask, argv[2], {}};
+    if (argc == 2 && argument(1) == "--check") return {CommandLineAction::Check, {}, {}};
+    if (argc == 3 && argument(1) == "--check" && !argument(2).empty()) return {CommandLineAction::Check, {}, argv[2]};
+    if (argc == 2 && argument(1) == "--help") return {CommandLineAction::Help, {}, {}};
+    if (argc == 2 && argument(1) == "--version") return {CommandLineAction::Version, {}, {}};
+    return {ParseCommandLine(ArgumentText(argc, argv)), {}, {}};
 }
 
 int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup) {

@@ -1,8 +1,8 @@
 #pragma once
 // The scheduler's command line: "-i" installs the service, "-u" removes it, nothing runs
-// it; "--list [--json]", "--run NAME", "--help" and "--version" talk to the running
-// service or about the program; anything else is refused. Arguments are compared
-// exactly.
+// it; "--list [--json]", "--run NAME", "--check [FILE]", "--help" and "--version" talk to
+// the running service, about its settings or about the program; anything else is
+// refused. Arguments are compared exactly.
 
 #include <exception>
 #include <cstdio>
@@ -15,11 +15,12 @@ namespace plandrel {
 
 class AppEventLog;
 
-enum class CommandLineAction { RunService, Install, Uninstall, Invalid, List, ListJson, RunTask, Help, Version };
+enum class CommandLineAction { RunService, Install, Uninstall, Invalid, List, ListJson, RunTask, Help, Version, Check };
 
 struct CommandLine {
     CommandLineAction action = CommandLineAction::Invalid;
     std::string taskName;  // of RunTask
+    std::string file;      // of Check; empty: the installed config.xml
 };
 
 // The arguments as one text, joined by single blanks ("" when there are none).

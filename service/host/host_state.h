@@ -6,7 +6,10 @@
 //   Stopped -> Starting -> Running -> Stopping -> Stopped
 //                  |          |  ^
 //                  v          v  |
-//               Stopped    Reloading -> Stopped (the new settings cannot be used)
+//               Stopped    Reloading
+//
+// A reload reads the new settings while the old task list stays armed; settings that
+// cannot be used send it back to Running with the old list, usable ones replace it.
 
 #include <string>
 
@@ -16,7 +19,7 @@ enum class HostState {
     Stopped,    // no task list; also after a start that could not load one
     Starting,   // the start request reads the settings
     Running,    // task list loaded, timers armed, evaluating on the second
-    Reloading,  // the old task list is stopped, the new one being read
+    Reloading,  // the new settings being read; then the old task list stops, the new one starts
     Stopping,   // a stop was asked for: no task starts any more
 };
 

@@ -101,39 +101,53 @@ bool ServiceHost::start() {
         enter(HostState::Stopped);
         return false;
     }
-    return startScheduling();
+    LoadedSettings loaded = loadSettings();
+    if (!loaded.taskListLoaded) {
+        Scheduler_ListLoadErr(loaded.problems.front());
+        enter(HostState::Stopped);
+        return false;
+    }
+    // A bad mail entry is logged and asks for the stop through ListLoadErr; the start
+    // itself goes on.
+    for (const std::string& problem : loaded.problems) Scheduler_ListLoadErr(problem);
+    startScheduling(std::move(loaded.scheduler));
+    return true;
 }
 
-bool ServiceHost::startScheduling() {
+ServiceHost::LoadedSettings ServiceHost::loadSettings() {
     TaskSchedulerSetup schedulerSetup;
     schedulerSetup.programDirectory = setup_.programDirectory;
     schedulerSetup.appTitle = setup_.appTitle;
     schedulerSetup.exeName = setup_.exeName;
-    schedulerSetup.ListLoadErr = [this](const std::string& errMsg) { Scheduler_ListLoadErr(errMsg); };
+    // Only the loading below raises it: the caller decides what a problem means.
+    schedulerSetup.ListLoadErr = [this](const std::string& errMsg) { loadProblems_.push_back(errMsg); };
     schedulerSetup.runTask = [this](int index) { TaskTimer_Timer(index); };
     schedulerSetup.timersSwitched = [this] { CheckTimer.replan(); };
-    scheduler_ = std::make_unique<TaskScheduler>(context_, std::move(schedulerSetup),
-                                                 setup_.makeTaskTimers([this](int index) { TaskTimer_Timer(index); }));
+    LoadedSettings loaded;
+    loaded.scheduler = std::make_unique<TaskScheduler>(context_, std::move(schedulerSetup),
+                                                       setup_.makeTaskTimers([this](int index) { TaskTimer_Timer(index); }));
+    loadProblems_.clear();
     {
         // Parsed once for both readers, and let go before the first evaluation.
         const ConfigDocument config =
             ConfigDocument::Load(ConfigDirectory(setup_.programDirectory) / config_names::kFileName);
-        if (!scheduler_->LoadTaskList(config)) {
-            scheduler_.reset();
-            enter(HostState::Stopped);
-            return false;
-        }
-        // A bad mail entry is logged and asks for the stop through ListLoadErr; the start
-        // itself goes on.
-        scheduler_->LoadMailSettings(config);
+        if (!config.loaded) loaded.parseError = config.document.parseError().reason;
+        loaded.taskListLoaded = loaded.scheduler->LoadTaskList(config);
+        if (loaded.taskListLoaded) loaded.scheduler->LoadMailSettings(config);
     }
+    loaded.problems = std::move(loadProblems_);
+    loadProblems_.clear();
+    return loaded;
+}
+
+void ServiceHost::startScheduling(std::unique_ptr<TaskScheduler> scheduler) {
+    scheduler_ = std::move(scheduler);
     enter(HostState::Running);
     scheduler_->InitTaskTimers();
     scheduler_->CheckTaskTimers();
     CheckTimer.start();  // planned from what that first evaluation left
     context_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStarted));
     catchUp();
-    return true;
 }
 
 void ServiceHost::catchUp() {
@@ -178,18 +192,30 @@ void ServiceHost::stopScheduling() {
     context_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStopped));
 }
 
-bool ServiceHost::reload() {
+void ServiceHost::reload() {
+    const auto& strings = ServiceStrings();
     // Settings that someone else could have changed since the start are not taken: the
     // trusted task list goes on as it was, and the reason is in both logs.
     if (const auto untrusted = untrustedSettings(); !untrusted.empty()) {
-        reportLoadError(ServiceStrings().text(ServiceText::SettingsNotReloaded) + UntrustedFilesMessage(untrusted));
-        return true;
+        reportLoadError(strings.text(ServiceText::SettingsNotReloaded) + UntrustedFilesMessage(untrusted));
+        return;
+    }
+    // The new settings are read beside the running ones, whose timers go on untouched:
+    // settings the start would refuse leave the running task list as it was.
+    const HostState before = state_;
+    enter(HostState::Reloading);
+    LoadedSettings loaded = loadSettings();
+    if (!loaded.problems.empty()) {
+        std::string reason = loaded.problems.front();
+        if (!loaded.parseError.empty()) reason += " " + loaded.parseError;
+        reportLoadError(strings.text(ServiceText::SettingsNotReloaded) + reason);
+        enter(before);
+        return;
     }
     // The programs started before go on running (KillMode=process); how they end is
     // still logged and mailed.
-    enter(HostState::Reloading);
     stopScheduling();
-    return startScheduling();
+    startScheduling(std::move(loaded.scheduler));
 }
 
 void ServiceHost::TaskTimer_Timer(int index) {

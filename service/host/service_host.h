@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "common/control_protocol.h"
 #include "platform/process/child_exit.h"
@@ -69,12 +70,12 @@ public:
     // The stop request: no task runs after it, requests still running are ended and
     // logged as failed, then the stop is logged.
     void stop();
-    // The reload request (systemctl reload): a stop and a start as a restart would do
-    // them, in the same process, so programs that tasks started stay its children. False
-    // when the new task list could not be loaded: the service must end as after a start.
-    // Settings that are no longer trusted are refused before anything stops: the running
-    // task list stays (true), the reason is logged.
-    bool reload();
+    // The reload request (systemctl reload): the new config.xml is read first, beside the
+    // running task list; once it loads, a stop and a start as a restart would do them, in
+    // the same process, so programs that tasks started stay its children. Settings the
+    // start would refuse (untrusted, unreadable, no task, a bad task or mail entry) leave
+    // the running task list and its timers as they were; the reason is logged.
+    void reload();
     HostState state() const { return state_; }
     bool isRunning() const { return state_ == HostState::Running; }
 
@@ -99,9 +100,19 @@ private:
     void enter(HostState next);
     // Running, and no stop asked for; a stop seen here makes the host Stopping.
     bool runsTasks();
-    // Reads config.xml once for the task list and the mail settings, arms and evaluates;
-    // false (and Stopped) when the task list cannot be used.
-    bool startScheduling();
+    // config.xml read into a scheduler that is not armed yet.
+    struct LoadedSettings {
+        std::unique_ptr<TaskScheduler> scheduler;
+        bool taskListLoaded = false;
+        // Why the settings cannot be used, as ListLoadErr words them: the task list's
+        // problem, or the mail settings' after a good task list. Empty: all usable.
+        std::vector<std::string> problems;
+        std::string parseError;  // the parser's reason when the file is no XML
+    };
+    // Reads config.xml once for the task list and the mail settings; nothing is reported.
+    LoadedSettings loadSettings();
+    // Takes `scheduler` as the running one: arms, evaluates, logs the start, catches up.
+    void startScheduling(std::unique_ptr<TaskScheduler> scheduler);
     // The stop without ending the following of started programs (a reload keeps them).
     void stopScheduling();
     void Scheduler_ListLoadErr(const std::string& errMsg);
@@ -126,6 +137,7 @@ private:
     TaskDispatcher dispatcher_;
     SecondTimer CheckTimer;
     std::unique_ptr<TaskScheduler> scheduler_;
+    std::vector<std::string> loadProblems_;  // collects ListLoadErr while loadSettings() reads
 };
 
 }  // namespace plandrel

@@ -3,6 +3,7 @@
 // both read from this one document, which lives only as long as the reading.
 
 #include <filesystem>
+#include <string_view>
 
 #include "common/xml_document.h"
 
@@ -16,6 +17,12 @@ struct ConfigDocument {
     static ConfigDocument Load(const std::filesystem::path& file) {
         ConfigDocument config{file, {}, false};
         config.loaded = config.document.load(file);
+        return config;
+    }
+    // The same from the file's bytes, read by a caller that keeps them (to tell lines).
+    static ConfigDocument Parse(const std::filesystem::path& file, std::string_view bytes) {
+        ConfigDocument config{file, {}, false};
+        config.loaded = config.document.loadXML(bytes);
         return config;
     }
 };

@@ -70,11 +70,11 @@ private:
 
 MailSettingsRead ReadMailSettings(const ConfigDocument& config, const std::filesystem::path& programDir,
                                   MailSettings& settings) {
-    if (!config.loaded) return {MailSettingsStatus::FileUnreadable, {}};
+    if (!config.loaded) return {MailSettingsStatus::FileUnreadable, {}, {}};
     const xml::Document& doc = config.document;
 
     ReadProblem problem;
-    auto bad = [&] { return MailSettingsRead{MailSettingsStatus::BadSettings, MissingElement(problem)}; };
+    auto bad = [&] { return MailSettingsRead{MailSettingsStatus::BadSettings, MissingElement(problem), problem}; };
 
     auto sender = ReadElementText(doc, names::kSenderPath, problem);
     if (!sender) return bad();
@@ -93,22 +93,23 @@ MailSettingsRead ReadMailSettings(const ConfigDocument& config, const std::files
 
     if (doc.selectNodes(names::kServerPath).empty()) {
         settings.bNoMail = true;
-        return {MailSettingsStatus::NoServer, {}};
+        return {MailSettingsStatus::NoServer, {}, {}};
     }
     LazyCipher cipher(programDir);
     ServerElementsRead servers = ReadServerElements(
         doc, ReadPolicy::Strict, [&cipher](std::string_view stored) { return cipher.decrypt(stored); });
     for (ConfigMailServer& server : servers.servers) settings.SmtpServers.push_back(std::move(server));
-    if (!servers.problems.empty()) return {MailSettingsStatus::BadSettings, ServerError(servers.problems.front(), doc)};
+    if (!servers.problems.empty())
+        return {MailSettingsStatus::BadSettings, ServerError(servers.problems.front(), doc), servers.problems.front()};
 
     const auto receivers = doc.selectNodes(names::kReceiverPath);
     if (receivers.empty()) {
         settings.bNoMail = true;
-        return {MailSettingsStatus::NoReceiver, {}};
+        return {MailSettingsStatus::NoReceiver, {}, {}};
     }
     for (const auto receiver : receivers) settings.MailReceivers.push_back(receiver.text());
     settings.bNoMail = false;
-    return {MailSettingsStatus::Loaded, {}};
+    return {MailSettingsStatus::Loaded, {}, {}};
 }
 
 }  // namespace plandrel

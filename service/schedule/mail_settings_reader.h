@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/config_reader.h"
 #include "service/schedule/config_document.h"
 #include "service/schedule/load_error.h"
 #include "service/mail/mail_settings.h"
@@ -17,7 +18,8 @@ enum class MailSettingsStatus { Loaded, FileUnreadable, NoServer, NoReceiver, Ba
 
 struct MailSettingsRead {
     MailSettingsStatus status = MailSettingsStatus::Loaded;
-    LoadError error;  // set for BadSettings; never holds a password
+    LoadError error;      // set for BadSettings; never holds a password
+    ReadProblem problem;  // the same, as the reader found it (a cipher's reason, never a password)
 };
 
 // From config.xml as `config` holds it; `programDir` holds the pass phrase setting. bNoMail

@@ -38,12 +38,13 @@ TaskListRead ReadTaskList(const std::filesystem::path& configFile, TaskTable& ta
 }
 
 TaskListRead ReadTaskList(const ConfigDocument& config, TaskTable& table) {
-    if (!config.loaded) return {TaskListStatus::FileUnreadable, {}};
+    if (!config.loaded) return {TaskListStatus::FileUnreadable, {}, {}};
     TaskElementsRead read = ReadTaskElements(config.document, ReadPolicy::Strict);
-    if (read.tasks.empty()) return {TaskListStatus::NoTasks, {}};
+    if (read.tasks.empty()) return {TaskListStatus::NoTasks, {}, {}};
     table.insert(table.end(), std::make_move_iterator(read.tasks.begin()), std::make_move_iterator(read.tasks.end()));
-    if (!read.problems.empty()) return {TaskListStatus::BadTask, ErrorOf(read.problems.front())};
-    return {TaskListStatus::Loaded, {}};
+    if (!read.problems.empty())
+        return {TaskListStatus::BadTask, ErrorOf(read.problems.front()), read.problems.front()};
+    return {TaskListStatus::Loaded, {}, {}};
 }
 
 std::string TaskListFailureMessage(const TaskListRead& read, const std::filesystem::path& configFile,

@@ -11,6 +11,7 @@
 #include "service/schedule/config_document.h"
 #include "service/schedule/load_error.h"
 #include "common/config_model.h"
+#include "common/config_reader.h"
 
 namespace plandrel {
 
@@ -18,7 +19,8 @@ enum class TaskListStatus { Loaded, FileUnreadable, NoTasks, BadTask };
 
 struct TaskListRead {
     TaskListStatus status = TaskListStatus::Loaded;
-    LoadError error;  // set for BadTask
+    LoadError error;      // set for BadTask
+    ReadProblem problem;  // the same, as the reader found it: which task, which element
 };
 
 TaskListRead ReadTaskList(const ConfigDocument& config, TaskTable& table);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -97,6 +98,21 @@ private:
     pid_t pid_ = -1;
     bool exited_ = false;
 };
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// A shell command line (arguments already quoted) run to its end, its output kept in
+// `scratch`.
+inline CliResult RunCommandLine(const std::string& command, const std::filesystem::path& scratch) {
+    const auto out = scratch / "out.txt";
+    const auto err = scratch / "err.txt";
+    const int raw = std::system((command + " >" + out.string() + " 2>" + err.string()).c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+}
 
 inline bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -27,6 +27,10 @@ TEST(ControlCommandLine, OptionsThatTalkToTheServiceAndEverythingElse) {
         {{"--run", "--list"}, CommandLineAction::RunTask, "--list"},  // a name is a name
         {{"--help"}, CommandLineAction::Help, ""},
         {{"--version"}, CommandLineAction::Version, ""},
+        {{"--check"}, CommandLineAction::Check, ""},
+        {{"--check", "/tmp/neu.xml"}, CommandLineAction::Check, ""},
+        {{"--check", "a", "b"}, CommandLineAction::Invalid, ""},
+        {{"--check", ""}, CommandLineAction::Invalid, ""},
         {{"-i"}, CommandLineAction::Install, ""},
         {{}, CommandLineAction::RunService, ""},
         {{"--json", "--list"}, CommandLineAction::Invalid, ""},

@@ -189,17 +189,18 @@ TEST_F(HostTest, EachStateChangeIsLoggedOnceInTheJournal) {
              EXPECT_FALSE(host_->start());
          },
          HostState::Stopped, Path({HostState::Stopped, HostState::Starting, HostState::Stopped})},
-        {"reload", [this] { EXPECT_TRUE(host_->start()); EXPECT_TRUE(host_->reload()); },
+        {"reload", [this] { EXPECT_TRUE(host_->start()); host_->reload(); },
          HostState::Running,
          Path({HostState::Stopped, HostState::Starting, HostState::Running, HostState::Reloading, HostState::Running})},
+        // The start refuses an empty list; so does the reload, and the old list runs on.
         {"reload to an empty list",
          [this] {
              EXPECT_TRUE(host_->start());
              dir_.write("config.xml", ConfigXml({}));
-             EXPECT_FALSE(host_->reload());
+             host_->reload();
          },
-         HostState::Stopped,
-         Path({HostState::Stopped, HostState::Starting, HostState::Running, HostState::Reloading, HostState::Stopped})},
+         HostState::Running,
+         Path({HostState::Stopped, HostState::Starting, HostState::Running, HostState::Reloading, HostState::Running})},
         {"stop twice",
          [this] {
              EXPECT_TRUE(host_->start());
@@ -218,6 +219,51 @@ TEST_F(HostTest, EachStateChangeIsLoggedOnceInTheJournal) {
         EXPECT_EQ(host_->state(), c.after);
         EXPECT_EQ(host_->isRunning(), c.after == HostState::Running);
         EXPECT_EQ(events_.debugLines, c.lines);
+    }
+}
+
+// A reload of settings the start would refuse reads them beside the running task list and
+// leaves that list, its timers and the second timer as they were: the old task goes on
+// ticking, the reason is in both logs, nothing is logged as stopped or started.
+TEST_F(HostTest, AReloadOfUnusableSettingsKeepsTheRunningTaskList) {
+    struct Case {
+        const char* what;
+        std::string config;
+        std::string reason;
+    };
+    const std::string badMail =
+        "<settings><front_settings><mail_subject/><mail_text/></front_settings><smtp><servers><sender/><server>"
+        "<servername>127.0.0.1</servername><authentify>vielleicht</authentify></server></servers><recievers/></smtp>"
+        "<task_list>" + TaskXml{}.set("name", "Neu").xml() + "</task_list></settings>";
+    const Case cases[] = {
+        {"no XML", "<settings><task_list>", "Die folgende Datei konnte nicht geladen werden: "},
+        {"no task", ConfigXml({}), "Der Dienst konnte nicht gestartet werden, da die Task Liste leer ist."},
+        {"a bad task", ConfigXml({TaskXml{}.set("name", "Neu").set("flag", "oft")}), "Der folgende Fehler ist aufgetreten:"},
+        {"a bad mail server", badMail, "Der folgende Fehler ist aufgetreten:"},
+    };
+    const std::string prefix = "Die Einstellungen wurden nicht neu geladen, die bisherigen Tasks laufen weiter. ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host_->stop();
+        dir_.write("config.xml", IntervalConfig("Tick"));
+        ASSERT_TRUE(host_->start());
+        hub_->RunFor(std::chrono::seconds(1));
+        const std::size_t ticks = launcher_.started.size();
+        ASSERT_GE(ticks, 1u);
+        log_.clear();
+        events_.entries.clear();
+
+        dir_.write("config.xml", c.config);
+        host_->reload();
+        EXPECT_EQ(host_->state(), HostState::Running);
+        ASSERT_EQ(log_.size(), 1u) << "only the refusal";
+        EXPECT_EQ(log_[0].rfind("Plandrel: " + prefix + c.reason, 0), 0u) << log_[0];
+        ASSERT_EQ(events_.entries.size(), 1u);
+        EXPECT_EQ(events_.entries[0].text.rfind(prefix + c.reason, 0), 0u);
+        hub_->RunFor(std::chrono::seconds(2));
+        EXPECT_EQ(launcher_.started.size(), ticks + 2) << "the old timer ticks on";
+        EXPECT_EQ(launcher_.started.back(), "/bin/Tick");
+        EXPECT_TRUE(host_->runNow("Tick"));
     }
 }
 

@@ -14,6 +14,7 @@ namespace plandrel {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::CliResult;
 using testing::LogEntries;
 using testing::ReadFile;
 using testing::ServiceInstall;
@@ -21,12 +22,6 @@ using testing::ServiceRun;
 using testing::Task;
 using testing::TempDir;
 using testing::WaitFor;
-
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class ControlSocket : public ::testing::Test {
 protected:
@@ -37,12 +32,9 @@ protected:
 
     // zorbex with `arguments` (already quoted for the shell), optionally as nobody.
     CliResult cli(const std::string& arguments, bool asNobody = false) {
-        const auto out = work_ / "out.txt";
-        const auto err = work_ / "err.txt";
         std::string command = (install_ / "zorbex").string() + " " + arguments;
         if (asNobody) command = "setpriv --reuid=nobody --regid=nogroup --clear-groups " + command;
-        const int raw = std::system((command + " >" + out.string() + " 2>" + err.string()).c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+        return testing::RunCommandLine(command, work_.path());
     }
     std::filesystem::path script(const std::string& name, const std::string& body) {
         const auto file = work_.write(name, "#!/bin/sh\n" + body + "\n");
@@ -172,6 +164,35 @@ TEST_F(ControlSocket, NamesAreListedSafelyAndRunByEitherForm) {
     EXPECT_EQ(cli("--run 'Bad'").status, 4);
 }
 
+// A config.xml that the service could not load is said on standard error, with the place
+// and the reason, beside the running service's list and beside the list read from the file.
+TEST_F(ControlSocket, ListSaysWhyConfigXmlCannotBeLoaded) {
+    install_.write("config.xml", testing::Config(Task("Läuft", "/bin/true", "", 0, 1, 3600)));
+    ServiceRun run(install_.path());
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(socket()) && count("zorbex| [plandrel Dienst gestartet]") == 1; },
+                        20s))
+        << ReadFile(install_ / "stderr.txt");
+    std::string typo = Task("Neu", "/bin/true", "", 0, 1, 60);
+    typo.replace(typo.find("<flag>1</flag>"), 14, "<flag>x</flag>");
+    install_.write("config.xml", testing::Config(Task("Läuft", "/bin/true", "", 0, 1, 3600) + "\n" + typo));
+    const std::string why = (install_ / "config.xml").string() + ":2: Fehler: Der Wert \"x\" von \"flag\" ist ungültig (Task 2)\n";
+
+    const auto running = cli("--list");
+    EXPECT_EQ(running.status, 0) << running.err;
+    EXPECT_NE(running.out.find("Läuft"), std::string::npos) << running.out;
+    EXPECT_EQ(running.out.find("Neu"), std::string::npos) << "the running list, not the file's";
+    EXPECT_EQ(running.err, "config.xml kann nicht geladen werden:\n" + why +
+                               "Der Dienst zeigt die Tasks, die er zuletzt geladen hat.\n");
+
+    ::kill(run.pid(), SIGTERM);
+    ASSERT_EQ(run.wait(20s), 0);
+    const auto stopped = cli("--list");
+    EXPECT_EQ(stopped.status, 3);
+    EXPECT_NE(stopped.err.find("läuft nicht"), std::string::npos) << stopped.err;
+    EXPECT_NE(stopped.err.find("config.xml kann nicht geladen werden:\n" + why), std::string::npos) << stopped.err;
+    EXPECT_EQ(stopped.err.find("zuletzt geladen"), std::string::npos) << stopped.err;
+}
+
 TEST_F(ControlSocket, HelpVersionAndUnknownOptions) {
     const auto help = cli("--help");
     EXPECT_EQ(help.status, 0);
@@ -179,7 +200,7 @@ TEST_F(ControlSocket, HelpVersionAndUnknownOptions) {
     const auto version = cli("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("zorbex ", 0), 0u);
-    for (const char* invalid : {"--lst", "--list --xml", "--run", "-I", "--help --version"}) {
+    for (const char* invalid : {"--lst", "--list --xml", "--run", "-I", "--help --version", "--check a b", "--check ''"}) {
         const auto refused = cli(invalid);
         EXPECT_EQ(refused.status, 2) << invalid;
         EXPECT_NE(refused.err.find("Ungültige Kommandozeilenoption"), std::string::npos) << invalid;

@@ -220,18 +220,53 @@ TEST_F(ServiceEndToEnd, SighupRereadsConfigXmlInTheSameProcess) {
     EXPECT_EQ(run.wait(20s), 0);
 }
 
-TEST_F(ServiceEndToEnd, SighupWithAnEmptyTaskListEndsLikeAStartWith78) {
-    install_.write("config.xml", Config(Task("Mark", "/bin/true", "", 0, 1, 3600)));
-    ServiceRun run(install_.path());
-    const auto log = install_ / "log.xml";
-    ASSERT_TRUE(WaitFor([&] { return LogEntries(log).size() == 1; }, 20s)) << ReadFile(install_ / "stderr.txt");
+// A reload of a file the start would refuse (a typo, no task at all) keeps the running task
+// list with its timers: the process goes on, the old task keeps running, the reason is
+// logged, nothing is stopped.
+TEST_F(ServiceEndToEnd, SighupWithAFileTheStartWouldRefuseKeepsTheRunningTasks) {
+    struct Case {
+        const char* what;
+        std::string config;
+        std::string reason;  // begins the entry's text after the common words
+    };
+    const auto file = (install_ / "config.xml").string();
+    const Case cases[] = {
+        {"a typo", "<settings>\n<task_list>\n<task><name>Neu</nam></task>\n</task_list>\n</settings>\n",
+         "Die folgende Datei konnte nicht geladen werden: " + file + "\" "},
+        {"no task", Config(""), "Der Dienst konnte nicht gestartet werden, da die Task Liste leer ist."},
+    };
+    const auto mark = work_.write("mark.sh", "#!/bin/sh\necho run >> \"$1\"\n");
+    std::filesystem::permissions(mark, std::filesystem::perms(0755));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto marks = work_ / ("marks-" + std::to_string(&c - cases));
+        install_.write("config.xml", Config(Task("Mark", mark.string(), marks.string(), 0, 1, 1)));
+        std::filesystem::remove(install_ / "log.xml");
+        ServiceRun run(install_.path());
+        const auto log = install_ / "log.xml";
+        ASSERT_TRUE(WaitFor([&] { return !ReadFile(marks).empty(); }, 20s)) << ReadFile(install_ / "stderr.txt");
 
-    install_.write("config.xml", Config(""));
-    ASSERT_EQ(::kill(run.pid(), SIGHUP), 0);
-    EXPECT_EQ(run.wait(20s), 78);
-    EXPECT_EQ(LogEntries(log), (std::vector<std::string>{
-                                   "zorbex| [plandrel Dienst gestartet]", "zorbex| [plandrel Dienst gestopt]",
-                                   "Plandrel|Der Dienst konnte nicht gestartet werden, da die Task Liste leer ist."}));
+        install_.write("config.xml", c.config);
+        ASSERT_EQ(::kill(run.pid(), SIGHUP), 0);
+        const std::string refusal =
+            "Plandrel|Die Einstellungen wurden nicht neu geladen, die bisherigen Tasks laufen weiter. " + c.reason;
+        auto refused = [&] {
+            const auto entries = LogEntries(log);
+            return std::any_of(entries.begin(), entries.end(), [&](const std::string& e) { return e.rfind(refusal, 0) == 0; });
+        };
+        ASSERT_TRUE(WaitFor(refused, 20s)) << ReadFile(install_ / "stderr.txt");
+        // Two more runs of the old task, each "run\n".
+        const std::size_t runsAtRefusal = ReadFile(marks).size();
+        EXPECT_TRUE(WaitFor([&] { return ReadFile(marks).size() >= runsAtRefusal + 2 * 4; }, 20s));
+        EXPECT_EQ(run.wait(0s), -1) << "the process goes on";
+        const auto entries = LogEntries(log);
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), "zorbex| [plandrel Dienst gestopt]"), 0) << "nothing was stopped";
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), "zorbex| [plandrel Dienst gestartet]"), 1);
+        EXPECT_NE(ReadFile(install_ / "stderr.txt").find("Die Einstellungen wurden nicht neu geladen"), std::string::npos)
+            << "mirrored on standard error";
+        ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+        EXPECT_EQ(run.wait(20s), 0);
+    }
 }
 
 }  // namespace

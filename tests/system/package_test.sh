@@ -172,14 +172,21 @@ not_reloaded="Plandrel|Die Einstellungen wurden nicht neu geladen, die bisherige
 not_started="Plandrel|Der Dienst wurde nicht gestartet."
 intruder_task=$(task_xml Intruder /usr/bin/touch /var/lib/plandrel/intruded 0 1)
 intruder_listed() { in_container zorbex --list 2>/dev/null | grep -q '^Intruder '; }
-# untrusted_variant WHAT MAKE-UNTRUSTED MAKE-TRUSTED: a reload keeps the running list, a start ends with 78.
+# untrusted_variant WHAT MAKE-UNTRUSTED MAKE-TRUSTED: a reload fails at its check, a SIGHUP keeps the
+# running list, a start ends with 78.
 untrusted_variant() {
     local what=$1 reloads_before starts_before
     reloads_before=$(entry_count "$not_reloaded")
     starts_before=$(entry_count "$not_started")
     write_config "$mark_task$intruder_task"
     eval "$2"
-    expect_true "$what: systemctl reload is answered" in_container systemctl reload zorbex
+    # The unit's reload checks the settings first: it fails, and the service is not signalled.
+    expect_eq "$what: systemctl reload fails at the check" failed \
+        "$(in_container systemctl reload zorbex >/dev/null 2>&1 && echo answered || echo failed)"
+    check_said() { in_container journalctl -u zorbex -q --no-pager -o cat | grep -F "Fehler: Nur root und das Dienstkonto" >/dev/null; }
+    expect_within 60 "$what: the check's reason is in the journal" check_said
+    # Signalled all the same, the service refuses the settings itself.
+    in_container kill -HUP "$(unit_property MainPID)"
     reload_refused() { [ "$(entry_count "$not_reloaded")" -gt "$reloads_before" ]; }
     expect_within 60 "$what: the reload is refused in log.xml" reload_refused
     expect_eq "$what: the service stays active" active "$(unit_property ActiveState)"

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/systemd/service_unit.h"
+#include "platform/systemd/unit_command_line.h"
 #include "tests/common/temp_dir.h"
 
 extern char** environ;
@@ -62,6 +63,11 @@ TEST(ServiceUnitText, PassesSystemdAnalyzeVerifyWhateverTheFolderIsCalled) {
                                      // room for many control callers and task pipes.
                                      "RestartPreventExitStatus=78 79\n", "LimitNOFILE=65536\n"})
                 EXPECT_NE(text.find(line), std::string::npos) << line;
+            // The reload checks the settings first; a refused file never reaches the service.
+            EXPECT_NE(text.find("ExecReload=" + UnitCommandLine(program, {"--check"}) +
+                                "\nExecReload=/bin/kill -HUP $MAINPID\n"),
+                      std::string::npos)
+                << text;
             // Only the package waits for a config.xml; a portable start without one logs why
             // and ends with 78.
             EXPECT_EQ(text.find("ConditionPathExists=") != std::string::npos, kind == ServiceUnitKind::Package) << text;
