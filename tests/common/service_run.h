@@ -114,6 +114,12 @@ inline CliResult RunCommandLine(const std::string& command, const std::filesyste
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
 }
 
+// "zorbex <arguments>" from an install folder.
+inline CliResult RunZorbex(const std::filesystem::path& install, const std::string& arguments,
+                           const std::filesystem::path& scratch) {
+    return RunCommandLine((install / "zorbex").string() + " " + arguments, scratch);
+}
+
 inline bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

@@ -14,7 +14,6 @@
 
 #include "tests/common/service_run.h"
 #include "tests/service_e2e/silent_callers.h"
-#include "tests/service_e2e/zorbex_cli.h"
 
 namespace plandrel {
 namespace {
@@ -74,7 +73,7 @@ class ControlExhaustion : public ::testing::Test {
 protected:
     ControlExhaustion() { install_.write("config.xml", Config(Task("Lang", "/bin/true", "", 0, 1, 5 * 3600))); }
     std::filesystem::path socket() const { return install_ / "zorbex.sock"; }
-    bool listAnswers() { return RunZorbex(install_.path(), "--list", work_).status == 0; }
+    bool listAnswers() { return RunZorbex(install_.path(), "--list", work_.path()).status == 0; }
 
     TempDir work_;
     ServiceInstall install_;

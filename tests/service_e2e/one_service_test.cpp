@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "tests/common/service_run.h"
-#include "tests/service_e2e/zorbex_cli.h"
 
 namespace plandrel {
 namespace {
@@ -35,7 +34,7 @@ protected:
         const auto entries = LogEntries(install_ / "log.xml");
         return static_cast<std::size_t>(std::count(entries.begin(), entries.end(), entry));
     }
-    bool listAnswers() { return RunZorbex(install_.path(), "--list", work_).status == 0; }
+    bool listAnswers() { return RunZorbex(install_.path(), "--list", work_.path()).status == 0; }
     std::filesystem::path lockFile() const { return install_ / "zorbex.lock"; }
 
     TempDir work_;
@@ -59,7 +58,7 @@ TEST_F(OneService, ASecondStartOnTheSameFolderRefusesAndLeavesTheFirstAlone) {
 
     // The first one still has its socket, answers and goes on running its task.
     const auto runsBefore = count("Mark|Ausgeführt");
-    const auto listed = RunZorbex(install_.path(), "--list", work_);
+    const auto listed = RunZorbex(install_.path(), "--list", work_.path());
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(listed.out.find("Mark"), std::string::npos);
     EXPECT_TRUE(WaitFor([&] { return count("Mark|Ausgeführt") > runsBefore; }, 10s));
