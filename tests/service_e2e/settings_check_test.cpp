@@ -51,7 +51,7 @@ TEST_F(SettingsCheck, WhatTheServiceWouldRefuseFailsWithItsLine) {
     };
     const Case cases[] = {
         {"an unclosed tag", "<settings>\n<task_list>\n<task><name>Gut</nam></task>\n</task_list>\n</settings>\n",
-         "3:18: Fehler: Die Datei ist kein wohlgeformtes XML: Start-end tags mismatch\n"},
+         "3:18: Fehler: Die Datei ist kein wohlgeformtes XML: Start-Tag und End-Tag passen nicht zusammen\n"},
         {"a task with a value that does not convert", Lines({good_, With(good_, "flag", "oft")}),
          "6: Fehler: Der Wert \"oft\" von \"flag\" ist ungültig (Task 2)\n"},
         {"a task without an element", Lines({good_, good_, With(good_, "stop", "")}),
