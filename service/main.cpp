@@ -209,7 +209,9 @@ int main(int argc, char** argv) {
         auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
         if (error) executable = ProgramDirectory() / kServiceName;
         const ServiceUnitKind unitKind = NamesOwnFolders() ? ServiceUnitKind::Package : ServiceUnitKind::Portable;
-        return RunInstallerAction(action, {kSystemUnitDirectory, executable, &manager, &eventLog, unitKind});
+        InstallerSetup installer{kSystemUnitDirectory, executable, &manager, &eventLog, unitKind};
+        if (unitKind == ServiceUnitKind::Package) installer.packageUnitDirectory = kPackageUnitDirectory;
+        return RunInstallerAction(action, installer);
     } catch (const std::exception& error) {
         return ReportStartError(eventLog, error);
     }

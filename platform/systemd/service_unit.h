@@ -12,6 +12,8 @@ inline constexpr const char* kServiceName = "zorbex";
 inline constexpr const char* kServiceDisplayName = "Brisel plandrel";
 inline constexpr const char* kServiceUnitFile = "zorbex.service";
 inline constexpr const char* kSystemUnitDirectory = "/etc/systemd/system";
+// Where the Debian package puts its unit.
+inline constexpr const char* kPackageUnitDirectory = "/lib/systemd/system";
 // Exit status of a service start whose task list could not be loaded. The unit does not
 // restart on it: a broken config.xml stays broken until someone saves a new one.
 inline constexpr int kExitTaskListUnusable = 78;

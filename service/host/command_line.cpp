@@ -51,8 +51,19 @@ int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup) {
         if (type != EventInformation && setup.terminal) std::fprintf(setup.terminal, "%s\n", message.c_str());
         setup.eventLog->LogEvent(type, kHostEventId, message);
     };
+    const auto packageUnit = setup.packageUnitDirectory.empty()
+                                 ? std::filesystem::path()
+                                 : setup.packageUnitDirectory / kServiceUnitFile;
+    const bool packageOwnsUnit = !packageUnit.empty() && std::filesystem::exists(packageUnit);
     switch (action) {
     case CommandLineAction::Install: {
+        if (packageOwnsUnit) {
+            // Nothing to do, and a copy in /etc would only hide the package's updates.
+            const std::string message = FillPlaceholders(strings.text(ServiceText::PackageInstalledTheUnit), {packageUnit.string()});
+            if (setup.terminal) std::fprintf(setup.terminal, "%s\n", message.c_str());
+            setup.eventLog->LogEvent(EventInformation, kHostEventId, message);
+            return 0;
+        }
         std::string refusal;
         const bool ok = InstallServiceUnit(setup.unitDirectory, setup.executable, setup.unitKind, *setup.manager, &refusal);
         if (!refusal.empty()) tell(EventError, refusal);
@@ -61,6 +72,10 @@ int RunInstallerAction(CommandLineAction action, const InstallerSetup& setup) {
         return ok ? 0 : 1;
     }
     case CommandLineAction::Uninstall: {
+        if (packageOwnsUnit) {
+            tell(EventError, FillPlaceholders(strings.text(ServiceText::PackageUnitNotUninstalled), {packageUnit.string()}));
+            return 1;
+        }
         const bool ok = UninstallServiceUnit(setup.unitDirectory, *setup.manager);
         tell(ok ? EventInformation : EventError,
              displayName + strings.text(ok ? ServiceText::Uninstalled : ServiceText::NotUninstalled));

@@ -36,6 +36,9 @@ struct InstallerSetup {
     AppEventLog* eventLog = nullptr;
     ServiceUnitKind unitKind = ServiceUnitKind::Portable;  // the one of this build
     std::FILE* terminal = stderr;  // where failures are told as well
+    // The package's unit folder, for the package's own program: a unit there belongs to the
+    // package, so -i leaves it as it is and -u refuses. Empty for a portable build.
+    std::filesystem::path packageUnitDirectory{};
 };
 
 // Carries out "-i", "-u" or the refusal of an invalid option, writes the outcome to the

@@ -88,6 +88,37 @@ TEST_F(InstallerTest, ADistributionBuildInstallsThePackagesUnit) {
     EXPECT_EQ(ReadFile(units_ / "zorbex.service"), ServiceUnitText("/opt/plandrel/zorbex", ServiceUnitKind::Package));
 }
 
+// On a machine where the package installed the unit, its program neither shadows that
+// unit with a copy in /etc nor disables it; a portable build there does as it always did.
+TEST_F(InstallerTest, ThePackagesProgramLeavesThePackagesUnitAlone) {
+    TempDir packageUnits;
+    packageUnits.write("zorbex.service", ServiceUnitText("/opt/plandrel/zorbex", ServiceUnitKind::Package));
+    const std::string unitFile = (packageUnits / "zorbex.service").string();
+    const auto runWithPackage = [&](CommandLineAction action) {
+        return RunInstallerAction(action, {units_.path(), "/opt/plandrel/zorbex", &manager_, &log_,
+                                           ServiceUnitKind::Package, terminal_, packageUnits.path()});
+    };
+    const std::string installed = "Die Unit " + unitFile + " hat das Paket plandrel installiert; zorbex -i ändert nichts.";
+    EXPECT_EQ(runWithPackage(CommandLineAction::Install), 0);
+    EXPECT_EQ(terminalText(), installed + "\n");
+    EXPECT_EQ(log_.entries, (std::vector<EventEntry>{{4, 110, installed}}));
+
+    log_.entries.clear();
+    const std::string refused = "Die Unit " + unitFile +
+                                " gehört zum Paket plandrel; zorbex -u entfernt sie nicht. Den Dienst entfernt „apt remove plandrel“.";
+    EXPECT_EQ(runWithPackage(CommandLineAction::Uninstall), 1);
+    EXPECT_EQ(terminalText(), installed + "\n" + refused + "\n");
+    EXPECT_EQ(log_.entries, (std::vector<EventEntry>{{1, 110, refused}}));
+    EXPECT_TRUE(manager_.calls.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(units_.path()));
+    EXPECT_TRUE(std::filesystem::exists(unitFile));
+
+    // Without the package's unit, its program installs as before.
+    std::filesystem::remove(unitFile);
+    EXPECT_EQ(runWithPackage(CommandLineAction::Install), 0);
+    EXPECT_TRUE(std::filesystem::exists(units_ / "zorbex.service"));
+}
+
 TEST_F(InstallerTest, RefusedInstallLogs106) {
     manager_.answer = false;
     EXPECT_EQ(run(CommandLineAction::Install), 1);

@@ -2,7 +2,7 @@
 # The Debian package on a freshly booted machine under a real systemd, logind and D-Bus:
 # installation, a start without and with a config.xml, log.xml and the journal, restarts
 # after a crash but not after status 78, reload and restart beside a running task, the
-# service panel of quenrow, `zorbex -i` beside the package's unit, settings that others could
+# service panel of quenrow, `zorbex -i`/`-u` leaving the package's unit alone, settings that others could
 # change (refused at start and reload), removal and purge, and `zorbex -i` from an odd folder.
 # One container for the whole sequence.
 #   package_test.sh <plandrel .deb> <panel_in_container program>
@@ -145,14 +145,13 @@ if [ -n "$panel" ]; then
     expect_eq "systemctl show -p User" "" "$(unit_property User)"
 fi
 
-echo "== zorbex -i on the packaged machine writes the package's own unit"
+echo "== zorbex -i and -u on the packaged machine leave the package's unit alone"
+says_package_owns_unit() { in_container zorbex -i 2>&1 | grep -qF 'hat das Paket plandrel installiert'; }
 expect_true "zorbex -i succeeds" in_container zorbex -i
-expect_eq "/etc/systemd/system/zorbex.service is the packaged unit" "" \
-    "$(cmp "$root/lib/systemd/system/zorbex.service" "$root/etc/systemd/system/zorbex.service" 2>&1)"
-expect_true "the service restarts through it" in_container systemctl restart zorbex
-expect_within 60 "with its control socket in /run/plandrel" in_container test -S /run/plandrel/zorbex.sock
-expect_true "zorbex -u takes it away again" in_container zorbex -u
-expect_true "and the package's unit is enabled again" in_container systemctl enable zorbex
+expect_true "and says the package installed the unit" says_package_owns_unit
+expect_true "no copy of the unit in /etc/systemd/system" test ! -e "$root/etc/systemd/system/zorbex.service"
+expect_true "zorbex -u refuses" test "$(in_container zorbex -u >/dev/null 2>&1; echo $?)" = 1
+expect_eq "the package's unit stays enabled" enabled "$(in_container systemctl is-enabled zorbex)"
 
 echo "== a task list that cannot be loaded ends with 78, not restarted"
 write_config ""
