@@ -161,10 +161,10 @@ std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& logF
 
 EventLogWriteResult SaveWhole(const EventLogLock& lock, const std::filesystem::path& logFile,
                               const std::string& bytes, EventLogWriteResult result) {
-    if (const FileWriteResult written = WriteFileAtomically(logFile, bytes, kNewLogMode); !written) {
+    if (const Result<> written = WriteFileAtomically(logFile, bytes, kNewLogMode); !written) {
         ForgetWrittenLog(logFile);
         ClearLastWrite(lock);
-        return Failed(written.error);
+        return Failed(written.error());
     }
     ReachEventLogAppendStep(EventLogAppendStep::Appended);
     struct stat status {};

@@ -24,7 +24,7 @@ using testing::SmtpSink;
 using testing::TempDir;
 
 std::string Enciphered(const std::string& plain) {
-    return EncryptPassword(PasswordCipher(PassPhrase::Delivered()), plain).text;
+    return EncryptPassword(PasswordCipher(PassPhrase::Delivered()), plain).value();
 }
 
 std::string PlainServer(const std::string& name) {
