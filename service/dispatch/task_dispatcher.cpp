@@ -45,12 +45,12 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
         start.visible = visible;
         start.captureOutput = setup_.runs != nullptr;
         const ProgramStartResult started = setup_.launcher->Launch(start);
-        if (started.started) {
+        if (started) {
             // The opener's own outcome is the entry, once it is known.
-            if (!started.throughOpener || !setup_.runs) context_.writeLog(name, strings.text(ServiceText::Executed));
-            if (setup_.runs) setup_.runs->Started(name, started);
+            if (!started.value().throughOpener || !setup_.runs) context_.writeLog(name, strings.text(ServiceText::Executed));
+            if (setup_.runs) setup_.runs->Started(name, started.value());
         } else {
-            context_.writeLog(name, ShellExecuteErrorText(started.error));
+            context_.writeLog(name, ShellExecuteErrorText(StartCodeOf(started)));
             setup_.actions.mail->SendAlertMail(name);
         }
         return;

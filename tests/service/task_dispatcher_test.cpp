@@ -46,7 +46,7 @@ public:
     }
     void SendAlertMail(const std::string& taskName) override { events.push_back("alert " + taskName); }
 
-    ProgramStartResult startResult = ProgramStartResult::Started();
+    ProgramStartResult startResult = ProgramStarted();
     Result<> result = Result<>::success();
     ProgramStart lastStart;
     std::vector<std::string> events;
@@ -76,7 +76,7 @@ const std::string kDone = "log Job: Ausgeführt";
 
 // A failure's code picks the text; the system's own words are not what the entry says.
 ProgramStartResult FailedWith(int code) {
-    return ProgramStartResult::Failed(static_cast<DocumentStartCode>(code), "system words");
+    return ProgramNotStarted(static_cast<DocumentStartCode>(code), "system words");
 }
 
 TEST_F(DispatcherTest, StandardTaskOutcomeFollowsTheStartResult) {
@@ -86,8 +86,8 @@ TEST_F(DispatcherTest, StandardTaskOutcomeFollowsTheStartResult) {
         Events expected;
     };
     const Case cases[] = {
-        {"started", ProgramStartResult::Started(4242), {"start /bin/prog", kDone}},
-        {"started, process unknown", ProgramStartResult::Started(), {"start /bin/prog", kDone}},
+        {"started", ProgramStarted(4242), {"start /bin/prog", kDone}},
+        {"started, process unknown", ProgramStarted(), {"start /bin/prog", kDone}},
         {"32", FailedWith(32), {"start /bin/prog", "log Job: Die angegebene Dynamic Link Library konnte nicht gefunden werden", "alert Job"}},
         {"2", FailedWith(2), {"start /bin/prog", "log Job: Die angegebene Datei wurde nicht gefunden", "alert Job"}},
         {"0", FailedWith(0), {"start /bin/prog", "log Job: Ein unbekannter Fehler ist aufgetreten", "alert Job"}},
@@ -109,7 +109,7 @@ TEST_F(DispatcherTest, StandardTaskGetsItsParametersVisibilityAndTheServiceDirec
 }
 
 TEST_F(DispatcherTest, UnknownNameRunsAsStandardTaskWithEmptyPath) {
-    recorder_.startResult = ProgramStartResult::Failed(StartFileNotFound);
+    recorder_.startResult = ProgramNotStarted(StartFileNotFound);
     TaskTable table{{.name = "Job", .exe = "/bin/prog", .type = TaskReboot}};
     dispatcher_.Dispatch(table, "Gone");
     EXPECT_EQ(recorder_.events, (Events{"start ", "log Gone: Die angegebene Datei wurde nicht gefunden", "alert Gone"}));
