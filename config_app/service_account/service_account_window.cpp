@@ -33,6 +33,7 @@ ConfigText MessageOfStep(AccountChangeStep step) {
         case AccountChangeStep::OpenService: return ConfigText::ServiceUnreachable;
         case AccountChangeStep::LockDatabase: return ConfigText::ServiceDatabaseNotLocked;
         case AccountChangeStep::ChangeConfig:
+        case AccountChangeStep::NotStarted:
         case AccountChangeStep::Done: break;
     }
     return ConfigText::AccountNotChanged;
