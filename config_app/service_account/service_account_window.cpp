@@ -166,8 +166,9 @@ bool ServiceAccountWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ServiceAccountWindow::imgBtnBrowse_Click() {
     if (tips_) tips_->HideBalloonTip();
-    txtUserName->setText(
-        BrowseForUser(functions_.dialogs(), this, QString(), ConfigStrings().qtext(ConfigText::ChooseUser)).text);
+    const Result<QString> chosen =
+        BrowseForUser(functions_.dialogs(), this, QString(), ConfigStrings().qtext(ConfigText::ChooseUser));
+    txtUserName->setText(chosen ? chosen.value() : QString());  // a cancel empties the field
 }
 
 void ServiceAccountWindow::changeServiceAccount(const std::string& account) {
