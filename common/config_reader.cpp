@@ -179,12 +179,12 @@ ServerElementsRead ReadServerElements(const xml::Document& doc, ReadPolicy polic
             auto stored = r.text(names::kLoginPwdPath);
             if (user && stored) {
                 server.user = std::move(*user);
-                CipherResult plain = decipher(*stored);
+                Result<std::string> plain = decipher(*stored);
                 if (plain) {
-                    server.password = std::move(plain.text);
+                    server.password = std::move(plain).value();
                 } else {
                     passwordProblem = ReadProblem{ReadFault::Password, std::string(names::kLoginPwdPath),
-                                                  plain.error, names::kServerPath, r.number()};
+                                                  plain.error(), names::kServerPath, r.number()};
                 }
             }
         }
@@ -343,7 +343,7 @@ ConfigReadResult ReadConfigDocument(const xml::Document& doc, const PasswordCiph
 }
 
 ConfigReadResult ReadConfigDocumentWithoutCipher(const xml::Document& doc, const std::string& reason) {
-    return readDocument(doc, [&reason](std::string_view) { return CipherResult{false, {}, reason}; });
+    return readDocument(doc, [&reason](std::string_view) { return Result<std::string>::failure(reason); });
 }
 
 ConfigReadResult ReadConfig(const std::filesystem::path& file, const PasswordCipher& cipher) {

@@ -53,7 +53,7 @@ struct TaskElementsRead {
 TaskElementsRead ReadTaskElements(const xml::Document& doc, ReadPolicy policy);
 
 // Deciphers one stored password, or says why it cannot.
-using Decipher = std::function<CipherResult(std::string_view stored)>;
+using Decipher = std::function<Result<std::string>(std::string_view stored)>;
 
 struct ServerElementsRead {
     // Strict: the servers before the first problem. Tolerant: every server, those with a

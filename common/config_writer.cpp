@@ -73,11 +73,11 @@ std::string writeSmtp(TreeBuilder& b, xml::Node settings, const ConfigModel& mod
         b.text(node, names::kServerName, server.serverName);
         b.flag(node, names::kAuthentify, server.authentify);
         if (!server.authentify) continue;
-        const CipherResult stored = EncryptPassword(cipher, server.password);
-        if (!stored) return stored.error;
+        const Result<std::string> stored = EncryptPassword(cipher, server.password);
+        if (!stored) return stored.error();
         const xml::Node login = b.element(node, names::kLogin);
         b.text(login, names::kUsr, server.user);
-        b.text(login, names::kPwd, stored.text);
+        b.text(login, names::kPwd, stored.value());
     }
     const xml::Node receivers = b.element(smtp, names::kReceivers);
     for (const std::string& receiver : model.receivers) b.text(receivers, names::kReceiver, receiver);
@@ -120,33 +120,32 @@ void writeTasks(TreeBuilder& b, xml::Node settings, const std::vector<ConfigTask
 
 }  // namespace
 
-ConfigDocumentResult BuildConfigDocument(const ConfigModel& model, const PasswordCipher& cipher) {
+Result<xml::Document> BuildConfigDocument(const ConfigModel& model, const PasswordCipher& cipher) {
     xml::Document doc;
     TreeBuilder builder(doc);
     const xml::Node settings = doc.appendChild(doc.createElement(names::kSettings));
     writeFront(builder, settings, model.front);
     if (std::string error = writeSmtp(builder, settings, model, cipher); !error.empty()) {
-        return {std::nullopt, std::move(error)};
+        return Result<xml::Document>::failure(std::move(error));
     }
     writeTasks(builder, settings, model.tasks);
-    return {std::move(doc), {}};
+    return Result<xml::Document>::success(std::move(doc));
 }
 
 std::optional<std::string> RenderConfig(const ConfigModel& model, const PasswordCipher& cipher,
                                         std::string* error) {
-    ConfigDocumentResult built = BuildConfigDocument(model, cipher);
-    if (!built.document) {
-        if (error) *error = built.error;
+    const Result<xml::Document> built = BuildConfigDocument(model, cipher);
+    if (!built) {
+        if (error) *error = built.error();
         return std::nullopt;
     }
-    return built.document->xml(xml::Layout::Readable);
+    return built.value().xml(xml::Layout::Readable);
 }
 
-FileWriteResult SaveConfig(const std::filesystem::path& file, const ConfigModel& model,
-                           const PasswordCipher& cipher) {
+Result<> SaveConfig(const std::filesystem::path& file, const ConfigModel& model, const PasswordCipher& cipher) {
     std::string error;
     const auto text = RenderConfig(model, cipher, &error);
-    if (!text) return {false, error};
+    if (!text) return Result<>::failure(error);
     // It holds the stored passwords: a new file is for its owner alone.
     return WriteFileAtomically(file, *text, 0600);
 }

@@ -9,18 +9,15 @@
 #include "common/config_model.h"
 #include "common/file_write.h"
 #include "common/password_cipher.h"
+#include "common/result.h"
 #include "common/xml_document.h"
 
 namespace plandrel {
 
-struct ConfigDocumentResult {
-    std::optional<xml::Document> document;
-    std::string error;  // when a password could not be enciphered
-};
-
 // The element tree in the writer's order: switches "1"/"0", plain decimal numbers, the
 // 13-character day list, `login` only for servers that authentify, passwords enciphered.
-ConfigDocumentResult BuildConfigDocument(const ConfigModel& model, const PasswordCipher& cipher);
+// Fails when a password could not be enciphered.
+Result<xml::Document> BuildConfigDocument(const ConfigModel& model, const PasswordCipher& cipher);
 
 // The bytes SaveConfig writes. The same model gives the same bytes.
 std::optional<std::string> RenderConfig(const ConfigModel& model, const PasswordCipher& cipher,
@@ -28,7 +25,6 @@ std::optional<std::string> RenderConfig(const ConfigModel& model, const Password
 
 // Writes `file` (normally <program dir>/config.xml). On failure the old file is untouched and
 // the result carries the reason.
-FileWriteResult SaveConfig(const std::filesystem::path& file, const ConfigModel& model,
-                           const PasswordCipher& cipher);
+Result<> SaveConfig(const std::filesystem::path& file, const ConfigModel& model, const PasswordCipher& cipher);
 
 }  // namespace plandrel

@@ -16,12 +16,15 @@
 // a crash is recognised on the next call and the log is repaired up to its last complete
 // entry.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/result.h"
 
 namespace plandrel {
 
@@ -44,31 +47,36 @@ enum class EventLogWriteWay {
     StartedAfresh,    // no usable file: a new log holding only this entry
 };
 
-struct EventLogWriteResult {
-    bool ok = false;
-    std::string error;  // why not, when !ok
-    bool lockBusy = false;  // not written only because another program held the lock
+// How a write went.
+struct EventLogWritten {
     EventLogWriteWay way = EventLogWriteWay::Rewritten;
     std::filesystem::path keptAside;  // where an unparsable file went, if one did
-    explicit operator bool() const { return ok; }
 };
 
+// Every write below succeeds with an EventLogWritten or fails with the reason as its
+// error. The code of a failure is kEventLogLockBusy when nothing but another program
+// holding the lock kept the entry out, and 0 otherwise.
+inline constexpr int kEventLogLockBusy = EWOULDBLOCK;
+inline bool LockWasBusy(const Result<EventLogWritten>& result) {
+    return !result.ok() && result.code() == kEventLogLockBusy;
+}
+
 // Appends one entry to the log file; the outcome says how, or why not.
-EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry);
+Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry);
 // The same, waiting at most `lockPatience` for the lock.
-EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry,
-                                   std::chrono::milliseconds lockPatience);
+Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry,
+                                       std::chrono::milliseconds lockPatience);
 
 // Replaces the file by a log of exactly these entries (under the lock, atomically).
-EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
-                               const std::vector<EventLogEntry>& entries);
+Result<EventLogWritten> RewriteLog(const std::filesystem::path& logFile,
+                                   const std::vector<EventLogEntry>& entries);
 
 // Removes what an interrupted whole-file write left beside the log (".log.xml.XXXXXX"),
 // under the lock, so no writer is in the middle of one. The number removed.
 std::size_t RemoveStaleLogTemporaries(const std::filesystem::path& logFile);
 
 // The configuration program's reset: a log holding one entry with three empty texts.
-EventLogWriteResult ResetLog(const std::filesystem::path& logFile);
+Result<EventLogWritten> ResetLog(const std::filesystem::path& logFile);
 
 // ---- reading ----
 

@@ -30,10 +30,10 @@ constexpr std::chrono::milliseconds kLockPatience{5000};
 // The service account writes, its group (an administrators' group, say) may read.
 constexpr unsigned kNewLogMode = 0640;
 
-EventLogWriteResult Failed(std::string error) {
-    EventLogWriteResult result;
-    result.error = std::move(error);
-    return result;
+Result<EventLogWritten> Failed(std::string error) { return Result<EventLogWritten>::failure(std::move(error)); }
+
+Result<EventLogWritten> Written(EventLogWriteWay way, std::filesystem::path keptAside = {}) {
+    return Result<EventLogWritten>::success({way, std::move(keptAside)});
 }
 
 std::string SystemError(const std::filesystem::path& file, std::string_view step) {
@@ -93,7 +93,7 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
 // process or an earlier one) left it; `fd` is the log, open for writing, as `status`
 // describes it. False when the file turns out not to qualify; then nothing was changed.
 bool AppendInPlace(const EventLogLock& lock, const std::filesystem::path& logFile, int fd,
-                   const struct stat& status, const std::string& entryXml, EventLogWriteResult& result) {
+                   const struct stat& status, const std::string& entryXml, Result<EventLogWritten>& result) {
     // What this process left ends with the closing tag; anything else is looked at.
     const bool leftByUs = IsLastWrittenLog(logFile, EventLogStamp::Of(status));
     char tail[kLogEnd.size()];
@@ -128,8 +128,7 @@ bool AppendInPlace(const EventLogLock& lock, const std::filesystem::path& logFil
         ClearLastWrite(lock);
     }
     ReachEventLogAppendStep(EventLogAppendStep::Stamped);
-    result.ok = true;
-    result.way = vouchedFor ? EventLogWriteWay::AppendedInPlace : EventLogWriteWay::CheckedThenAppended;
+    result = Written(vouchedFor ? EventLogWriteWay::AppendedInPlace : EventLogWriteWay::CheckedThenAppended);
     return true;
 }
 
@@ -159,12 +158,12 @@ std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& logF
     return std::nullopt;
 }
 
-EventLogWriteResult SaveWhole(const EventLogLock& lock, const std::filesystem::path& logFile,
-                              const std::string& bytes, EventLogWriteResult result) {
-    if (const FileWriteResult written = WriteFileAtomically(logFile, bytes, kNewLogMode); !written) {
+Result<EventLogWritten> SaveWhole(const EventLogLock& lock, const std::filesystem::path& logFile,
+                                  const std::string& bytes, EventLogWritten how) {
+    if (const Result<> written = WriteFileAtomically(logFile, bytes, kNewLogMode); !written) {
         ForgetWrittenLog(logFile);
         ClearLastWrite(lock);
-        return Failed(written.error);
+        return Failed(written.error());
     }
     ReachEventLogAppendStep(EventLogAppendStep::Appended);
     struct stat status {};
@@ -180,15 +179,14 @@ EventLogWriteResult SaveWhole(const EventLogLock& lock, const std::filesystem::p
         ClearLastWrite(lock);
     }
     ReachEventLogAppendStep(EventLogAppendStep::Stamped);
-    result.ok = true;
-    return result;
+    return Result<EventLogWritten>::success(std::move(how));
 }
 
 // Load, extend, save: the document as it is, with the entry appended to its root. A
 // file that cannot be parsed is repaired when an append was cut off, otherwise kept
 // aside and replaced by a log of this entry alone.
-EventLogWriteResult AppendByRewrite(const EventLogLock& lock, const std::filesystem::path& logFile,
-                                    const EventLogEntry& entry, bool exists) {
+Result<EventLogWritten> AppendByRewrite(const EventLogLock& lock, const std::filesystem::path& logFile,
+                                        const EventLogEntry& entry, bool exists) {
     std::string bytes;
     if (exists) {
         const int fd = ::open(logFile.c_str(), O_RDONLY | O_CLOEXEC);
@@ -198,27 +196,27 @@ EventLogWriteResult AppendByRewrite(const EventLogLock& lock, const std::filesys
         if (!read) return Failed(SystemError(logFile, "read"));
     }
 
-    EventLogWriteResult result;
+    EventLogWritten how;
     xml::Document document;
     if (!bytes.empty() && document.loadXML(bytes)) {
-        result.way = EventLogWriteWay::Rewritten;
+        how.way = EventLogWriteWay::Rewritten;
     } else if (const auto repaired = bytes.empty() ? std::nullopt : CutOffAppendRepair(bytes);
                repaired && document.loadXML(*repaired) &&
                document.documentElement().name() == "log") {
-        result.way = EventLogWriteWay::Repaired;
+        how.way = EventLogWriteWay::Repaired;
     } else {
         if (!bytes.empty()) {
             std::string error;
             const auto aside = KeepAside(logFile, &error);
             if (!aside) return Failed(error);
-            result.keptAside = *aside;
+            how.keptAside = *aside;
         }
         document = xml::Document();
         document.appendChild(document.createElement("log"));
-        result.way = EventLogWriteWay::StartedAfresh;
+        how.way = EventLogWriteWay::StartedAfresh;
     }
     document.documentElement().appendChild(BuildEntry(document, entry));
-    return SaveWhole(lock, logFile, document.xml(xml::Layout::Compact), std::move(result));
+    return SaveWhole(lock, logFile, document.xml(xml::Layout::Compact), std::move(how));
 }
 
 // Stat of the log for a change: missing is fine, read-only or not a file is not.
@@ -235,18 +233,14 @@ std::optional<std::string> CheckWritable(const std::filesystem::path& logFile, b
 
 // Runs `work(lock)` holding the exclusive lock.
 template <typename Work>
-EventLogWriteResult UnderExclusiveLock(const std::filesystem::path& logFile, Work work,
-                                       std::chrono::milliseconds patience = kLockPatience) {
+Result<EventLogWritten> UnderExclusiveLock(const std::filesystem::path& logFile, Work work,
+                                           std::chrono::milliseconds patience = kLockPatience) {
     std::string error;
     bool busy = false;
     std::optional<EventLogLock> lock;
     try {
         lock = EventLogLock::Acquire(logFile, EventLogLock::Mode::Exclusive, patience, &error, &busy);
-        if (!lock) {
-            EventLogWriteResult failed = Failed(error);
-            failed.lockBusy = busy;
-            return failed;
-        }
+        if (!lock) return busy ? Result<EventLogWritten>::failure(kEventLogLockBusy, error) : Failed(error);
         return work(*lock);
     } catch (const std::exception& e) {
         error = e.what();
@@ -288,27 +282,26 @@ OpenedLog OpenForAppend(const std::filesystem::path& logFile) {
 
 }  // namespace
 
-EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
-                                   const EventLogEntry& entry) {
+Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry) {
     return AppendLogEntry(logFile, entry, kLockPatience);
 }
 
-EventLogWriteResult AppendLogEntry(const std::filesystem::path& logFile,
-                                   const EventLogEntry& entry, std::chrono::milliseconds lockPatience) {
+Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry,
+                                       std::chrono::milliseconds lockPatience) {
     return UnderExclusiveLock(logFile, [&](const EventLogLock& lock) {
         const OpenedLog log = OpenForAppend(logFile);
         if (log.refused) return Failed(*log.refused);
         const UniqueFd closeAtEnd(log.fd);
         ReachEventLogAppendStep(EventLogAppendStep::Locked);
         if (log.fd < 0) return AppendByRewrite(lock, logFile, entry, false);
-        EventLogWriteResult inPlace;
+        Result<EventLogWritten> inPlace;
         if (AppendInPlace(lock, logFile, log.fd, log.status, EntryXml(entry), inPlace)) return inPlace;
         return AppendByRewrite(lock, logFile, entry, true);
     }, lockPatience);
 }
 
-EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
-                               const std::vector<EventLogEntry>& entries) {
+Result<EventLogWritten> RewriteLog(const std::filesystem::path& logFile,
+                                   const std::vector<EventLogEntry>& entries) {
     return UnderExclusiveLock(logFile, [&](const EventLogLock& lock) {
         bool exists = false;
         if (auto refused = CheckWritable(logFile, &exists)) return Failed(*refused);
@@ -320,9 +313,7 @@ EventLogWriteResult RewriteLog(const std::filesystem::path& logFile,
             for (const auto& entry : entries) bytes += EntryXml(entry);
             bytes += kLogEnd;
         }
-        EventLogWriteResult result;
-        result.way = EventLogWriteWay::Rewritten;
-        return SaveWhole(lock, logFile, bytes, std::move(result));
+        return SaveWhole(lock, logFile, bytes, {EventLogWriteWay::Rewritten, {}});
     });
 }
 
@@ -339,14 +330,12 @@ std::size_t RemoveStaleLogTemporaries(const std::filesystem::path& logFile) {
             std::error_code ignored;
             if (item.is_regular_file(ignored) && std::filesystem::remove(item.path(), ignored)) ++removed;
         }
-        EventLogWriteResult done;
-        done.ok = true;
-        return done;
+        return Written(EventLogWriteWay::Rewritten);
     });
     return removed;
 }
 
-EventLogWriteResult ResetLog(const std::filesystem::path& logFile) {
+Result<EventLogWritten> ResetLog(const std::filesystem::path& logFile) {
     return RewriteLog(logFile, {EventLogEntry{}});
 }
 

@@ -11,8 +11,8 @@
 namespace plandrel {
 namespace {
 
-FileWriteResult failure(const std::filesystem::path& file, std::string_view step, int error) {
-    return {false, file.string() + ": " + std::string(step) + ": " + std::strerror(error)};
+Result<> failure(const std::filesystem::path& file, std::string_view step, int error) {
+    return Result<>::failure(error, file.string() + ": " + std::string(step) + ": " + std::strerror(error));
 }
 
 // Writes all of `bytes`, resuming after interrupted and partial writes.
@@ -38,8 +38,7 @@ void syncDirectory(const std::filesystem::path& directory) {
 
 }  // namespace
 
-FileWriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
-                                    unsigned newFileMode) {
+Result<> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, unsigned newFileMode) {
     const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
     std::string temporary = (directory / ("." + file.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -70,10 +69,10 @@ FileWriteResult WriteFileAtomically(const std::filesystem::path& file, std::stri
         return failure(file, "rename", error);
     }
     syncDirectory(directory);
-    return {};
+    return Result<>::success();
 }
 
-FileWriteResult WriteFileInPlace(const std::filesystem::path& file, std::string_view bytes) {
+Result<> WriteFileInPlace(const std::filesystem::path& file, std::string_view bytes) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return failure(file, "open", errno);
     if (const int error = writeAll(fd, bytes)) {
@@ -81,7 +80,7 @@ FileWriteResult WriteFileInPlace(const std::filesystem::path& file, std::string_
         return failure(file, "write", error);
     }
     if (::close(fd) != 0) return failure(file, "close", errno);
-    return {};
+    return Result<>::success();
 }
 
 }  // namespace plandrel

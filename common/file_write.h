@@ -3,24 +3,21 @@
 #include <string>
 #include <string_view>
 
-namespace plandrel {
+#include "common/result.h"
 
-struct FileWriteResult {
-    bool ok = true;
-    std::string error;  // what went wrong, with the file name, when !ok
-    explicit operator bool() const { return ok; }
-};
+namespace plandrel {
 
 // Replaces `file` by `bytes` so that a reader (or a crash) never meets a half-written file:
 // the bytes go to a temporary file in the same directory, are flushed to disk, and the
 // temporary file is renamed over `file`. An existing file keeps its mode (and, when root
 // writes, its owner); a new one gets `newFileMode`, whatever the umask. On failure the old
-// file is left as it was and no temporary file remains.
-FileWriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
-                                    unsigned newFileMode = 0644);
+// file is left as it was and no temporary file remains. A failure carries the errno and
+// says what went wrong, with the file name.
+Result<> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                             unsigned newFileMode = 0644);
 
 // Truncates and rewrites `file` in place (creating it with mode 0644 when missing), so that
 // its owner, mode and a read-only flag stay what the administrator made them.
-FileWriteResult WriteFileInPlace(const std::filesystem::path& file, std::string_view bytes);
+Result<> WriteFileInPlace(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace plandrel

@@ -15,8 +15,8 @@ namespace {
 constexpr const char* kDeliveredPhrase = "79524hoblet913quantyx750";
 constexpr std::size_t kMaxPhraseBytes = 4096;
 
-PassPhraseResult failure(const std::filesystem::path& file, const std::string& why) {
-    return {std::nullopt, "Pass phrase file " + file.string() + ": " + why};
+Result<PassPhrase> failure(const std::filesystem::path& file, const std::string& why, int code = 0) {
+    return Result<PassPhrase>::failure(code, "Pass phrase file " + file.string() + ": " + why);
 }
 
 }  // namespace
@@ -25,18 +25,19 @@ PassPhrase::~PassPhrase() { OPENSSL_cleanse(value_.data(), value_.size()); }
 
 PassPhrase PassPhrase::Delivered() { return PassPhrase(kDeliveredPhrase); }
 
-PassPhraseResult ReadPassPhrase(const std::filesystem::path& programDir) {
+Result<PassPhrase> ReadPassPhrase(const std::filesystem::path& programDir) {
     const auto file = programDir / kPassPhraseFileName;
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        if (errno == ENOENT) return {PassPhrase::Delivered(), {}};
-        return failure(file, std::strerror(errno));
+        const int error = errno;
+        if (error == ENOENT) return Result<PassPhrase>::success(PassPhrase::Delivered());
+        return failure(file, std::strerror(error), error);
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         const int error = errno;
         ::close(fd);
-        return failure(file, std::strerror(error));
+        return failure(file, std::strerror(error), error);
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
@@ -56,7 +57,7 @@ PassPhraseResult ReadPassPhrase(const std::filesystem::path& programDir) {
             const int error = errno;
             ::close(fd);
             OPENSSL_cleanse(content.data(), content.size());
-            return failure(file, std::strerror(error));
+            return failure(file, std::strerror(error), error);
         }
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
@@ -70,7 +71,7 @@ PassPhraseResult ReadPassPhrase(const std::filesystem::path& programDir) {
     if (!value.empty() && value.back() == '\n') value.pop_back();
     if (!value.empty() && value.back() == '\r') value.pop_back();
     if (value.empty()) return failure(file, "empty");
-    return {PassPhrase(std::move(value)), {}};
+    return Result<PassPhrase>::success(PassPhrase(std::move(value)));
 }
 
 }  // namespace plandrel

@@ -7,9 +7,10 @@
 // The phrase is never logged or shown; error texts name the file, never its content.
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/result.h"
 
 namespace plandrel {
 
@@ -30,15 +31,11 @@ private:
     std::string value_;
 };
 
-struct PassPhraseResult {
-    std::optional<PassPhrase> phrase;
-    std::string error;  // why the file could not be used, when !phrase
-};
-
 // Reads <programDir>/plandrel.passphrase: its content without one trailing line break.
 // A missing file gives the delivered phrase. A file that others than its owner may read or
 // write, that cannot be read, or that is empty is an error: using another phrase then would
-// make every stored password unreadable, or store new ones under the wrong key.
-PassPhraseResult ReadPassPhrase(const std::filesystem::path& programDir);
+// make every stored password unreadable, or store new ones under the wrong key. The error
+// says why the file could not be used.
+Result<PassPhrase> ReadPassPhrase(const std::filesystem::path& programDir);
 
 }  // namespace plandrel

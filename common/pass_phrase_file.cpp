@@ -23,15 +23,15 @@ constexpr std::size_t kRandomBytes = 32;
 
 }  // namespace
 
-PassPhraseFileResult CreatePassPhraseFile(const std::filesystem::path& programDir, uid_t owner, gid_t group) {
+Result<> CreatePassPhraseFile(const std::filesystem::path& programDir, uid_t owner, gid_t group) {
     const auto file = programDir / kPassPhraseFileName;
     const auto fail = [&](const std::string& step, int error) {
-        return PassPhraseFileResult{false, file.string() + ": " + step + ": " + std::strerror(error)};
+        return Result<>::failure(error, file.string() + ": " + step + ": " + std::strerror(error));
     };
     std::array<unsigned char, kRandomBytes> random{};
     std::array<unsigned char, 4 * ((kRandomBytes + 2) / 3) + 1> text{};
     if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1)
-        return {false, FillPlaceholders(SharedStrings().text(SharedText::NoRandomNumbers), {file.string()})};
+        return Result<>::failure(FillPlaceholders(SharedStrings().text(SharedText::NoRandomNumbers), {file.string()}));
     const int length = EVP_EncodeBlock(text.data(), random.data(), static_cast<int>(random.size()));
     OPENSSL_cleanse(random.data(), random.size());
 
@@ -59,7 +59,7 @@ PassPhraseFileResult CreatePassPhraseFile(const std::filesystem::path& programDi
         ::unlink(file.c_str());
         return fail("close", error);
     }
-    return {true, {}};
+    return Result<>::success();
 }
 
 }  // namespace plandrel

@@ -4,20 +4,17 @@
 // the service account can read.
 
 #include <filesystem>
-#include <string>
 
 #include <sys/types.h>
 
-namespace plandrel {
+#include "common/result.h"
 
-struct PassPhraseFileResult {
-    bool created = false;
-    std::string error;  // why not, when it should have been and was not
-};
+namespace plandrel {
 
 // Creates <programDir>/plandrel.passphrase with 32 random bytes in base64, mode 0600 and
 // owned by `owner` (taken only when the caller is root). Never replaces an existing file:
-// the passwords stored under it would become unreadable.
-PassPhraseFileResult CreatePassPhraseFile(const std::filesystem::path& programDir, uid_t owner, gid_t group);
+// the passwords stored under it would become unreadable (that fails with EEXIST). A failure
+// says which step failed, with the file name.
+Result<> CreatePassPhraseFile(const std::filesystem::path& programDir, uid_t owner, gid_t group);
 
 }  // namespace plandrel

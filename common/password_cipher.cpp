@@ -30,7 +30,7 @@ struct ContextDeleter {
 using CipherPtr = std::unique_ptr<EVP_CIPHER, CipherDeleter>;
 using ContextPtr = std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter>;
 
-CipherResult failed(std::string what) { return {false, {}, std::move(what)}; }
+Result<std::string> failed(std::string what) { return Result<std::string>::failure(std::move(what)); }
 
 const unsigned char* bytesOf(std::string_view text) {
     return reinterpret_cast<const unsigned char*>(text.data());
@@ -47,7 +47,7 @@ PasswordCipher::PasswordCipher(const PassPhrase& phrase) {
 
 PasswordCipher::~PasswordCipher() { OPENSSL_cleanse(key_.data(), key_.size()); }
 
-CipherResult PasswordCipher::encrypt(std::string_view plain) const {
+Result<std::string> PasswordCipher::encrypt(std::string_view plain) const {
     if (!keyReady_) return failed(SharedStrings().text(SharedText::EncryptNoKey));
     const CipherPtr cipher(EVP_CIPHER_fetch(nullptr, "AES-256-SIV", nullptr));
     const ContextPtr context(EVP_CIPHER_CTX_new());
@@ -71,10 +71,10 @@ CipherResult PasswordCipher::encrypt(std::string_view plain) const {
     OPENSSL_cleanse(message.data(), message.size());
     if (!ok) return failed(SharedStrings().text(SharedText::EncryptFailed));
     out.resize(kTagSize + static_cast<std::size_t>(length + finalLength));
-    return {true, BytesToHex(out), {}};
+    return Result<std::string>::success(BytesToHex(out));
 }
 
-CipherResult PasswordCipher::decrypt(std::string_view stored) const {
+Result<std::string> PasswordCipher::decrypt(std::string_view stored) const {
     if (!keyReady_) return failed(SharedStrings().text(SharedText::DecryptNoKey));
     Bytes in = HexToBytes(stored);
     if (in.size() < kTagSize || in.size() > (1u << 20))
@@ -102,13 +102,13 @@ CipherResult PasswordCipher::decrypt(std::string_view stored) const {
         return failed(SharedStrings().text(SharedText::StoredPasswordUndecipherable));
     }
     plain.erase(0, 1);
-    return {true, std::move(plain), {}};
+    return Result<std::string>::success(std::move(plain));
 }
 
-CipherSetup PasswordCipherFor(const std::filesystem::path& programDir) {
-    const PassPhraseResult phrase = ReadPassPhrase(programDir);
-    if (!phrase.phrase) return {std::nullopt, phrase.error};
-    return {PasswordCipher(*phrase.phrase), {}};
+Result<PasswordCipher> PasswordCipherFor(const std::filesystem::path& programDir) {
+    const Result<PassPhrase> phrase = ReadPassPhrase(programDir);
+    if (!phrase) return FailureOf<PasswordCipher>(phrase);
+    return Result<PasswordCipher>::success(PasswordCipher(phrase.value()));
 }
 
 }  // namespace plandrel

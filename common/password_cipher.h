@@ -10,20 +10,14 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/pass_phrase.h"
+#include "common/result.h"
 
 namespace plandrel {
 
-struct CipherResult {
-    bool ok = false;
-    std::string text;   // stored text (encipher) or plain password (decipher)
-    std::string error;  // when !ok
-    explicit operator bool() const { return ok; }
-};
 
 class PasswordCipher {
 public:
@@ -33,27 +27,25 @@ public:
     PasswordCipher(const PasswordCipher&) = default;
     PasswordCipher& operator=(const PasswordCipher&) = default;
 
-    CipherResult encrypt(std::string_view plain) const;
-    CipherResult decrypt(std::string_view stored) const;
+    // The stored text, or why the password could not be enciphered.
+    Result<std::string> encrypt(std::string_view plain) const;
+    // The plain password, or why the stored text was refused.
+    Result<std::string> decrypt(std::string_view stored) const;
 
 private:
     std::array<std::uint8_t, 64> key_{};  // SIV takes two AES-256 keys
     bool keyReady_ = false;
 };
 
-inline CipherResult EncryptPassword(const PasswordCipher& cipher, std::string_view plain) {
+inline Result<std::string> EncryptPassword(const PasswordCipher& cipher, std::string_view plain) {
     return cipher.encrypt(plain);
 }
-inline CipherResult DecryptPassword(const PasswordCipher& cipher, std::string_view stored) {
+inline Result<std::string> DecryptPassword(const PasswordCipher& cipher, std::string_view stored) {
     return cipher.decrypt(stored);
 }
 
-struct CipherSetup {
-    std::optional<PasswordCipher> cipher;
-    std::string error;  // why the pass phrase file could not be used, when !cipher
-};
-
-// The cipher both programs use: the pass phrase of <programDir> (see ReadPassPhrase).
-CipherSetup PasswordCipherFor(const std::filesystem::path& programDir);
+// The cipher both programs use: the pass phrase of <programDir> (see ReadPassPhrase); or why
+// the pass phrase file could not be used.
+Result<PasswordCipher> PasswordCipherFor(const std::filesystem::path& programDir);
 
 }  // namespace plandrel

@@ -337,11 +337,11 @@ std::string Document::xml(Layout layout) const {
     return out;
 }
 
-SaveResult Document::save(const std::filesystem::path& file, Layout layout) const {
+Result<> Document::save(const std::filesystem::path& file, Layout layout) const {
     return WriteFileInPlace(file, xml(layout));
 }
 
-SaveResult Document::saveAtomically(const std::filesystem::path& file, Layout layout) const {
+Result<> Document::saveAtomically(const std::filesystem::path& file, Layout layout) const {
     return WriteFileAtomically(file, xml(layout));
 }
 

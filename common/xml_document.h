@@ -136,8 +136,6 @@ TextPosition PositionIn(std::string_view source, std::ptrdiff_t offset);
 // Reads the whole file into `out`; 0, or the errno of the step that failed.
 int ReadFileBytes(const std::filesystem::path& file, std::string& out);
 
-using SaveResult = FileWriteResult;
-
 // How the saved bytes look. Both forms read back the same.
 enum class Layout {
     Compact,   // no declaration, no line breaks of our own (log.xml)
@@ -172,10 +170,10 @@ public:
 
     std::string xml(Layout layout = Layout::Compact) const;
     // Writes the whole document over `file` in place (keeps the file's owner and mode).
-    SaveResult save(const std::filesystem::path& file, Layout layout = Layout::Compact) const;
+    Result<> save(const std::filesystem::path& file, Layout layout = Layout::Compact) const;
     // Writes to a temporary file beside `file`, flushes it to disk and renames it over `file`:
     // readers see the old or the new file, never a half-written one.
-    SaveResult saveAtomically(const std::filesystem::path& file, Layout layout = Layout::Compact) const;
+    Result<> saveAtomically(const std::filesystem::path& file, Layout layout = Layout::Compact) const;
 
 private:
     bool adopt(std::unique_ptr<pugi::xml_document> loaded, pugi::xml_parse_result result,

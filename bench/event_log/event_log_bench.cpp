@@ -83,7 +83,7 @@ void BM_FirstAppendAfterStart(benchmark::State& state) {
         const pid_t run = ::fork();
         if (run == 0) {
             const auto result = AppendLogEntry(file, Sample(entries));
-            ::_exit(result && result.way == EventLogWriteWay::AppendedInPlace ? 0 : 1);
+            ::_exit(result && result.value().way == EventLogWriteWay::AppendedInPlace ? 0 : 1);
         }
         int status = 0;
         rusage usage{};
@@ -115,7 +115,7 @@ void BM_FirstAppendWithoutMark(benchmark::State& state) {
         const pid_t run = ::fork();
         if (run == 0) {
             const auto result = AppendLogEntry(file, Sample(entries));
-            ::_exit(result && result.way == EventLogWriteWay::CheckedThenAppended ? 0 : 1);
+            ::_exit(result && result.value().way == EventLogWriteWay::CheckedThenAppended ? 0 : 1);
         }
         int status = 0;
         rusage usage{};
@@ -141,7 +141,7 @@ void BM_Append(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const auto result = AppendLogEntry(file, Sample(i++));
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        if (!result || result.way != EventLogWriteWay::AppendedInPlace) {
+        if (!result || result.value().way != EventLogWriteWay::AppendedInPlace) {
             state.SkipWithError("append did not go in place");
             break;
         }

@@ -183,7 +183,7 @@ BENCHMARK(BM_StartTimeLateness)->Iterations(1)->Unit(benchmark::kSecond);
 // A launcher that starts nothing: the run's own cost without fork and exec.
 class NoLaunch final : public ProgramLauncher {
 public:
-    ProgramStartResult Launch(const ProgramStart&) override { return ProgramStartResult::Started(); }
+    ProgramStartResult Launch(const ProgramStart&) override { return ProgramStarted(); }
 };
 
 double CpuPerRunNs(int taskCount, int runs) {

@@ -35,9 +35,9 @@ public:
     }
 
     std::optional<std::string> reset(const std::filesystem::path& file) override {
-        const EventLogWriteResult result = ResetLog(file);
+        const Result<EventLogWritten> result = ResetLog(file);
         if (result) return std::nullopt;
-        return result.error;
+        return result.error();
     }
 };
 

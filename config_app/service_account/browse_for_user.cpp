@@ -58,11 +58,11 @@ QStringList LocalAccountLines() {
     return lines;
 }
 
-BrowseResult BrowseForUser(UserDialogs& dialogs, QWidget* owner, const QString& initialText, const QString& title,
-                           const QStringList& accountLines) {
+Result<QString> BrowseForUser(UserDialogs& dialogs, QWidget* owner, const QString& initialText, const QString& title,
+                                const QStringList& accountLines) {
     BrowseForUserDialog dialog(accountLines, initialText, title, owner);
     if (dialogs.execDialog(dialog) != QDialog::Accepted || dialog.selectedAccount().isEmpty()) return {};
-    return {true, dialog.selectedAccount()};
+    return Result<QString>::success(dialog.selectedAccount());
 }
 
 }  // namespace plandrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/result.h"
+
 class QListWidget;
 class QPushButton;
 
@@ -26,16 +28,12 @@ public:
     QPushButton* cmdCancel;
 };
 
-struct BrowseResult {
-    bool chosen = false;
-    QString text;  // "host\user", or "" after a cancel
-};
-
 // Lists the passwd database's root and people accounts as "host\user" lines.
 QStringList LocalAccountLines();
 
-// Shows the picker modally through the dialog seam.
-BrowseResult BrowseForUser(UserDialogs& dialogs, QWidget* owner, const QString& initialText, const QString& title,
+// Shows the picker modally through the dialog seam: the chosen "host\user", or a failure
+// without a text when the user cancelled or chose nothing.
+Result<QString> BrowseForUser(UserDialogs& dialogs, QWidget* owner, const QString& initialText, const QString& title,
                            const QStringList& accountLines = LocalAccountLines());
 
 }  // namespace plandrel

@@ -33,6 +33,7 @@ ConfigText MessageOfStep(AccountChangeStep step) {
         case AccountChangeStep::OpenService: return ConfigText::ServiceUnreachable;
         case AccountChangeStep::LockDatabase: return ConfigText::ServiceDatabaseNotLocked;
         case AccountChangeStep::ChangeConfig:
+        case AccountChangeStep::NotStarted:
         case AccountChangeStep::Done: break;
     }
     return ConfigText::AccountNotChanged;
@@ -165,8 +166,9 @@ bool ServiceAccountWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ServiceAccountWindow::imgBtnBrowse_Click() {
     if (tips_) tips_->HideBalloonTip();
-    txtUserName->setText(
-        BrowseForUser(functions_.dialogs(), this, QString(), ConfigStrings().qtext(ConfigText::ChooseUser)).text);
+    const Result<QString> chosen =
+        BrowseForUser(functions_.dialogs(), this, QString(), ConfigStrings().qtext(ConfigText::ChooseUser));
+    txtUserName->setText(chosen ? chosen.value() : QString());  // a cancel empties the field
 }
 
 void ServiceAccountWindow::changeServiceAccount(const std::string& account) {

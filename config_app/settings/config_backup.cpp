@@ -9,24 +9,24 @@
 
 namespace plandrel {
 
-FileWriteResult KeepBackup(const std::filesystem::path& file) {
+Result<> KeepBackup(const std::filesystem::path& file) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return {};
+    if (!std::filesystem::is_regular_file(file, error)) return Result<>::success();  // nothing to keep
     const auto mode = std::filesystem::status(file, error).permissions();
-    if (error) return {false, file.string() + ": " + error.message()};
+    if (error) return Result<>::failure(error.value(), file.string() + ": " + error.message());
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in && !in.eof())
-        return {false, FillPlaceholders(ConfigStrings().text(ConfigText::FileUnreadable), {file.string()})};
+        return Result<>::failure(FillPlaceholders(ConfigStrings().text(ConfigText::FileUnreadable), {file.string()}));
     std::filesystem::path backup = file;
     backup += ".bak";
     // A new backup gets the mode at once, so enciphered passwords are never readable by more
     // users than the file itself; an existing one keeps its old mode through the rename.
-    FileWriteResult written = WriteFileAtomically(backup, bytes, static_cast<unsigned>(mode));
+    Result<> written = WriteFileAtomically(backup, bytes, static_cast<unsigned>(mode));
     if (!written) return written;
     std::filesystem::permissions(backup, mode, error);
-    if (error) return {false, backup.string() + ": " + error.message()};
-    return {};
+    if (error) return Result<>::failure(error.value(), backup.string() + ": " + error.message());
+    return Result<>::success();
 }
 
 }  // namespace plandrel

@@ -10,6 +10,6 @@ namespace plandrel {
 
 // Copies `file` to `file`.bak with the file's mode. Nothing to do (and success) when `file`
 // is no regular file; a folder in its way makes the save itself fail.
-FileWriteResult KeepBackup(const std::filesystem::path& file);
+Result<> KeepBackup(const std::filesystem::path& file);
 
 }  // namespace plandrel

@@ -36,7 +36,7 @@ OwnPassPhrase::OwnPassPhrase(const std::filesystem::path& programDirectory, cons
         group = log.st_gid;
     }
     if (::geteuid() != 0 && ::geteuid() != owner) return;
-    created_ = CreatePassPhraseFile(programDirectory, owner, group).created;
+    created_ = CreatePassPhraseFile(programDirectory, owner, group).ok();
 }
 
 void OwnPassPhrase::Settle(MainWindow& window, bool saved) {

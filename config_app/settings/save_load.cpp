@@ -98,9 +98,12 @@ void ApplyLists(MainWindow& window, const ConfigModel& model) {
 }
 
 std::optional<PasswordCipher> CipherFor(MainWindow& window, std::string& error) {
-    CipherSetup setup = PasswordCipherFor(ConfigDirectory(window.programDirectory()));
-    if (!setup.cipher) error = setup.error;
-    return std::move(setup.cipher);
+    Result<PasswordCipher> setup = PasswordCipherFor(ConfigDirectory(window.programDirectory()));
+    if (!setup) {
+        error = setup.error();
+        return std::nullopt;
+    }
+    return std::move(setup).value();
 }
 
 }  // namespace
@@ -147,11 +150,11 @@ bool SaveSettings(MainWindow& window) {
     std::optional<PasswordCipher> cipher = CipherFor(window, error);
     if (cipher) {
         const std::filesystem::path file = ConfigDirectory(window.programDirectory()) / names::kFileName;
-        FileWriteResult written = KeepBackup(file);
+        Result<> written = KeepBackup(file);
         if (written) written = SaveConfig(file, model, *cipher);
-        ownPhrase.Settle(window, written.ok);
+        ownPhrase.Settle(window, written.ok());
         if (written) return true;
-        error = written.error;
+        error = written.error();
     } else {
         ownPhrase.Settle(window, false);
     }

@@ -14,9 +14,9 @@ QNetworkReply* RequestUpdateDescription(QNetworkAccessManager& network, const QU
     return network.get(request);
 }
 
-FetchedText ReadUpdateReply(QNetworkReply& reply) {
-    if (reply.error() != QNetworkReply::NoError) return {{}, reply.errorString()};
-    return {reply.readAll().toStdString(), {}};
+Result<std::string> ReadUpdateReply(QNetworkReply& reply) {
+    if (reply.error() != QNetworkReply::NoError) return Result<std::string>::failure(reply.errorString().toStdString());
+    return Result<std::string>::success(reply.readAll().toStdString());
 }
 
 }  // namespace plandrel

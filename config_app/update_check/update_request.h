@@ -1,7 +1,8 @@
 #pragma once
-#include <QString>
-#include <string>
 #include <QUrl>
+#include <string>
+
+#include "common/result.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -16,12 +17,8 @@ constexpr int kUpdateRequestTimeoutMs = 15'000;
 QNetworkReply* RequestUpdateDescription(QNetworkAccessManager& network, const QUrl& address,
                                         int timeoutMs = kUpdateRequestTimeoutMs);
 
-struct FetchedText {
-    std::string bytes;  // as sent: the XML parser reads the document's own encoding
-    QString errorText;  // empty when the transfer succeeded
-};
-
-// Reads a finished reply: its body, or the reason the transfer failed.
-FetchedText ReadUpdateReply(QNetworkReply& reply);
+// Reads a finished reply: its body as sent (the XML parser reads the document's own
+// encoding), or the reason the transfer failed.
+Result<std::string> ReadUpdateReply(QNetworkReply& reply);
 
 }  // namespace plandrel

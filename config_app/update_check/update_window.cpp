@@ -68,18 +68,18 @@ void UpdateWindow::finishCheck() {
     QNetworkReply* reply = reply_;
     reply_ = nullptr;
     reply->deleteLater();
-    const FetchedText fetched = ReadUpdateReply(*reply);
+    const Result<std::string> fetched = ReadUpdateReply(*reply);
     const auto& strings = ConfigStrings();
-    if (!fetched.errorText.isEmpty()) {
+    if (!fetched.error().empty()) {
         const QString lineBreak = QStringLiteral("\r\n");
         dialogs_.message(this,
                          strings.qtext(ConfigText::UpdateServerUnreachable) + lineBreak +
-                             strings.qtext(ConfigText::FailureCause) + lineBreak + fetched.errorText,
+                             strings.qtext(ConfigText::FailureCause) + lineBreak + QString::fromStdString(fetched.error()),
                          MsgIcon::Information, MsgButtons::Ok);
     }
 
     const UpdateComparison comparison =
-        CompareUpdateDescriptions(fetched.bytes, setup_.programDirectory / "plandrel_update.xml");
+        CompareUpdateDescriptions(fetched ? fetched.value() : std::string(), setup_.programDirectory / "plandrel_update.xml");
     switch (comparison.verdict) {
         case UpdateComparison::Verdict::LocalFileBroken:
             dialogs_.message(this,

@@ -62,23 +62,23 @@ QDBusMessage LogindPowerControl::callManager(const QString& method, const QVaria
     return bus().call(call, QDBus::Block, kCallTimeoutMs);
 }
 
-Result LogindPowerControl::requestPowerAction(PowerAction action, bool skipInhibitors) {
+Result<> LogindPowerControl::requestPowerAction(PowerAction action, bool skipInhibitors) {
     if (action == PowerAction::LogOff) return terminateActiveSession();
     const QString method = methodFor(action);
     if (skipInhibitors) {
         const QDBusMessage reply =
             callManager(method + QStringLiteral("WithFlags"), {QVariant::fromValue(kSkipInhibitorsFlag)});
-        if (!failed(reply)) return Result::success();
-        if (!flagsUnsupported(reply)) return Result::failure(describeError(reply));
+        if (!failed(reply)) return Result<>::success();
+        if (!flagsUnsupported(reply)) return Result<>::failure(describeError(reply));
     }
     // interactive = false
     const QDBusMessage reply = callManager(method, {false});
-    return failed(reply) ? Result::failure(describeError(reply)) : Result::success();
+    return failed(reply) ? Result<>::failure(describeError(reply)) : Result<>::success();
 }
 
-Result LogindPowerControl::terminateActiveSession() {
+Result<> LogindPowerControl::terminateActiveSession() {
     const QDBusMessage seatReply = callManager(QStringLiteral("GetSeat"), {kSeat});
-    if (failed(seatReply) || seatReply.arguments().isEmpty()) return Result::failure(describeError(seatReply));
+    if (failed(seatReply) || seatReply.arguments().isEmpty()) return Result<>::failure(describeError(seatReply));
     const QString seatPath = seatReply.arguments().at(0).value<QDBusObjectPath>().path();
 
     QDBusMessage get = QDBusMessage::createMethodCall(kService, seatPath,
@@ -86,7 +86,7 @@ Result LogindPowerControl::terminateActiveSession() {
                                                       QStringLiteral("Get"));
     get.setArguments({QStringLiteral("org.freedesktop.login1.Seat"), QStringLiteral("ActiveSession")});
     const QDBusMessage propReply = bus().call(get, QDBus::Block, kCallTimeoutMs);
-    if (failed(propReply) || propReply.arguments().isEmpty()) return Result::failure(describeError(propReply));
+    if (failed(propReply) || propReply.arguments().isEmpty()) return Result<>::failure(describeError(propReply));
 
     // ActiveSession is a (so) pair: session id and object path; an empty id means nobody
     // is logged in on the seat.
@@ -99,24 +99,24 @@ Result LogindPowerControl::terminateActiveSession() {
         arg >> sessionId >> sessionPath;
         arg.endStructure();
     }
-    if (sessionId.isEmpty()) return Result::failure("no active session on " + kSeat.toStdString());
+    if (sessionId.isEmpty()) return Result<>::failure("no active session on " + kSeat.toStdString());
 
     const QDBusMessage reply = callManager(QStringLiteral("TerminateSession"), {sessionId});
-    return failed(reply) ? Result::failure(describeError(reply)) : Result::success();
+    return failed(reply) ? Result<>::failure(describeError(reply)) : Result<>::success();
 }
 
-Result LogindPowerControl::scheduleShutdown(bool reboot, std::chrono::system_clock::time_point when,
+Result<> LogindPowerControl::scheduleShutdown(bool reboot, std::chrono::system_clock::time_point when,
                                             const std::string& wallMessage) {
     // logind shows the wall message to every logged-in user before the shutdown.
     const QDBusMessage wall = callManager(QStringLiteral("SetWallMessage"),
                                           {QString::fromStdString(wallMessage), !wallMessage.empty()});
-    if (failed(wall)) return Result::failure(describeError(wall));
+    if (failed(wall)) return Result<>::failure(describeError(wall));
 
     const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count();
     const QString type = reboot ? QStringLiteral("reboot") : QStringLiteral("poweroff");
     const QDBusMessage reply =
         callManager(QStringLiteral("ScheduleShutdown"), {type, QVariant::fromValue(quint64(usec < 0 ? 0 : usec))});
-    return failed(reply) ? Result::failure(describeError(reply)) : Result::success();
+    return failed(reply) ? Result<>::failure(describeError(reply)) : Result<>::success();
 }
 
 }  // namespace plandrel

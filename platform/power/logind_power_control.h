@@ -18,12 +18,12 @@ public:
     LogindPowerControl();  // the system bus, connected on the first request
     explicit LogindPowerControl(QDBusConnection bus);
 
-    Result requestPowerAction(PowerAction action, bool skipInhibitors) override;
-    Result scheduleShutdown(bool reboot, std::chrono::system_clock::time_point when,
+    Result<> requestPowerAction(PowerAction action, bool skipInhibitors) override;
+    Result<> scheduleShutdown(bool reboot, std::chrono::system_clock::time_point when,
                             const std::string& wallMessage) override;
 
 private:
-    Result terminateActiveSession();
+    Result<> terminateActiveSession();
     QDBusMessage callManager(const QString& method, const QVariantList& args);
 
     QDBusConnection& bus();

@@ -19,8 +19,8 @@ public:
     // skipInhibitors: close down even when a program holds a shutdown inhibitor (the
     // "force" of a task). A log off has no such choice: the session's processes get
     // SIGTERM either way.
-    virtual Result requestPowerAction(PowerAction action, bool skipInhibitors) = 0;
-    virtual Result scheduleShutdown(bool reboot, std::chrono::system_clock::time_point when,
+    virtual Result<> requestPowerAction(PowerAction action, bool skipInhibitors) = 0;
+    virtual Result<> scheduleShutdown(bool reboot, std::chrono::system_clock::time_point when,
                                     const std::string& wallMessage) = 0;
 };
 

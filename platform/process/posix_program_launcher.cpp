@@ -34,7 +34,7 @@ namespace {
 ProgramStartResult FailedWithErrno(int error) {
     char buffer[200] = {};
     // GNU strerror_r may return a static text instead of filling the buffer.
-    return ProgramStartResult::Failed(DocumentStartCodeForErrno(error), strerror_r(error, buffer, sizeof buffer));
+    return ProgramNotStarted(DocumentStartCodeForErrno(error), strerror_r(error, buffer, sizeof buffer));
 }
 
 bool IsDisplayVariable(const char* entry) {
@@ -118,7 +118,7 @@ ProgramStartResult PosixProgramLauncher::Launch(const ProgramStart& start) {
     std::vector<std::string> arguments;
     if (start.parameters) {
         auto split = SplitArguments(*start.parameters);
-        if (!split) return ProgramStartResult::Failed(StartUnknownError);
+        if (!split) return ProgramNotStarted(StartUnknownError);
         arguments = std::move(*split);
     }
     if (start.file.empty()) return FailedWithErrno(ENOENT);
@@ -136,8 +136,8 @@ ProgramStartResult PosixProgramLauncher::Launch(const ProgramStart& start) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) {
         const int error = errno;
-        ProgramStartResult failed = FailedWithErrno(error);
-        if (error == ENOENT) failed.error = MissingFileCode(file);
+        const ProgramStartResult failed = FailedWithErrno(error);
+        if (error == ENOENT) return ProgramNotStarted(MissingFileCode(file), failed.error());
         return failed;
     }
 
@@ -150,9 +150,9 @@ ProgramStartResult PosixProgramLauncher::Launch(const ProgramStart& start) {
 
     // A document (or a folder): the desktop's opener decides what shows it.
     const std::string opener = findInPath("xdg-open");
-    if (opener.empty()) return ProgramStartResult::Failed(StartNoAssociation);
+    if (opener.empty()) return ProgramNotStarted(StartNoAssociation);
     ProgramStartResult started = spawn(opener, {opener, file.string()}, start);
-    started.throughOpener = started.started;
+    if (started) started.value().throughOpener = true;
     return started;
 }
 
@@ -190,7 +190,7 @@ ProgramStartResult PosixProgramLauncher::spawn(const std::string& executable, co
         return FailedWithErrno(error);
     }
     children_.push_back(pid);
-    return ProgramStartResult::Started(pid, pipeEnds[0]);
+    return ProgramStarted(pid, pipeEnds[0]);
 }
 
 std::vector<ChildExit> PosixProgramLauncher::CollectExited() {

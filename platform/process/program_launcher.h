@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "common/result.h"
+
 namespace plandrel {
 
 enum DocumentStartCode : int {
@@ -33,31 +35,26 @@ struct ProgramStart {
     bool captureOutput = false;
 };
 
-// What became of a start, for a caller that follows the program until it ends.
-struct ProgramStartResult {
-    bool started = false;
-    // Why not, when not started.
-    DocumentStartCode error = StartUnknownError;
-    std::string systemText;        // the system's words for the failed call; empty when none failed
-    // What runs, when started.
+// What runs after a start, for a caller that follows the program until it ends.
+struct StartedProgram {
     pid_t pid = -1;                // the started process, when the launcher can tell
     bool throughOpener = false;    // a document handed to the desktop's opener: `pid` is the opener
     int output = -1;               // read end of the captured output (non-blocking), owned by the caller
-
-    static ProgramStartResult Started(pid_t pid = -1, int output = -1) {
-        ProgramStartResult result;
-        result.started = true;
-        result.pid = pid;
-        result.output = output;
-        return result;
-    }
-    static ProgramStartResult Failed(DocumentStartCode error, std::string systemText = {}) {
-        ProgramStartResult result;
-        result.error = error;
-        result.systemText = std::move(systemText);
-        return result;
-    }
 };
+
+// What became of a start. A failure's code is its DocumentStartCode (not an errno; 0 is
+// StartUnknownError), its error the system's words for the failed call, empty when none failed.
+using ProgramStartResult = Result<StartedProgram>;
+
+inline ProgramStartResult ProgramStarted(pid_t pid = -1, int output = -1) {
+    return ProgramStartResult::success({pid, false, output});
+}
+inline ProgramStartResult ProgramNotStarted(DocumentStartCode code, std::string systemText = {}) {
+    return ProgramStartResult::failure(code, std::move(systemText));
+}
+inline DocumentStartCode StartCodeOf(const ProgramStartResult& result) {
+    return static_cast<DocumentStartCode>(result.code());
+}
 
 class ProgramLauncher {
 public:

@@ -43,7 +43,7 @@ void RemoteCommandRun::killChild() {
     process_.waitForFinished(1000);
 }
 
-void RemoteCommandRun::finish(const Result& result) {
+void RemoteCommandRun::finish(const Result<>& result) {
     if (finished_) return;
     finished_ = true;
     deadline_.stop();

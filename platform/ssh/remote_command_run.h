@@ -19,7 +19,7 @@ namespace plandrel {
 
 class RemoteCommandRun final : public QObject {
 public:
-    using Done = std::function<void(const Result&)>;
+    using Done = std::function<void(const Result<>&)>;
 
     RemoteCommandRun(SshSettings settings, const std::string& host, const std::string& remoteCommand, Done done,
                      QObject* parent = nullptr);
@@ -33,7 +33,7 @@ public:
     bool Finished() const { return finished_; }
 
 private:
-    void finish(const Result& result);
+    void finish(const Result<>& result);
     void killChild();
 
     SshSettings settings_;

@@ -45,28 +45,28 @@ QStringList SshProgramArguments(const SshSettings& settings, const std::string& 
     return qtArgs;
 }
 
-Result SshStartFailure(const SshSettings& settings, const QProcess& ssh) {
-    return Result::failure(settings.program + " could not be started: " + ssh.errorString().toStdString());
+Result<> SshStartFailure(const SshSettings& settings, const QProcess& ssh) {
+    return Result<>::failure(settings.program + " could not be started: " + ssh.errorString().toStdString());
 }
 
-Result SshTimedOut(const SshSettings& settings) {
-    return Result::failure(FillPlaceholders(SharedStrings().text(SharedText::SshTimedOut),
+Result<> SshTimedOut(const SshSettings& settings) {
+    return Result<>::failure(FillPlaceholders(SharedStrings().text(SharedText::SshTimedOut),
                                             {settings.program, std::to_string(settings.overallTimeoutSeconds)}));
 }
 
-Result SshStopped(const SshSettings& settings) {
-    return Result::failure(FillPlaceholders(SharedStrings().text(SharedText::SshStopped), {settings.program}));
+Result<> SshStopped(const SshSettings& settings) {
+    return Result<>::failure(FillPlaceholders(SharedStrings().text(SharedText::SshStopped), {settings.program}));
 }
 
-Result SshOutcome(const SshSettings& settings, QProcess& ssh) {
-    if (ssh.exitStatus() == QProcess::NormalExit && ssh.exitCode() == 0) return Result::success();
+Result<> SshOutcome(const SshSettings& settings, QProcess& ssh) {
+    if (ssh.exitStatus() == QProcess::NormalExit && ssh.exitCode() == 0) return Result<>::success();
     const std::string reason = firstLine(ssh.readAllStandardError());
-    if (!reason.empty()) return Result::failure(reason);
-    if (ssh.exitStatus() != QProcess::NormalExit) return Result::failure(settings.program + " was killed");
-    return Result::failure(settings.program + " exited with status " + std::to_string(ssh.exitCode()));
+    if (!reason.empty()) return Result<>::failure(reason);
+    if (ssh.exitStatus() != QProcess::NormalExit) return Result<>::failure(settings.program + " was killed");
+    return Result<>::failure(settings.program + " exited with status " + std::to_string(ssh.exitCode()));
 }
 
-Result RunRemoteCommand(const SshSettings& settings, const std::string& host,
+Result<> RunRemoteCommand(const SshSettings& settings, const std::string& host,
                                const std::string& remoteCommand, const std::function<bool()>& abandon) {
     QProcess ssh;
     ssh.setProcessChannelMode(QProcess::SeparateChannels);

@@ -22,16 +22,16 @@ std::vector<std::string> SshArguments(const SshSettings& settings, const std::st
 // asked while waiting (a few times a second): once it says yes, ssh is killed and the
 // request fails, so that a stopping service does not wait out the overall timeout.
 // Blocks the calling thread; the service uses RemoteCommandRun instead.
-Result RunRemoteCommand(const SshSettings& settings, const std::string& host,
+Result<> RunRemoteCommand(const SshSettings& settings, const std::string& host,
                                const std::string& remoteCommand, const std::function<bool()>& abandon = {});
 
 // The pieces both ways of running ssh share: its arguments after the program name, and
 // the words for each way a request ends.
 QStringList SshProgramArguments(const SshSettings& settings, const std::string& host, const std::string& remoteCommand);
-Result SshStartFailure(const SshSettings& settings, const QProcess& ssh);
-Result SshTimedOut(const SshSettings& settings);
-Result SshStopped(const SshSettings& settings);
+Result<> SshStartFailure(const SshSettings& settings, const QProcess& ssh);
+Result<> SshTimedOut(const SshSettings& settings);
+Result<> SshStopped(const SshSettings& settings);
 // After ssh exited: success on status 0, else its first stderr line or its status.
-Result SshOutcome(const SshSettings& settings, QProcess& ssh);
+Result<> SshOutcome(const SshSettings& settings, QProcess& ssh);
 
 }  // namespace plandrel

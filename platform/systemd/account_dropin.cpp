@@ -33,7 +33,7 @@ std::string WriteDropIn(const std::filesystem::path& path, const std::string& co
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return path.parent_path().string() + ": " + ec.message();
-    return WriteFileAtomically(path, content).error;
+    return WriteFileAtomically(path, content).error();
 }
 
 UnitDirectoryLock::UnitDirectoryLock(const std::filesystem::path& unitDirectory) {

@@ -33,6 +33,7 @@ AccountChangeResult ChangeServiceAccount(SystemdServiceManager& manager, const s
 
     if (const ServiceRequestResult reload = manager.Reload(); !reload.ok())
         return fail(AccountChangeStep::ChangeConfig, reload.errorText);
+    result.failedStep = AccountChangeStep::Done;
     return result;
 }
 

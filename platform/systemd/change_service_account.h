@@ -10,6 +10,7 @@ namespace plandrel {
 // Where an account change stopped. The steps follow the order of the change: reach
 // systemd, lock the unit directory, find the unit, write the drop-in and reload.
 enum class AccountChangeStep {
+    NotStarted,     // the change has not run: never a success
     Done,
     ReachManager,   // systemd does not answer
     LockDatabase,   // the unit directory cannot be locked
@@ -18,7 +19,7 @@ enum class AccountChangeStep {
 };
 
 struct AccountChangeResult {
-    AccountChangeStep failedStep = AccountChangeStep::Done;
+    AccountChangeStep failedStep = AccountChangeStep::NotStarted;
     // The system's or systemd's reason; empty when the account itself was refused.
     std::string errorText;
     // The account as understood; kind says why an account was refused.

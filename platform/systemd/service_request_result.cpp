@@ -44,7 +44,7 @@ std::string GetErrorText(const QDBusError& error) {
 }
 
 ServiceRequestResult ServiceRequestResult::fromError(const QDBusError& error) {
-    if (!error.isValid()) return {};
+    if (!error.isValid()) return done();
     ServiceRequestResult result;
     result.errorText = GetErrorText(error);
     if (IsUnreachable(error))

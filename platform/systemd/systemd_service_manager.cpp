@@ -132,7 +132,7 @@ SystemdServiceManager::UnitObject SystemdServiceManager::LoadUnit(const std::str
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {ServiceRequestResult::fromError(ErrorOf(reply)), {}};
 
-    UnitObject object;
+    UnitObject object{ServiceRequestResult::done(), {}};
     object.path = reply.arguments().constFirst().value<QDBusObjectPath>().path();
     const QDBusMessage loadState = ReadProperty(object.path, kUnitInterface, QStringLiteral("LoadState"));
     if (loadState.type() == QDBusMessage::ErrorMessage) {

@@ -4,9 +4,9 @@
 // mail modules provide the real implementations, and UnavailableTaskActions stands in
 // for any of them that this build does not have yet.
 //
-// Every action reports its outcome as a Result. For a refused request the dispatcher
-// writes the system's own words (`errorText`) into log.xml, or when there are none the
-// system's text for `code`; a refusal with neither adds no entry of its own.
+// Every action reports its outcome as a Result<>. For a refused request the dispatcher
+// writes the system's own words (`error()`) into log.xml, or when there are none the
+// system's text for `code()`; a refusal with neither adds no entry of its own.
 
 #include <functional>
 #include <string>
@@ -17,7 +17,7 @@
 namespace plandrel {
 
 // Receives an action's outcome on the event loop's thread, once, when it is known.
-using ActionDone = std::function<void(const Result&)>;
+using ActionDone = std::function<void(const Result<>&)>;
 
 // Log off the current user, reboot or power off this machine. `force` closes down even
 // past shutdown inhibitors. Returns as soon as the system accepted (or refused) the
@@ -25,7 +25,7 @@ using ActionDone = std::function<void(const Result&)>;
 class LocalShutdownAction {
 public:
     virtual ~LocalShutdownAction() = default;
-    virtual Result LocalShutdown(PowerAction action, bool force) = 0;
+    virtual Result<> LocalShutdown(PowerAction action, bool force) = 0;
 };
 
 // No force choice: the target's own shutdown ends every session when the notice has run out.
@@ -41,7 +41,7 @@ struct RemoteShutdownRequest {
 class RemoteShutdownAction {
 public:
     virtual ~RemoteShutdownAction() = default;
-    virtual Result RemoteShutdown(const RemoteShutdownRequest& request) = 0;
+    virtual Result<> RemoteShutdown(const RemoteShutdownRequest& request) = 0;
     // The same without waiting: the service's thread goes on while the request runs and
     // `done` hears the outcome. Unless overridden, the waiting form answers at once.
     virtual void RemoteShutdownAsync(const RemoteShutdownRequest& request, ActionDone done) {
@@ -60,7 +60,7 @@ public:
     virtual ~MailActions() = default;
     // Mails log.xml to the address in the exe field of the task `taskName`; ok when the
     // mail was delivered.
-    virtual Result SendLogFile(const std::string& taskName) = 0;
+    virtual Result<> SendLogFile(const std::string& taskName) = 0;
     // The same without waiting for the servers; `done` hears the outcome. Unless
     // overridden, the waiting form answers at once.
     virtual void SendLogFileAsync(const std::string& taskName, ActionDone done) { done(SendLogFile(taskName)); }

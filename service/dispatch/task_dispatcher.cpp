@@ -45,18 +45,18 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
         start.visible = visible;
         start.captureOutput = setup_.runs != nullptr;
         const ProgramStartResult started = setup_.launcher->Launch(start);
-        if (started.started) {
+        if (started) {
             // The opener's own outcome is the entry, once it is known.
-            if (!started.throughOpener || !setup_.runs) context_.writeLog(name, strings.text(ServiceText::Executed));
-            if (setup_.runs) setup_.runs->Started(name, started);
+            if (!started.value().throughOpener || !setup_.runs) context_.writeLog(name, strings.text(ServiceText::Executed));
+            if (setup_.runs) setup_.runs->Started(name, started.value());
         } else {
-            context_.writeLog(name, ShellExecuteErrorText(started.error));
+            context_.writeLog(name, ShellExecuteErrorText(StartCodeOf(started)));
             setup_.actions.mail->SendAlertMail(name);
         }
         return;
     }
 
-    Result result;
+    Result<> result;
     switch (type) {
     case TaskLogoff: result = setup_.actions.local->LocalShutdown(PowerAction::LogOff, kForceLocalShutdown); break;
     case TaskReboot: result = setup_.actions.local->LocalShutdown(PowerAction::Reboot, kForceLocalShutdown); break;
@@ -66,34 +66,34 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
         // The outcome is written when ssh has ended; the service goes on meanwhile.
         const bool reboot = type == TaskRemoteReboot;
         RemoteShutdownRequest request{path, reboot, true, 60, strings.text(reboot ? ServiceText::ComputerRebooting : ServiceText::ComputerShuttingDown)};
-        setup_.actions.remote->RemoteShutdownAsync(request, [this, name](const Result& outcome) {
-            if (!outcome.ok) context_.writeLog(name, ServiceStrings().text(ServiceText::ShutdownFailed));
+        setup_.actions.remote->RemoteShutdownAsync(request, [this, name](const Result<>& outcome) {
+            if (!outcome.ok()) context_.writeLog(name, ServiceStrings().text(ServiceText::ShutdownFailed));
             else setup_.actions.remote->StartVerification(name);
             Report(name, outcome);
         });
         return;
     }
     case TaskSendLog:
-        setup_.actions.mail->SendLogFileAsync(name, [this, name](const Result& outcome) { Report(name, outcome); });
+        setup_.actions.mail->SendLogFileAsync(name, [this, name](const Result<>& outcome) { Report(name, outcome); });
         return;
     default:
         context_.writeLog(name, strings.text(ServiceText::InvalidTaskType));
         if (type < 0) return;  // only the invalid-type entry stands
-        result = Result::failure(0);
+        result = Result<>::failure(0);
         break;
     }
     Report(name, result);
 }
 
-void TaskDispatcher::Report(const std::string& name, const Result& result) {
-    if (result.ok) {
+void TaskDispatcher::Report(const std::string& name, const Result<>& result) {
+    if (result.ok()) {
         context_.writeLog(name, ServiceStrings().text(ServiceText::Executed));
         return;
     }
-    if (!result.errorText.empty())
-        context_.writeLog(name, result.errorText);
-    else if (result.code != 0)
-        context_.writeLog(name, LastErrorText(result.code));
+    if (!result.error().empty())
+        context_.writeLog(name, result.error());
+    else if (result.code() != 0)
+        context_.writeLog(name, LastErrorText(result.code()));
     setup_.actions.mail->SendAlertMail(name);
 }
 

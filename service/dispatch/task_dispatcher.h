@@ -34,7 +34,7 @@ public:
     void Dispatch(const ConfigTask* record, const std::string& name);
 
 private:
-    void Report(const std::string& name, const Result& result);
+    void Report(const std::string& name, const Result<>& result);
 
     const ServiceContext& context_;
     DispatcherSetup setup_;

@@ -7,14 +7,14 @@ namespace plandrel {
 UnavailableTaskActions::UnavailableTaskActions(std::function<void(const std::string&)> report)
     : report_(std::move(report)) {}
 
-Result UnavailableTaskActions::refuse(const std::string& what) {
+Result<> UnavailableTaskActions::refuse(const std::string& what) {
     if (report_) report_(what + ": not available in this build, request refused");
-    return Result::failure(ENOSYS);
+    return Result<>::failure(ENOSYS);
 }
 
-Result UnavailableTaskActions::LocalShutdown(PowerAction, bool) { return refuse("local shutdown"); }
+Result<> UnavailableTaskActions::LocalShutdown(PowerAction, bool) { return refuse("local shutdown"); }
 
-Result UnavailableTaskActions::RemoteShutdown(const RemoteShutdownRequest& request) {
+Result<> UnavailableTaskActions::RemoteShutdown(const RemoteShutdownRequest& request) {
     return refuse("remote shutdown of " + request.computer);
 }
 
@@ -22,7 +22,7 @@ void UnavailableTaskActions::StartVerification(const std::string& taskName) {
     refuse("verification of " + taskName);
 }
 
-Result UnavailableTaskActions::SendLogFile(const std::string& taskName) {
+Result<> UnavailableTaskActions::SendLogFile(const std::string& taskName) {
     return refuse("log mail of task " + taskName);
 }
 

@@ -16,16 +16,16 @@ public:
     // `report` receives one line per refused request (main passes a writer to stderr).
     explicit UnavailableTaskActions(std::function<void(const std::string&)> report);
 
-    Result LocalShutdown(PowerAction action, bool force) override;
-    Result RemoteShutdown(const RemoteShutdownRequest& request) override;
+    Result<> LocalShutdown(PowerAction action, bool force) override;
+    Result<> RemoteShutdown(const RemoteShutdownRequest& request) override;
     void StartVerification(const std::string& taskName) override;
-    Result SendLogFile(const std::string& taskName) override;
+    Result<> SendLogFile(const std::string& taskName) override;
     void SendAlertMail(const std::string& taskName) override;
 
     TaskActions all() { return {this, this, this}; }
 
 private:
-    Result refuse(const std::string& what);
+    Result<> refuse(const std::string& what);
     std::function<void(const std::string&)> report_;
 };
 

@@ -43,14 +43,14 @@ RemoteShutdownPlan PlanRemoteShutdown(RemoteShutdownContext& context, std::strin
     RemoteShutdownPlan plan;
     if (IsLocalComputer(computer, context.localNames ? *context.localNames : LocalNamesFor(computer))) {
         if (!allowLocal || !context.localPower) {
-            plan.localResult = Result::failure(0);
+            plan.localResult = Result<>::failure(0);
             return plan;
         }
         const auto when = context.now() + std::chrono::seconds(std::max(timeout, 0));
-        Result result = context.localPower->scheduleShutdown(reboot, when, message);
-        if (!result.ok && context.reportToApplicationLog) {
+        Result<> result = context.localPower->scheduleShutdown(reboot, when, message);
+        if (!result.ok() && context.reportToApplicationLog) {
             context.reportToApplicationLog("logind refused the scheduled " + std::string(reboot ? "reboot" : "shutdown") +
-                                           ": " + result.errorText);
+                                           ": " + result.error());
         }
         plan.localResult = std::move(result);
         return plan;
@@ -60,7 +60,7 @@ RemoteShutdownPlan PlanRemoteShutdown(RemoteShutdownContext& context, std::strin
     return plan;
 }
 
-Result RemoteShutdown(RemoteShutdownContext& context, std::string computer, bool reboot,
+Result<> RemoteShutdown(RemoteShutdownContext& context, std::string computer, bool reboot,
                              bool allowLocal, int timeout, const std::string& message) {
     RemoteShutdownPlan plan = PlanRemoteShutdown(context, std::move(computer), reboot, allowLocal, timeout, message);
     if (plan.localResult) return *plan.localResult;

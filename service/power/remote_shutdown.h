@@ -29,7 +29,7 @@ struct RemoteShutdownContext {
 // What a request comes to: this computer's answer (through logind), or the ssh command
 // for another computer.
 struct RemoteShutdownPlan {
-    std::optional<Result> localResult;  // set: the request is already answered
+    std::optional<Result<>> localResult;  // set: the request is already answered
     std::string host;
     std::string command;
 };
@@ -41,7 +41,7 @@ RemoteShutdownPlan PlanRemoteShutdown(RemoteShutdownContext& context, std::strin
 // allowLocal is set (nothing happens otherwise, result false); any other target is asked
 // over ssh. There is no force: neither POSIX shutdown nor logind's scheduled shutdown has
 // one.
-Result RemoteShutdown(RemoteShutdownContext& context, std::string computer, bool reboot = true, bool allowLocal = false,
+Result<> RemoteShutdown(RemoteShutdownContext& context, std::string computer, bool reboot = true, bool allowLocal = false,
                       int timeout = 0, const std::string& message = {});
 
 // The computer's name, short form (up to the first dot).

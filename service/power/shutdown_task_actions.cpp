@@ -8,13 +8,13 @@ ShutdownTaskActions::ShutdownTaskActions(PowerControl& power, RemoteShutdownCont
     if (!remote_.localPower) remote_.localPower = &power_;
 }
 
-Result ShutdownTaskActions::LocalShutdown(PowerAction action, bool force) {
+Result<> ShutdownTaskActions::LocalShutdown(PowerAction action, bool force) {
     // No privilege to switch on and no shell to end first: logind grants root's requests
     // and ends a session itself.
     return power_.requestPowerAction(action, force);
 }
 
-Result ShutdownTaskActions::RemoteShutdown(const RemoteShutdownRequest& request) {
+Result<> ShutdownTaskActions::RemoteShutdown(const RemoteShutdownRequest& request) {
     return plandrel::RemoteShutdown(remote_, request.computer, request.reboot, request.allowLocal,
                                     request.timeoutSeconds, request.message);
 }
@@ -28,7 +28,7 @@ void ShutdownTaskActions::RemoteShutdownAsync(const RemoteShutdownRequest& reque
     }
     auto slot = running_.insert(running_.end(), nullptr);
     *slot = std::make_unique<RemoteCommandRun>(
-        remote_.ssh, plan.host, plan.command, [this, slot, done = std::move(done)](const Result& result) {
+        remote_.ssh, plan.host, plan.command, [this, slot, done = std::move(done)](const Result<>& result) {
             // The run is finished; it goes once the loop is back, not from inside its own signal.
             (*slot).release()->deleteLater();
             running_.erase(slot);

@@ -20,8 +20,8 @@ class ShutdownTaskActions final : public LocalShutdownAction, public RemoteShutd
 public:
     ShutdownTaskActions(PowerControl& power, RemoteShutdownContext remote, VerifyTimers& verification);
 
-    Result LocalShutdown(PowerAction action, bool force) override;
-    Result RemoteShutdown(const RemoteShutdownRequest& request) override;
+    Result<> LocalShutdown(PowerAction action, bool force) override;
+    Result<> RemoteShutdown(const RemoteShutdownRequest& request) override;
     void RemoteShutdownAsync(const RemoteShutdownRequest& request, ActionDone done) override;
     void EndRunningRequests() override;
     void StartVerification(const std::string& taskName) override;

@@ -19,7 +19,7 @@ ProgramRuns::ProgramRuns(const ServiceContext& context, ProgramRunsSetup setup, 
 
 ProgramRuns::~ProgramRuns() = default;
 
-void ProgramRuns::Started(const std::string& task, const ProgramStartResult& started) {
+void ProgramRuns::Started(const std::string& task, const StartedProgram& started) {
     if (started.pid <= 0 || stopped_) {
         if (started.output >= 0) ::close(started.output);
         return;

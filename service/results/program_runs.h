@@ -43,7 +43,7 @@ public:
 
     // A started program of task `task`. For a program (not the opener) the caller has
     // already logged "Ausgeführt"; for the opener the outcome entry is written here.
-    void Started(const std::string& task, const ProgramStartResult& started);
+    void Started(const std::string& task, const StartedProgram& started);
     // A child reaped by the launcher; children that are not ours are ignored.
     void Exited(const ChildExit& exit);
 

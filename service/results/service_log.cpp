@@ -26,7 +26,7 @@ void MirrorLine(std::FILE* mirror, const EventLogEntry& entry, const std::string
     std::fflush(mirror);
 }
 
-std::string NotWritten(const EventLogWriteResult& result) { return "not written to log.xml: " + result.error; }
+std::string NotWritten(const Result<EventLogWritten>& result) { return "not written to log.xml: " + result.error(); }
 
 }  // namespace
 
@@ -47,9 +47,9 @@ void ServiceLog::Write(const std::string& source, const std::string& message) {
         return;
     }
     const auto result = AppendLogEntry(setup_.logDirectory / kEventLogFileName, entry, setup_.lockPatience);
-    if (result.ok) {
+    if (result.ok()) {
         Mirror(entry, {});
-    } else if (result.lockBusy) {
+    } else if (LockWasBusy(result)) {
         Mirror(entry, "waiting for log.xml: another program holds its lock");
         kept_.push_back(std::move(entry));
         retry_.start(setup_.retryEvery);
@@ -70,9 +70,9 @@ bool ServiceLog::WriteKept(std::chrono::milliseconds patience) {
     const auto logFile = setup_.logDirectory / kEventLogFileName;
     while (!kept_.empty()) {
         const auto result = AppendLogEntry(logFile, kept_.front(), patience);
-        if (result.lockBusy) return false;
+        if (LockWasBusy(result)) return false;
         // Written now, or lost for another reason: then the mirror says why.
-        if (!result.ok) Mirror(kept_.front(), NotWritten(result));
+        if (!result.ok()) Mirror(kept_.front(), NotWritten(result));
         kept_.pop_front();
     }
     return true;

@@ -52,11 +52,11 @@ class LazyCipher {
 public:
     explicit LazyCipher(const std::filesystem::path& programDir) : programDir_(programDir) {}
 
-    CipherResult decrypt(std::string_view stored) {
+    Result<std::string> decrypt(std::string_view stored) {
         if (!cipher_) {
-            auto phrase = ReadPassPhrase(programDir_);
-            if (!phrase.phrase) return {false, {}, phrase.error};
-            cipher_.emplace(*phrase.phrase);
+            const Result<PassPhrase> phrase = ReadPassPhrase(programDir_);
+            if (!phrase) return FailureOf<std::string>(phrase);
+            cipher_.emplace(phrase.value());
         }
         return DecryptPassword(*cipher_, stored);
     }

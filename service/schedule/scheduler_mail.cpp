@@ -44,12 +44,12 @@ void SchedulerMail::SendAlertMail(const std::string& sAppAlias, const std::strin
 void SchedulerMail::SendLogFileAsync(const std::string& sTaskName, const TaskIndex& tasks, ActionDone done) {
     MailQueue* mail = context_.mailQueue;
     if (!mail) {
-        done(Result::failure(0));
+        done(Result<>::failure(0));
         return;
     }
     if (settings_->SmtpServers.empty()) {
         // Nothing can go out: the task failed like any other, with its own words.
-        done(Result::failure(EIO, ServiceStrings().text(ServiceText::LogFileNotSent)));
+        done(Result<>::failure(EIO, ServiceStrings().text(ServiceText::LogFileNotSent)));
         return;
     }
     const ConfigTask* record = tasks.First(sTaskName);
@@ -68,13 +68,13 @@ void SchedulerMail::SendLogFileAsync(const std::string& sTaskName, const TaskInd
                            return sent;
                        },
                        [done = std::move(done), systemError](bool delivered) {
-                           done(delivered ? Result::success() : Result::failure(*systemError));
+                           done(delivered ? Result<>::success() : Result<>::failure(*systemError));
                        }});
 }
 
-Result SchedulerMail::SendLogFile(const std::string& sTaskName, const TaskIndex& tasks) {
-    Result result = Result::failure(0);
-    SendLogFileAsync(sTaskName, tasks, [&result](const Result& outcome) { result = outcome; });
+Result<> SchedulerMail::SendLogFile(const std::string& sTaskName, const TaskIndex& tasks) {
+    Result<> result = Result<>::failure(0);
+    SendLogFileAsync(sTaskName, tasks, [&result](const Result<>& outcome) { result = outcome; });
     return result;
 }
 

@@ -42,8 +42,8 @@ public:
     // server refused); with no server at all, message 140.
     void SendLogFileAsync(const std::string& sTaskName, const TaskIndex& tasks, ActionDone done);
     // The same, waiting for the outcome (only with no queue of its own: tests and tools).
-    Result SendLogFile(const std::string& sTaskName, const TaskIndex& tasks);
-    Result SendLogFile(const std::string& sTaskName, const TaskTable& tasks) {
+    Result<> SendLogFile(const std::string& sTaskName, const TaskIndex& tasks);
+    Result<> SendLogFile(const std::string& sTaskName, const TaskTable& tasks) {
         return SendLogFile(sTaskName, TaskIndex(tasks));
     }
 

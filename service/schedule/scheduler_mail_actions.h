@@ -14,13 +14,13 @@ class SchedulerMailActions final : public MailActions {
 public:
     explicit SchedulerMailActions(std::function<TaskScheduler*()> scheduler) : scheduler_(std::move(scheduler)) {}
 
-    Result SendLogFile(const std::string& taskName) override {
+    Result<> SendLogFile(const std::string& taskName) override {
         TaskScheduler* s = scheduler_();
-        return s ? s->SendLogFile(taskName) : Result::failure(0);
+        return s ? s->SendLogFile(taskName) : Result<>::failure(0);
     }
     void SendLogFileAsync(const std::string& taskName, ActionDone done) override {
         if (TaskScheduler* s = scheduler_()) s->SendLogFileAsync(taskName, std::move(done));
-        else done(Result::failure(0));
+        else done(Result<>::failure(0));
     }
     void SendAlertMail(const std::string& taskName) override {
         if (TaskScheduler* s = scheduler_()) s->SendAlertMail(taskName);

@@ -58,7 +58,7 @@ public:
     void SendAlertMail(const std::string& sAppAlias, const std::string& detail = {}) {
         mail_.SendAlertMail(sAppAlias, detail);
     }
-    Result SendLogFile(const std::string& sTaskName) { return mail_.SendLogFile(sTaskName, index_); }
+    Result<> SendLogFile(const std::string& sTaskName) { return mail_.SendLogFile(sTaskName, index_); }
     void SendLogFileAsync(const std::string& sTaskName, ActionDone done) {
         mail_.SendLogFileAsync(sTaskName, index_, std::move(done));
     }

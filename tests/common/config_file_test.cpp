@@ -192,12 +192,12 @@ TEST(ConfigFile, FailedSaveLeavesTheOldFile) {
     rlimit limited = saved;
     limited.rlim_cur = 8 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const FileWriteResult result = SaveConfig(file, bigger, Cipher());
+    const Result<> result = SaveConfig(file, bigger, Cipher());
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("config.xml"), std::string::npos) << result.error;
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error().find("config.xml"), std::string::npos) << result.error();
     EXPECT_EQ(ReadFile(file), old);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;

@@ -37,20 +37,20 @@ TEST(HexText, ReadsPairsByThePlatformRules) {
 TEST(PasswordCipher, RoundTripsAndIsDeterministic) {
     const PasswordCipher cipher(PassPhrase::Delivered());
     for (const std::string& plain : std::vector<std::string>{"", "geheim", "Grüße <&> \"'", std::string("a\0b", 3), std::string(300, 'x')}) {
-        const CipherResult stored = EncryptPassword(cipher, plain);
-        ASSERT_TRUE(stored) << stored.error;
-        EXPECT_EQ(stored.text.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-        EXPECT_EQ(EncryptPassword(cipher, plain).text, stored.text);
-        const CipherResult back = DecryptPassword(cipher, stored.text);
-        ASSERT_TRUE(back) << back.error;
-        EXPECT_EQ(back.text, plain);
+        const Result<std::string> stored = EncryptPassword(cipher, plain);
+        ASSERT_TRUE(stored) << stored.error();
+        EXPECT_EQ(stored.value().find_first_not_of("0123456789ABCDEF"), std::string::npos);
+        EXPECT_EQ(EncryptPassword(cipher, plain).value(), stored.value());
+        const Result<std::string> back = DecryptPassword(cipher, stored.value());
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(back.value(), plain);
     }
-    EXPECT_NE(EncryptPassword(cipher, "a").text, EncryptPassword(cipher, "b").text);
+    EXPECT_NE(EncryptPassword(cipher, "a").value(), EncryptPassword(cipher, "b").value());
 }
 
 TEST(PasswordCipher, RefusesTamperedOrForeignTexts) {
     const PasswordCipher cipher(PassPhrase::Delivered());
-    const std::string stored = EncryptPassword(cipher, "geheim").text;
+    const std::string stored = EncryptPassword(cipher, "geheim").value();
     std::vector<std::string> bad = {"", "00", stored.substr(0, stored.size() - 2), stored + "00"};
     for (std::size_t i = 0; i < stored.size(); i += 5) {
         std::string flipped = stored;
@@ -58,15 +58,15 @@ TEST(PasswordCipher, RefusesTamperedOrForeignTexts) {
         bad.push_back(flipped);
     }
     for (const std::string& text : bad) {
-        const CipherResult result = DecryptPassword(cipher, text);
+        const Result<std::string> result = DecryptPassword(cipher, text);
         EXPECT_FALSE(result) << text;
-        EXPECT_FALSE(result.error.empty());
-        EXPECT_EQ(result.text, "");
+        EXPECT_FALSE(result.error().empty());
+        EXPECT_FALSE(result.ok()) << "a refused text hands out no plain text at all";
     }
     // Lower case is the same text to HexToBytes.
     std::string lower = stored;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    EXPECT_EQ(DecryptPassword(cipher, lower).text, "geheim");
+    EXPECT_EQ(DecryptPassword(cipher, lower).value(), "geheim");
 
     const PasswordCipher other(PassPhrase("79524hoblet913quantyx751"));
     EXPECT_FALSE(DecryptPassword(other, stored));
@@ -75,35 +75,35 @@ TEST(PasswordCipher, RefusesTamperedOrForeignTexts) {
 TEST(PassPhrase, ComesFromTheOwnerOnlyFileOrIsTheDeliveredOne) {
     TempDir dir;
     const PasswordCipher delivered(PassPhrase::Delivered());
-    const std::string stored = EncryptPassword(delivered, "geheim").text;
+    const std::string stored = EncryptPassword(delivered, "geheim").value();
 
-    const PassPhraseResult missing = ReadPassPhrase(dir.path());
-    ASSERT_TRUE(missing.phrase) << missing.error;
-    EXPECT_EQ(DecryptPassword(PasswordCipher(*missing.phrase), stored).text, "geheim");
+    const Result<PassPhrase> missing = ReadPassPhrase(dir.path());
+    ASSERT_TRUE(missing) << missing.error();
+    EXPECT_EQ(DecryptPassword(PasswordCipher(missing.value()), stored).value(), "geheim");
 
     const auto file = dir.write("plandrel.passphrase", "mein eigener Satz\n");
     ::chmod(file.c_str(), 0600);
-    const PassPhraseResult own = ReadPassPhrase(dir.path());
-    ASSERT_TRUE(own.phrase) << own.error;
-    EXPECT_EQ(own.phrase->reveal(), "mein eigener Satz");
-    EXPECT_FALSE(DecryptPassword(PasswordCipher(*own.phrase), stored)) << "stored passwords must be entered again";
+    const Result<PassPhrase> own = ReadPassPhrase(dir.path());
+    ASSERT_TRUE(own) << own.error();
+    EXPECT_EQ(own.value().reveal(), "mein eigener Satz");
+    EXPECT_FALSE(DecryptPassword(PasswordCipher(own.value()), stored)) << "stored passwords must be entered again";
 
     ::chmod(file.c_str(), 0644);
-    const PassPhraseResult open = ReadPassPhrase(dir.path());
-    EXPECT_FALSE(open.phrase);
-    EXPECT_NE(open.error.find("chmod 600"), std::string::npos);
-    EXPECT_EQ(open.error.find("eigener"), std::string::npos) << "the phrase never shows in a message";
+    const Result<PassPhrase> open = ReadPassPhrase(dir.path());
+    EXPECT_FALSE(open);
+    EXPECT_NE(open.error().find("chmod 600"), std::string::npos);
+    EXPECT_EQ(open.error().find("eigener"), std::string::npos) << "the phrase never shows in a message";
 
-    const CipherSetup refused = PasswordCipherFor(dir.path());
-    EXPECT_FALSE(refused.cipher);
-    EXPECT_EQ(refused.error, open.error);
+    const Result<PasswordCipher> refused = PasswordCipherFor(dir.path());
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error(), open.error());
 
     dir.write("plandrel.passphrase", "\n");
     ::chmod(file.c_str(), 0600);
-    EXPECT_FALSE(ReadPassPhrase(dir.path()).phrase);
+    EXPECT_FALSE(ReadPassPhrase(dir.path()));
 
     std::filesystem::remove(file);
-    const CipherSetup fallback = PasswordCipherFor(dir.path());
-    ASSERT_TRUE(fallback.cipher) << fallback.error;
-    EXPECT_EQ(DecryptPassword(*fallback.cipher, stored).text, "geheim");
+    const Result<PasswordCipher> fallback = PasswordCipherFor(dir.path());
+    ASSERT_TRUE(fallback) << fallback.error();
+    EXPECT_EQ(DecryptPassword(fallback.value(), stored).value(), "geheim");
 }

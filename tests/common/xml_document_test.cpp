@@ -176,9 +176,9 @@ TEST(XmlDocument, SaveReportsFailureAsText) {
     Document doc;
     doc.appendChild(doc.createElement("log"));
     const auto result = doc.save(dir / "no-such-dir" / "log.xml");
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("log.xml"), std::string::npos);
-    EXPECT_FALSE(doc.saveAtomically(dir / "no-such-dir" / "log.xml").ok);
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error().find("log.xml"), std::string::npos);
+    EXPECT_FALSE(doc.saveAtomically(dir / "no-such-dir" / "log.xml").ok());
 }
 
 TEST(XmlDocument, InvalidPathIsAnErrorNotACrash) {

@@ -34,7 +34,7 @@ int InChild(Body body) {
 int AppendInChild(const std::filesystem::path& log, const EventLogEntry& entry) {
     return InChild([&] {
         const auto result = AppendLogEntry(log, entry);
-        return result ? 10 + static_cast<int>(result.way) : 1;
+        return result ? 10 + static_cast<int>(result.value().way) : 1;
     });
 }
 

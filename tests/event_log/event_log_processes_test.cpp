@@ -152,7 +152,7 @@ TEST_F(EventLogProcesses, WriterKilledMidAppendLeavesEveryAcknowledgedEntry) {
 
         // The next writer (this process) repairs a cut-off append if there is one.
         const auto next = AppendLogEntry(log, {"t", "next", "0"});
-        ASSERT_TRUE(next) << next.error;
+        ASSERT_TRUE(next) << next.error();
         EXPECT_TRUE(KeptAside().empty());
         const EventLogReading reading = ReadLog(log);
         ASSERT_EQ(reading.status, EventLogReadStatus::Read);

@@ -23,9 +23,9 @@ TEST_F(EventLogRepair, AppendCutOffAtAnyByteIsRepairedUpToTheLastCompleteEntry) 
             SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes, " + std::to_string(zeros) + " zero bytes");
             Put(log, base + appended.substr(0, cut) + std::string(zeros, '\0'));
             const auto result = AppendLogEntry(log, {"t4", "s4", "m4"});
-            ASSERT_TRUE(result) << result.error;
-            EXPECT_EQ(result.way, EventLogWriteWay::Repaired);
-            EXPECT_TRUE(result.keptAside.empty());
+            ASSERT_TRUE(result) << result.error();
+            EXPECT_EQ(result.value().way, EventLogWriteWay::Repaired);
+            EXPECT_TRUE(result.value().keptAside.empty());
 
             std::vector<EventLogEntry> expected = kept;
             if (cut >= entryLength) expected.push_back({"t3", "s3", "m3 <&>"});
@@ -49,8 +49,8 @@ TEST_F(EventLogRepair, FileBrokenElsewhereIsKeptAsideNotRepaired) {
         for (const auto& aside : KeptAside()) std::filesystem::remove(aside);
         Put(log, content);
         const auto result = AppendLogEntry(log, {"t", "s", "m"});
-        ASSERT_TRUE(result) << result.error;
-        EXPECT_EQ(result.way, EventLogWriteWay::StartedAfresh);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result.value().way, EventLogWriteWay::StartedAfresh);
         ASSERT_EQ(KeptAside().size(), 1u);
         EXPECT_EQ(Slurp(KeptAside().front()), content);
         EXPECT_EQ(ReadLog(log).entries, (std::vector<EventLogEntry>{{"t", "s", "m"}}));

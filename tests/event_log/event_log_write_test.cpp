@@ -44,12 +44,12 @@ TEST_F(EventLogWrite, SecondCallAppendsAfterTheFirst) {
 TEST_F(EventLogWrite, UnparsableFileIsKeptAsideAndReplacedByTheNewEntryAlone) {
     Put(log, "abc");
     const auto result = AppendLogEntry(log, {"t", "s", "m"});
-    ASSERT_TRUE(result) << result.error;
-    EXPECT_EQ(result.way, EventLogWriteWay::StartedAfresh);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result.value().way, EventLogWriteWay::StartedAfresh);
     EXPECT_EQ(Slurp(log), "<log><entry><time>t</time><source>s</source><msg>m</msg></entry></log>");
     const auto aside = KeptAside();
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(result.keptAside, aside.front());
+    EXPECT_EQ(result.value().keptAside, aside.front());
     EXPECT_EQ(Slurp(aside.front()), "abc");
 
     // A second broken file on the same second gets a name of its own.
@@ -63,8 +63,8 @@ TEST_F(EventLogWrite, MissingOrEmptyFileStartsAFreshLogWithNothingKeptAside) {
         std::filesystem::remove(log);
         if (empty) Put(log, "");
         const auto result = AppendLogEntry(log, {"t", "s", "m"});
-        ASSERT_TRUE(result) << result.error;
-        EXPECT_EQ(result.way, EventLogWriteWay::StartedAfresh);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result.value().way, EventLogWriteWay::StartedAfresh);
         EXPECT_TRUE(KeptAside().empty());
     }
 }
@@ -132,8 +132,8 @@ TEST_F(EventLogWrite, InPlaceAppendsGiveExactlyTheLoadExtendSaveBytes) {
     for (const auto& entry : entries) {
         const std::string before = Slurp(log);
         const auto result = AppendLogEntry(log, entry);
-        ASSERT_TRUE(result) << result.error;
-        EXPECT_EQ(result.way, EventLogWriteWay::AppendedInPlace);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result.value().way, EventLogWriteWay::AppendedInPlace);
         EXPECT_EQ(Slurp(log), LoadExtendSave(before, entry));
     }
 }
@@ -143,18 +143,18 @@ TEST_F(EventLogWrite, FileChangedByAnotherProgramIsLoadedWhole) {
     // Indented by hand: the in-place form would keep the indentation, a full load does not.
     Put(log, "<?xml version=\"1.0\"?>\n<log>\n  <entry><time>t</time><source>s</source><msg>m</msg></entry>\n</log>");
     const auto result = AppendLogEntry(log, {"t2", "s2", "m2"});
-    ASSERT_TRUE(result) << result.error;
-    EXPECT_EQ(result.way, EventLogWriteWay::Rewritten);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result.value().way, EventLogWriteWay::Rewritten);
     EXPECT_EQ(Slurp(log),
               "<log><entry><time>t</time><source>s</source><msg>m</msg></entry>"
               "<entry><time>t2</time><source>s2</source><msg>m2</msg></entry></log>");
-    EXPECT_EQ(AppendLogEntry(log, {"t3", "s3", "m3"}).way, EventLogWriteWay::AppendedInPlace);
+    EXPECT_EQ(AppendLogEntry(log, {"t3", "s3", "m3"}).value().way, EventLogWriteWay::AppendedInPlace);
 }
 
 TEST_F(EventLogWrite, WellFormedFileWithAnotherRootGetsTheEntryUnderThatRoot) {
     Put(log, "<other/>");
     const auto result = AppendLogEntry(log, {"t", "s", "m"});
-    ASSERT_TRUE(result) << result.error;
+    ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(Slurp(log), "<other><entry><time>t</time><source>s</source><msg>m</msg></entry></other>");
 }
 
@@ -163,7 +163,7 @@ TEST_F(EventLogWrite, RewriteKeepsTheModeOfTheFile) {
     ASSERT_EQ(::chmod(log.c_str(), 0664), 0);
     // Not ours any more, and not in our form either (a line break): loaded and saved whole.
     Put(log, "<log>\n<entry><time/><source/><msg/></entry></log>");
-    ASSERT_EQ(AppendLogEntry(log, {"t", "s", "m"}).way, EventLogWriteWay::Rewritten);
+    ASSERT_EQ(AppendLogEntry(log, {"t", "s", "m"}).value().way, EventLogWriteWay::Rewritten);
     struct stat status {};
     ASSERT_EQ(::stat(log.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0664u);

@@ -24,7 +24,7 @@ using testing::SmtpSink;
 using testing::TempDir;
 
 std::string Enciphered(const std::string& plain) {
-    return EncryptPassword(PasswordCipher(PassPhrase::Delivered()), plain).text;
+    return EncryptPassword(PasswordCipher(PassPhrase::Delivered()), plain).value();
 }
 
 std::string PlainServer(const std::string& name) {
@@ -174,7 +174,7 @@ TEST_F(SchedulerMailTest, LogMailGoesToTheFirstTaskOfThatName) {
     tasks[1].exe = "erster@firma.example";
     tasks[2].name = "Log senden";
     tasks[2].exe = "zweiter@firma.example";
-    EXPECT_TRUE(mail.SendLogFile("Log senden", tasks).ok);
+    EXPECT_TRUE(mail.SendLogFile("Log senden", tasks).ok());
     mail.SendAlertMail("Log senden");
 
     auto mails = sink->messages();
@@ -193,8 +193,8 @@ TEST_F(SchedulerMailTest, LogMailFailureCarriesTheSystemErrorOfTheLastAttempt) {
     tasks[0].name = "Log senden";
     tasks[0].exe = "chef@firma.example";
     auto result = mail.SendLogFile("Log senden", tasks);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.code, ECONNREFUSED);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.code(), ECONNREFUSED);
 }
 
 // With no server nothing can go out: the task fails with message 140 as its words, so the
@@ -208,9 +208,9 @@ TEST_F(SchedulerMailTest, LogMailWithoutAnyServerFailsWithItsOwnText) {
     tasks[0].name = "Log senden";
     tasks[0].exe = "chef@firma.example";
     const auto result = mail.SendLogFile("Log senden", tasks);
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.code, 0) << "a code of 0 would keep the dispatcher from writing the entry";
-    EXPECT_EQ(result.errorText, "Die Log Datei konnte nicht gesendet werden.");
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.code(), 0) << "a code of 0 would keep the dispatcher from writing the entry";
+    EXPECT_EQ(result.error(), "Die Log Datei konnte nicht gesendet werden.");
 }
 
 }  // namespace

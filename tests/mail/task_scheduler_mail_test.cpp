@@ -57,7 +57,7 @@ TEST(TaskSchedulerMail, DispatcherMailActionsReachTheRunningSchedulersSettings) 
     EXPECT_TRUE(errors.empty());
 
     SchedulerMailActions actions([&] { return scheduler.get(); });
-    EXPECT_TRUE(actions.SendLogFile("Log senden").ok);
+    EXPECT_TRUE(actions.SendLogFile("Log senden").ok());
     actions.SendAlertMail("Backup");
 
     auto mails = sink->messages();
@@ -70,7 +70,7 @@ TEST(TaskSchedulerMail, DispatcherMailActionsReachTheRunningSchedulersSettings) 
 
     // After the stop request there is no scheduler: nothing goes out, the log mail fails.
     scheduler.reset();
-    EXPECT_FALSE(actions.SendLogFile("Log senden").ok);
+    EXPECT_FALSE(actions.SendLogFile("Log senden").ok());
     actions.SendAlertMail("Backup");
     EXPECT_EQ(sink->messageCount(), 3);
 }

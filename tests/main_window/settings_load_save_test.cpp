@@ -80,9 +80,9 @@ class SettingsTest : public WindowTest {
 protected:
     // Written with the folder's pass phrase, as quenrow would after its first save.
     void writeModel(const ConfigModel& model) {
-        const CipherSetup cipher = PasswordCipherFor(dir());
-        ASSERT_TRUE(cipher.cipher) << cipher.error;
-        ASSERT_TRUE(SaveConfig(configFile(), model, *cipher.cipher));
+        const Result<PasswordCipher> cipher = PasswordCipherFor(dir());
+        ASSERT_TRUE(cipher) << cipher.error();
+        ASSERT_TRUE(SaveConfig(configFile(), model, cipher.value()));
     }
     void replaceInConfig(const std::string& from, const std::string& to) {
         std::string text = readConfig();
@@ -93,10 +93,10 @@ protected:
     // Read as the service would: with the folder's pass phrase (its own one once a save
     // stored a password).
     ConfigModel savedModel() const {
-        const CipherSetup cipher = PasswordCipherFor(dir());
-        EXPECT_TRUE(cipher.cipher) << cipher.error;
-        if (!cipher.cipher) return {};
-        ConfigReadResult read = ReadConfig(configFile(), *cipher.cipher);
+        const Result<PasswordCipher> cipher = PasswordCipherFor(dir());
+        EXPECT_TRUE(cipher) << cipher.error();
+        if (!cipher) return {};
+        ConfigReadResult read = ReadConfig(configFile(), cipher.value());
         EXPECT_TRUE(read.complete) << read.error;
         return read.model;
     }
@@ -172,22 +172,22 @@ TEST_F(SettingsTest, FirstSavedPasswordGetsAnOwnPassPhraseOnlyTheOwnerReads) {
     ASSERT_EQ(::stat(phraseFile.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     EXPECT_EQ(status.st_uid, ::geteuid());
-    const PassPhraseResult phrase = ReadPassPhrase(dir());
-    ASSERT_TRUE(phrase.phrase) << phrase.error;
-    EXPECT_EQ(phrase.phrase->reveal().size(), 44u);  // 32 bytes in base64
-    EXPECT_NE(phrase.phrase->reveal(), PassPhrase::Delivered().reveal());
+    const Result<PassPhrase> phrase = ReadPassPhrase(dir());
+    ASSERT_TRUE(phrase) << phrase.error();
+    EXPECT_EQ(phrase.value().reveal().size(), 44u);  // 32 bytes in base64
+    EXPECT_NE(phrase.value().reveal(), PassPhrase::Delivered().reveal());
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_TRUE(dialogs.asked[0].text.contains(QString::fromStdString(phraseFile.string())));
     EXPECT_EQ(savedModel().servers, FullModel().servers);
     EXPECT_FALSE(ReadConfig(configFile(), Cipher()).passwordError.empty()) << "no longer the delivered phrase";
 
     // A second save keeps the phrase and says nothing.
-    const std::string phraseText = phrase.phrase->reveal();
+    const std::string phraseText = phrase.value().reveal();
     dialogs.asked.clear();
     window->setChangedStatus();
     QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);
     EXPECT_TRUE(dialogs.asked.empty());
-    EXPECT_EQ(ReadPassPhrase(dir()).phrase->reveal(), phraseText);
+    EXPECT_EQ(ReadPassPhrase(dir()).value().reveal(), phraseText);
 }
 
 TEST_F(SettingsTest, FullFileFillsControlsListsAndArrays) {

@@ -33,7 +33,7 @@ class CountingLauncher final : public ProgramLauncher {
 public:
     ProgramStartResult Launch(const ProgramStart& start) override {
         started.push_back(start.file);
-        return ProgramStartResult::Started();
+        return ProgramStarted();
     }
     std::vector<std::string> started;
 };

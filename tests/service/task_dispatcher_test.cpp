@@ -29,25 +29,25 @@ public:
         events.push_back("start " + start.file);
         return startResult;
     }
-    Result LocalShutdown(PowerAction action, bool force) override {
+    Result<> LocalShutdown(PowerAction action, bool force) override {
         events.push_back("local " + Name(action) + (force ? " forced" : ""));
         return result;
     }
-    Result RemoteShutdown(const RemoteShutdownRequest& r) override {
+    Result<> RemoteShutdown(const RemoteShutdownRequest& r) override {
         events.push_back("remote " + r.computer + " reboot=" +
                          std::to_string(r.reboot) + " local=" + std::to_string(r.allowLocal) + " timeout=" +
                          std::to_string(r.timeoutSeconds) + " " + r.message);
         return result;
     }
     void StartVerification(const std::string& taskName) override { events.push_back("verify " + taskName); }
-    Result SendLogFile(const std::string& taskName) override {
+    Result<> SendLogFile(const std::string& taskName) override {
         events.push_back("sendlog " + taskName);
         return result;
     }
     void SendAlertMail(const std::string& taskName) override { events.push_back("alert " + taskName); }
 
-    ProgramStartResult startResult = ProgramStartResult::Started();
-    Result result = Result::success();
+    ProgramStartResult startResult = ProgramStarted();
+    Result<> result = Result<>::success();
     ProgramStart lastStart;
     std::vector<std::string> events;
 };
@@ -76,7 +76,7 @@ const std::string kDone = "log Job: Ausgeführt";
 
 // A failure's code picks the text; the system's own words are not what the entry says.
 ProgramStartResult FailedWith(int code) {
-    return ProgramStartResult::Failed(static_cast<DocumentStartCode>(code), "system words");
+    return ProgramNotStarted(static_cast<DocumentStartCode>(code), "system words");
 }
 
 TEST_F(DispatcherTest, StandardTaskOutcomeFollowsTheStartResult) {
@@ -86,8 +86,8 @@ TEST_F(DispatcherTest, StandardTaskOutcomeFollowsTheStartResult) {
         Events expected;
     };
     const Case cases[] = {
-        {"started", ProgramStartResult::Started(4242), {"start /bin/prog", kDone}},
-        {"started, process unknown", ProgramStartResult::Started(), {"start /bin/prog", kDone}},
+        {"started", ProgramStarted(4242), {"start /bin/prog", kDone}},
+        {"started, process unknown", ProgramStarted(), {"start /bin/prog", kDone}},
         {"32", FailedWith(32), {"start /bin/prog", "log Job: Die angegebene Dynamic Link Library konnte nicht gefunden werden", "alert Job"}},
         {"2", FailedWith(2), {"start /bin/prog", "log Job: Die angegebene Datei wurde nicht gefunden", "alert Job"}},
         {"0", FailedWith(0), {"start /bin/prog", "log Job: Ein unbekannter Fehler ist aufgetreten", "alert Job"}},
@@ -109,7 +109,7 @@ TEST_F(DispatcherTest, StandardTaskGetsItsParametersVisibilityAndTheServiceDirec
 }
 
 TEST_F(DispatcherTest, UnknownNameRunsAsStandardTaskWithEmptyPath) {
-    recorder_.startResult = ProgramStartResult::Failed(StartFileNotFound);
+    recorder_.startResult = ProgramNotStarted(StartFileNotFound);
     TaskTable table{{.name = "Job", .exe = "/bin/prog", .type = TaskReboot}};
     dispatcher_.Dispatch(table, "Gone");
     EXPECT_EQ(recorder_.events, (Events{"start ", "log Gone: Die angegebene Datei wurde nicht gefunden", "alert Gone"}));
@@ -123,25 +123,25 @@ TEST_F(DispatcherTest, ActionTasksLogAcceptedRequestsAndReportRefusals) {
     const std::string remoteFailed = "log Job: Der PC konnte nicht heruntergefahren / neu gestartet werden.";
     struct Case {
         int type;
-        Result result;
+        Result<> result;
         Events expected;
     };
     const Case cases[] = {
-        {TaskLogoff, Result::success(), {"local logoff forced", kDone}},
-        {TaskReboot, Result::success(), {"local reboot forced", kDone}},
-        {TaskPowerOff, Result::success(), {"local poweroff forced", kDone}},
-        {TaskPowerOff, Result::failure(EPERM), {"local poweroff forced", refusedText, "alert Job"}},
-        {TaskLogoff, Result::failure(0), {"local logoff forced", "alert Job"}},
-        {TaskReboot, Result::failure(EIO, "Access denied by policy"),
+        {TaskLogoff, Result<>::success(), {"local logoff forced", kDone}},
+        {TaskReboot, Result<>::success(), {"local reboot forced", kDone}},
+        {TaskPowerOff, Result<>::success(), {"local poweroff forced", kDone}},
+        {TaskPowerOff, Result<>::failure(EPERM), {"local poweroff forced", refusedText, "alert Job"}},
+        {TaskLogoff, Result<>::failure(0), {"local logoff forced", "alert Job"}},
+        {TaskReboot, Result<>::failure(EIO, "Access denied by policy"),
          {"local reboot forced", "log Job: Access denied by policy", "alert Job"}},
-        {TaskReboot, Result::failure("Access denied by policy"),  // the host's words without a number
+        {TaskReboot, Result<>::failure("Access denied by policy"),  // the host's words without a number
          {"local reboot forced", "log Job: Access denied by policy", "alert Job"}},
-        {TaskRemoteReboot, Result::success(), {reboot, "verify Job", kDone}},
-        {TaskRemoteShutdown, Result::success(), {shutdown, "verify Job", kDone}},
-        {TaskRemoteReboot, Result::failure(EPERM), {reboot, remoteFailed, refusedText, "alert Job"}},
-        {TaskRemoteShutdown, Result::failure(0), {shutdown, remoteFailed, "alert Job"}},
-        {TaskSendLog, Result::success(), {"sendlog Job", kDone}},
-        {TaskSendLog, Result::failure(ECONNREFUSED), {"sendlog Job", "log Job: " + LastErrorText(ECONNREFUSED), "alert Job"}},
+        {TaskRemoteReboot, Result<>::success(), {reboot, "verify Job", kDone}},
+        {TaskRemoteShutdown, Result<>::success(), {shutdown, "verify Job", kDone}},
+        {TaskRemoteReboot, Result<>::failure(EPERM), {reboot, remoteFailed, refusedText, "alert Job"}},
+        {TaskRemoteShutdown, Result<>::failure(0), {shutdown, remoteFailed, "alert Job"}},
+        {TaskSendLog, Result<>::success(), {"sendlog Job", kDone}},
+        {TaskSendLog, Result<>::failure(ECONNREFUSED), {"sendlog Job", "log Job: " + LastErrorText(ECONNREFUSED), "alert Job"}},
     };
     for (const auto& c : cases) {
         recorder_.result = c.result;

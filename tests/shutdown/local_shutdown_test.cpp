@@ -38,8 +38,8 @@ TEST_F(LocalShutdownOverLogind, TaskTypesReachTheMatchingLogindCall) {
         SCOPED_TRACE(c.task);
         ASSERT_TRUE(bus().resetLogind());
         ASSERT_TRUE(bus().addSession(QStringLiteral("c7"), QStringLiteral("seat0"), 1000, QStringLiteral("anna")));
-        const Result result = logind.requestPowerAction(c.action, c.force);
-        EXPECT_TRUE(result.ok) << result.errorText;
+        const Result<> result = logind.requestPowerAction(c.action, c.force);
+        EXPECT_TRUE(result.ok()) << result.error();
         const auto calls = bus().calls();
         std::vector<QString> names;
         for (const auto& call : calls) {
@@ -83,7 +83,7 @@ TEST_F(LocalShutdownOverLogind, ForcedRebootFallsBackOnlyWhenTheFlagIsUnknown) {
         } else if (!c.withFlagsCode.isEmpty()) {
             ASSERT_TRUE(bus().defineManagerMethod(QStringLiteral("RebootWithFlags"), QStringLiteral("t"), c.withFlagsCode));
         }
-        EXPECT_EQ(logind.requestPowerAction(PowerAction::Reboot, true).ok, c.expectOk);
+        EXPECT_EQ(logind.requestPowerAction(PowerAction::Reboot, true).ok(), c.expectOk);
         std::vector<QString> names;
         for (const auto& call : bus().calls()) names.push_back(call.method);
         // An unknown method is refused by the mock before it is recorded.
@@ -97,26 +97,26 @@ TEST_F(LocalShutdownOverLogind, RefusalCarriesLogindsErrorNameAndMessage) {
         QStringLiteral("raise dbus.exceptions.DBusException('Interactive authentication required.', "
                        "name='org.freedesktop.DBus.Error.InteractiveAuthorizationRequired')")));
     LogindPowerControl logind(bus().bus());
-    const Result result = logind.requestPowerAction(PowerAction::PowerOff, true);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.errorText,
+    const Result<> result = logind.requestPowerAction(PowerAction::PowerOff, true);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error(),
               "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired: Interactive authentication required.");
 }
 
 TEST_F(LocalShutdownOverLogind, LogoffWithoutActiveSessionIsRefused) {
     ASSERT_TRUE(bus().addSession(QStringLiteral("c1"), QStringLiteral("seat1"), 1000, QStringLiteral("anna")));
     LogindPowerControl logind(bus().bus());
-    const Result result = logind.requestPowerAction(PowerAction::LogOff, true);
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.errorText.empty());
+    const Result<> result = logind.requestPowerAction(PowerAction::LogOff, true);
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.error().empty());
     for (const auto& call : bus().calls()) EXPECT_NE(call.method, QStringLiteral("TerminateSession"));
 }
 
 TEST(LocalShutdownWithoutBus, UnreachableBusIsARefusalWithAText) {
     LogindPowerControl logind(QDBusConnection(QStringLiteral("never-connected")));
-    const Result result = logind.requestPowerAction(PowerAction::Reboot, true);
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.errorText.empty());
+    const Result<> result = logind.requestPowerAction(PowerAction::Reboot, true);
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.error().empty());
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ using testing::WaitUntil;
 
 class NoPower final : public PowerControl {
 public:
-    Result requestPowerAction(PowerAction, bool) override { return Result::failure("no power here"); }
-    Result scheduleShutdown(bool, std::chrono::system_clock::time_point, const std::string&) override {
-        return Result::failure("no power here");
+    Result<> requestPowerAction(PowerAction, bool) override { return Result<>::failure("no power here"); }
+    Result<> scheduleShutdown(bool, std::chrono::system_clock::time_point, const std::string&) override {
+        return Result<>::failure("no power here");
     }
 };
 
@@ -41,7 +41,7 @@ protected:
     }
     void Request(ShutdownTaskActions& actions) {
         actions.RemoteShutdownAsync({"192.0.2.1", true, true, 60, "Neustart"},
-                                    [this](const Result& result) { results.push_back(result); });
+                                    [this](const Result<>& result) { results.push_back(result); });
     }
 
     TempDir dir;
@@ -49,7 +49,7 @@ protected:
     SystemClock clock;
     const ServiceContext context{clock, {}};
     VerifyTimers verification{context, VerifyTimersSetup{[](const std::string&) { return VerificationTarget{}; }, nullptr, {}}};
-    std::vector<Result> results;
+    std::vector<Result<>> results;
 };
 
 TEST_F(RemoteRequestAsync, AHangingSshNeitherHoldsTheThreadNorOutlivesTheStop) {
@@ -63,9 +63,9 @@ TEST_F(RemoteRequestAsync, AHangingSshNeitherHoldsTheThreadNorOutlivesTheStop) {
 
     actions.EndRunningRequests();
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_FALSE(results[0].ok);
-    EXPECT_NE(results[0].errorText.find("wurde abgebrochen, da der Dienst beendet wird"), std::string::npos)
-        << results[0].errorText;
+    EXPECT_FALSE(results[0].ok());
+    EXPECT_NE(results[0].error().find("wurde abgebrochen, da der Dienst beendet wird"), std::string::npos)
+        << results[0].error();
     EXPECT_EQ(actions.RunningRequests(), 0u);
 }
 
@@ -74,8 +74,8 @@ TEST_F(RemoteRequestAsync, TheOverallLimitEndsARequestWithTheUsualWords) {
     auto actions = Actions(client, 1);
     Request(actions);
     ASSERT_TRUE(WaitUntil([&] { return !results.empty(); }, 10s));
-    EXPECT_FALSE(results[0].ok);
-    EXPECT_EQ(results[0].errorText, client.string() + " wurde nicht innerhalb von 1 Sekunden beendet");
+    EXPECT_FALSE(results[0].ok());
+    EXPECT_EQ(results[0].error(), client.string() + " wurde nicht innerhalb von 1 Sekunden beendet");
 }
 
 TEST_F(RemoteRequestAsync, TheExitOfSshIsTheOutcome) {
@@ -94,8 +94,8 @@ TEST_F(RemoteRequestAsync, TheExitOfSshIsTheOutcome) {
         auto actions = Actions(Client("ssh" + std::to_string(n++), c.script));
         Request(actions);
         ASSERT_TRUE(WaitUntil([&] { return !results.empty(); }, 10s)) << c.script;
-        EXPECT_EQ(results[0].ok, c.ok) << c.script;
-        EXPECT_EQ(results[0].errorText, c.text) << c.script;
+        EXPECT_EQ(results[0].ok(), c.ok) << c.script;
+        EXPECT_EQ(results[0].error(), c.text) << c.script;
     }
 }
 

@@ -36,10 +36,10 @@ protected:
 
 TEST_F(RemoteShutdownOfThisComputer, SchedulesThroughLogindWithNoticeAndMessage) {
     const std::string name = "\\\\" + upper(GetLocalComputerName());
-    const Result reboot = RemoteShutdown(context, name, true, true, 60, "Der Computer wird neu gestartet");
-    EXPECT_TRUE(reboot.ok) << reboot.errorText;
-    const Result off = RemoteShutdown(context, GetLocalComputerName(), false, true, 60, "aus");
-    EXPECT_TRUE(off.ok) << off.errorText;
+    const Result<> reboot = RemoteShutdown(context, name, true, true, 60, "Der Computer wird neu gestartet");
+    EXPECT_TRUE(reboot.ok()) << reboot.error();
+    const Result<> off = RemoteShutdown(context, GetLocalComputerName(), false, true, 60, "aus");
+    EXPECT_TRUE(off.ok()) << off.error();
 
     const auto calls = bus().calls();
     ASSERT_EQ(calls.size(), 4u);
@@ -53,9 +53,9 @@ TEST_F(RemoteShutdownOfThisComputer, SchedulesThroughLogindWithNoticeAndMessage)
 }
 
 TEST_F(RemoteShutdownOfThisComputer, WithoutAllowLocalNothingHappens) {
-    const Result result = RemoteShutdown(context, GetLocalComputerName(), true, false, 60, "x");
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.errorText.empty());  // no system error to log
+    const Result<> result = RemoteShutdown(context, GetLocalComputerName(), true, false, 60, "x");
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().empty());  // no system error to log
     EXPECT_TRUE(bus().calls().empty());
 }
 
@@ -63,9 +63,9 @@ TEST_F(RemoteShutdownOfThisComputer, RefusalIsReportedToTheApplicationLog) {
     ASSERT_TRUE(bus().defineManagerMethod(
         QStringLiteral("ScheduleShutdown"), QStringLiteral("st"),
         QStringLiteral("raise dbus.exceptions.DBusException('Access denied', name='org.freedesktop.DBus.Error.AccessDenied')")));
-    const Result result = RemoteShutdown(context, GetLocalComputerName(), true, true, 60, "x");
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.errorText, "org.freedesktop.DBus.Error.AccessDenied: Access denied");
+    const Result<> result = RemoteShutdown(context, GetLocalComputerName(), true, true, 60, "x");
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "org.freedesktop.DBus.Error.AccessDenied: Access denied");
     ASSERT_EQ(applicationLog.size(), 1u);
     EXPECT_NE(applicationLog[0].find("org.freedesktop.DBus.Error.AccessDenied: Access denied"), std::string::npos);
 }

@@ -30,8 +30,8 @@ TEST_F(RemoteShutdownOverSsh, RebootAndShutdownRunPosixShutdownWithTheNotice) {
     const std::string reboot = ServiceStrings().text(ServiceText::ComputerRebooting);
     const std::string shutdown = ServiceStrings().text(ServiceText::ComputerShuttingDown);
     ASSERT_FALSE(reboot.empty());
-    EXPECT_TRUE(RemoteShutdown(context, "\\\\127.0.0.1", true, true, 60, reboot).ok);
-    EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", false, true, 60, shutdown).ok);
+    EXPECT_TRUE(RemoteShutdown(context, "\\\\127.0.0.1", true, true, 60, reboot).ok());
+    EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", false, true, 60, shutdown).ok());
     EXPECT_EQ(sshd.recordedCommands(), (std::vector<std::string>{"shutdown -r +1 '" + reboot + "'",
                                                                  "shutdown -h +1 '" + shutdown + "'"}));
     EXPECT_EQ(sshd.recordedArguments(), (std::vector<std::string>{"[-r][+1][" + reboot + "]",
@@ -49,7 +49,7 @@ TEST_F(RemoteShutdownOverSsh, HostileMessageIsOneArgumentAndRunsNothing) {
     };
     for (const std::string& message : messages) {
         SCOPED_TRACE(message);
-        EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", false, true, 60, message).ok);
+        EXPECT_TRUE(RemoteShutdown(context, "127.0.0.1", false, true, 60, message).ok());
     }
     const auto arguments = sshd.recordedArguments();
     ASSERT_EQ(arguments.size(), 2u + 1u);  // the newline splits the second record in two lines
@@ -60,26 +60,26 @@ TEST_F(RemoteShutdownOverSsh, HostileMessageIsOneArgumentAndRunsNothing) {
 
 TEST_F(RemoteShutdownOverSsh, HostNameCannotPassForAnOption) {
     const std::string marker = sshd.path(QStringLiteral("ran")).toStdString();
-    const Result result = RemoteShutdown(context, "-oProxyCommand=/usr/bin/touch " + marker, true, true, 60, "x");
-    EXPECT_FALSE(result.ok);
+    const Result<> result = RemoteShutdown(context, "-oProxyCommand=/usr/bin/touch " + marker, true, true, 60, "x");
+    EXPECT_FALSE(result.ok());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
     EXPECT_TRUE(sshd.recordedCommands().empty());
 }
 
 TEST_F(RemoteShutdownOverSsh, RefusedConnectionReportsSshsReason) {
     context.ssh = sshd.refusedSettings();
-    const Result result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.errorText.find("Connection refused"), std::string::npos) << result.errorText;
-    EXPECT_EQ(result.errorText.find('\n'), std::string::npos);
+    const Result<> result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error().find("Connection refused"), std::string::npos) << result.error();
+    EXPECT_EQ(result.error().find('\n'), std::string::npos);
 }
 
 TEST(RemoteShutdownTransport, MissingSshProgramIsAFailureWithAText) {
     RemoteShutdownContext context;
     context.ssh.program = "/nonexistent/ssh";
-    const Result result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.errorText.find("/nonexistent/ssh"), std::string::npos) << result.errorText;
+    const Result<> result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error().find("/nonexistent/ssh"), std::string::npos) << result.error();
 }
 
 TEST(RemoteShutdownTransport, AStoppingServiceAbandonsARequestThatHangs) {
@@ -90,11 +90,11 @@ TEST(RemoteShutdownTransport, AStoppingServiceAbandonsARequestThatHangs) {
     context.stopping = [&] { return ++asked >= 3; };
 
     const auto began = std::chrono::steady_clock::now();
-    const Result result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
+    const Result<> result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
     const auto took = std::chrono::steady_clock::now() - began;
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.errorText.find("wurde abgebrochen, da der Dienst beendet wird"), std::string::npos)
-        << result.errorText;
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error().find("wurde abgebrochen, da der Dienst beendet wird"), std::string::npos)
+        << result.error();
     EXPECT_TRUE(std::filesystem::exists(dir / "started"));
     EXPECT_EQ(asked, 3);
     EXPECT_LT(took, std::chrono::seconds(5));

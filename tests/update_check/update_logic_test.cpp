@@ -73,7 +73,7 @@ TEST(UpdateEndpoints, PathsGoBelowTheConfiguredAddresses) {
 
 class UpdateRequestTest : public ::testing::Test {
 protected:
-    FetchedText fetch(const QUrl& address, int timeoutMs = kUpdateRequestTimeoutMs) {
+    Result<std::string> fetch(const QUrl& address, int timeoutMs = kUpdateRequestTimeoutMs) {
         std::unique_ptr<QNetworkReply> reply(RequestUpdateDescription(network, address, timeoutMs));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
         EXPECT_TRUE(finished.wait(10000));
@@ -87,28 +87,28 @@ TEST_F(UpdateRequestTest, FetchesTheDescriptionFromTheServer) {
     ASSERT_TRUE(server.running());
     server.serve(QStringLiteral("update/plandrel_update.xml"), QByteArray::fromStdString(Description("2.0")));
     const UpdateEndpoints endpoints{server.address(), server.address()};
-    const FetchedText fetched = fetch(endpoints.descriptionAddress());
-    EXPECT_TRUE(fetched.errorText.isEmpty()) << fetched.errorText.toStdString();
-    EXPECT_EQ(fetched.bytes, Description("2.0"));
+    const Result<std::string> fetched = fetch(endpoints.descriptionAddress());
+    EXPECT_TRUE(fetched.error().empty()) << fetched.error();
+    EXPECT_EQ(fetched.value(), Description("2.0"));
 }
 
 TEST_F(UpdateRequestTest, TransferFailuresComeWithAReason) {
     test::LoopbackHttpServer server;
     ASSERT_TRUE(server.running());
-    const FetchedText missing = fetch(UpdateEndpoints{server.address(), {}}.descriptionAddress());
-    EXPECT_FALSE(missing.errorText.isEmpty());
-    EXPECT_TRUE(missing.bytes.empty());
+    const Result<std::string> missing = fetch(UpdateEndpoints{server.address(), {}}.descriptionAddress());
+    EXPECT_FALSE(missing.error().empty());
+    EXPECT_FALSE(missing.ok()) << "a failed transfer hands out no bytes at all";
 
     const QUrl closed(QStringLiteral("http://127.0.0.1:%1/update/plandrel_update.xml").arg(test::ClosedLoopbackPort()));
-    EXPECT_FALSE(fetch(closed).errorText.isEmpty());
+    EXPECT_FALSE(fetch(closed).error().empty());
 }
 
 TEST_F(UpdateRequestTest, SilentServerEndsAtTheTimeOut) {
     QTcpServer silent;  // accepts the connection and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     const QUrl address(QStringLiteral("http://127.0.0.1:%1/update/plandrel_update.xml").arg(silent.serverPort()));
-    const FetchedText fetched = fetch(address, 300);
-    EXPECT_FALSE(fetched.errorText.isEmpty());
+    const Result<std::string> fetched = fetch(address, 300);
+    EXPECT_FALSE(fetched.error().empty());
 }
 
 TEST(UpdateAnimation, OurGifIsAnAnimation) {

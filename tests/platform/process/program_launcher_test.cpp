@@ -43,7 +43,7 @@ TEST_F(LauncherTest, StartsTheProgramWithSplitArgumentsInTheWorkingDirectory) {
     const auto out = dir_ / "out";
     const auto program = script("record", "pwd > " + out.string() + ".tmp; for a in \"$@\"; do echo \"[$a]\"; done >> " +
                                               out.string() + ".tmp; mv " + out.string() + ".tmp " + out.string());
-    EXPECT_TRUE(start(program.string(), "one 'two words' \"three\"").started);
+    EXPECT_TRUE(start(program.string(), "one 'two words' \"three\"").ok());
     ASSERT_TRUE(WaitForFile(out));
     EXPECT_EQ(ReadFile(out), work_.path().string() + "\n[one]\n[two words]\n[three]\n");
 }
@@ -54,8 +54,8 @@ TEST_F(LauncherTest, HiddenProgramsLoseDisplayAndOutputVisibleOnesKeepTheDisplay
     const auto visible = dir_ / "visible";
     const std::string body = "{ echo \"${DISPLAY-none}\"; readlink /proc/self/fd/1; } > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"";
     const auto program = script("probe", body);
-    EXPECT_TRUE(start(program.string(), hidden.string(), false).started);
-    EXPECT_TRUE(start(program.string(), visible.string(), true).started);
+    EXPECT_TRUE(start(program.string(), hidden.string(), false).ok());
+    EXPECT_TRUE(start(program.string(), visible.string(), true).ok());
     ASSERT_TRUE(WaitForFile(hidden));
     ASSERT_TRUE(WaitForFile(visible));
     ::unsetenv("DISPLAY");
@@ -66,7 +66,7 @@ TEST_F(LauncherTest, HiddenProgramsLoseDisplayAndOutputVisibleOnesKeepTheDisplay
 TEST_F(LauncherTest, ProgramRunsInItsOwnSessionAndIsReaped) {
     const auto out = dir_ / "sid";
     const auto program = script("session", "ps -o sid= -p $$ | tr -d ' ' > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"");
-    ASSERT_TRUE(start(program.string(), out.string()).started);
+    ASSERT_TRUE(start(program.string(), out.string()).ok());
     ASSERT_EQ(launcher_.running().size(), 1u);
     const pid_t child = launcher_.running().front();
     ASSERT_TRUE(WaitForFile(out));
@@ -100,20 +100,20 @@ TEST_F(LauncherTest, FailuresGiveTheirDocumentStartCodes) {
     };
     for (const auto& c : cases) {
         const ProgramStartResult result = start(c.file, c.parameters);
-        EXPECT_FALSE(result.started) << c.file;
-        EXPECT_EQ(result.error, c.code) << c.file;
+        EXPECT_FALSE(result.ok()) << c.file;
+        EXPECT_EQ(result.code(), c.code) << c.file;
     }
     // Where a system call failed, its words come along; a bad parameter text has none.
-    EXPECT_EQ(start((dir_ / "missing").string()).systemText, std::strerror(ENOENT));
-    EXPECT_EQ(start(busy.string()).systemText, std::strerror(ETXTBSY));
-    EXPECT_EQ(start(busy.string(), "'unbalanced").systemText, "");
+    EXPECT_EQ(start((dir_ / "missing").string()).error(), std::strerror(ENOENT));
+    EXPECT_EQ(start(busy.string()).error(), std::strerror(ETXTBSY));
+    EXPECT_EQ(start(busy.string(), "'unbalanced").error(), "");
 }
 
 TEST_F(LauncherTest, RelativePathsAreTakenFromTheWorkingDirectory) {
     const auto out = dir_ / "relative";
     const auto program = work_.write("here.sh", "#!/bin/sh\necho ok > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"\n");
     std::filesystem::permissions(program, std::filesystem::perms(0755));
-    EXPECT_TRUE(start("./here.sh", out.string()).started);
+    EXPECT_TRUE(start("./here.sh", out.string()).ok());
     EXPECT_TRUE(WaitForFile(out));
 }
 
@@ -127,16 +127,16 @@ TEST_F(LauncherTest, DocumentsGoToTheOpenerOrFailWithoutOne) {
 
     PosixProgramLauncher withOpener(openerDir.path().string() + ":/usr/bin:/bin");
     const ProgramStartResult opening = withOpener.Launch({document.string(), "ignored", work_.path(), false});
-    EXPECT_TRUE(opening.started);
-    EXPECT_TRUE(opening.throughOpener);
+    EXPECT_TRUE(opening.ok());
+    EXPECT_TRUE(opening.value().throughOpener);
     ASSERT_TRUE(WaitForFile(opened));
     EXPECT_EQ(ReadFile(opened), document.string() + "\n");
 
     TempDir emptyDir;
     PosixProgramLauncher withoutOpener(emptyDir.path().string());
     const ProgramStartResult unopened = withoutOpener.Launch({document.string(), std::nullopt, work_.path(), false});
-    EXPECT_FALSE(unopened.started);
-    EXPECT_EQ(unopened.error, StartNoAssociation);
+    EXPECT_FALSE(unopened.ok());
+    EXPECT_EQ(unopened.code(), StartNoAssociation);
 }
 
 TEST_F(LauncherTest, CapturedOutputAndHowEachProgramEnded) {
@@ -144,27 +144,27 @@ TEST_F(LauncherTest, CapturedOutputAndHowEachProgramEnded) {
     const auto victim = script("victim", "kill -KILL $$");
     ProgramStart start{talker.string(), std::nullopt, work_.path(), false, true};
     const ProgramStartResult talking = launcher_.Launch(start);
-    ASSERT_TRUE(talking.started);
-    ASSERT_GE(talking.output, 0);
+    ASSERT_TRUE(talking.ok());
+    ASSERT_GE(talking.value().output, 0);
     start.file = victim.string();
     start.captureOutput = false;
     const ProgramStartResult killed = launcher_.Launch(start);
-    EXPECT_EQ(killed.output, -1);
+    EXPECT_EQ(killed.value().output, -1);
 
     std::map<pid_t, ChildExit> ended;
     ASSERT_TRUE(testing::WaitUntil([&] {
         for (const ChildExit& exit : launcher_.CollectExited()) ended[exit.pid] = exit;
         return ended.size() == 2;
     }));
-    EXPECT_TRUE(ended[talking.pid].exitedNormally());
-    EXPECT_EQ(ended[talking.pid].exitStatus(), 3);
-    EXPECT_FALSE(ended[killed.pid].exitedNormally());
-    EXPECT_EQ(SignalName(ended[killed.pid].signal()), "SIGKILL");
+    EXPECT_TRUE(ended[talking.value().pid].exitedNormally());
+    EXPECT_EQ(ended[talking.value().pid].exitStatus(), 3);
+    EXPECT_FALSE(ended[killed.value().pid].exitedNormally());
+    EXPECT_EQ(SignalName(ended[killed.value().pid].signal()), "SIGKILL");
 
     std::string output;
     char buffer[64];
-    for (ssize_t n; (n = ::read(talking.output, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
-    ::close(talking.output);
+    for (ssize_t n; (n = ::read(talking.value().output, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    ::close(talking.value().output);
     EXPECT_EQ(output, "out\nerr\n");
 }
 
