@@ -100,7 +100,7 @@ bool Open(const std::filesystem::path& logFile, OpenLog& log) {
     std::string error;
     log.lock = EventLogLock::Acquire(logFile, EventLogLock::Mode::Shared, kLockPatience, &error);
     if (!log.lock && error.ends_with("held by another program")) return false;
-    log.fd = ::open(logFile.c_str(), O_RDONLY | O_CLOEXEC);
+    log.fd = ::open(logFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat status {};
     if (log.fd < 0 || ::fstat(log.fd, &status) != 0) return false;
     log.size = static_cast<std::uint64_t>(status.st_size);

@@ -17,6 +17,7 @@
 #include "common/event_log_repair.h"
 #include "common/event_log_stamp.h"
 #include "common/file_write.h"
+#include "common/own_file.h"
 #include "common/unique_fd.h"
 #include "common/xml_document.h"
 
@@ -61,21 +62,11 @@ std::string EntryXml(const EventLogEntry& entry) {
 // an open for writing already succeeded, so the permission check has been made.
 std::optional<std::string> RefusalOf(const std::filesystem::path& file, const struct stat& status,
                                      bool openedForWriting) {
+    if (S_ISLNK(status.st_mode)) return SymbolicLinkRefusalText(file);
     if (!S_ISREG(status.st_mode)) return file.string() + ": not a regular file";
     if ((status.st_mode & 0222) == 0 || (!openedForWriting && ::access(file.c_str(), W_OK) != 0))
         return file.string() + ": read-only";
     return std::nullopt;
-}
-
-bool ReadWhole(int fd, std::string& out) {
-    char buffer[1 << 16];
-    while (true) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
 }
 
 bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
@@ -189,9 +180,9 @@ Result<EventLogWritten> AppendByRewrite(const EventLogLock& lock, const std::fil
                                         const EventLogEntry& entry, bool exists) {
     std::string bytes;
     if (exists) {
-        const int fd = ::open(logFile.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return Failed(SystemError(logFile, "open"));
-        const bool read = ReadWhole(fd, bytes);
+        const int fd = ::open(logFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) return Failed(SymbolicLinkRefusal(logFile).value_or(SystemError(logFile, "open")));
+        const bool read = ReadToEnd(fd, bytes);
         ::close(fd);
         if (!read) return Failed(SystemError(logFile, "read"));
     }
@@ -222,7 +213,7 @@ Result<EventLogWritten> AppendByRewrite(const EventLogLock& lock, const std::fil
 // Stat of the log for a change: missing is fine, read-only or not a file is not.
 std::optional<std::string> CheckWritable(const std::filesystem::path& logFile, bool* exists) {
     struct stat status {};
-    if (::stat(logFile.c_str(), &status) != 0) {
+    if (::lstat(logFile.c_str(), &status) != 0) {
         if (errno != ENOENT) return SystemError(logFile, "stat");
         *exists = false;
         return std::nullopt;
@@ -262,7 +253,7 @@ struct OpenedLog {
 
 OpenedLog OpenForAppend(const std::filesystem::path& logFile) {
     OpenedLog log;
-    log.fd = ::open(logFile.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    log.fd = ::open(logFile.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (log.fd < 0) {
         bool exists = false;
         log.refused = CheckWritable(logFile, &exists);

@@ -250,7 +250,7 @@ std::optional<LogReading> ReadCompactLog(const std::filesystem::path& logFile) {
         EventLogLock::Acquire(logFile, EventLogLock::Mode::Shared, kLockPatience, &lockError);
     // Someone is changing the log right now: nothing to show until the next tick.
     if (!lock && lockError.ends_with("held by another program")) return LogReading{};
-    const UniqueFd fd(::open(logFile.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd fd(::open(logFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat status {};
     if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0) return LogReading{};
     const auto size = static_cast<std::uint64_t>(status.st_size);

@@ -4,6 +4,7 @@
 
 #include "common/config_names.h"
 #include "common/install_locations.h"
+#include "common/own_file.h"
 #include "common/shown_name.h"
 #include "common/string_table.h"
 #include "common/trusted_files.h"
@@ -152,6 +153,7 @@ void ServiceHost::startScheduling(std::unique_ptr<TaskScheduler> scheduler) {
 
 void ServiceHost::catchUp() {
     if (setup_.stateFile.empty()) return;
+    if (const auto refused = SymbolicLinkRefusal(setup_.stateFile)) reportLoadError(*refused);
     startState_ = LoadStartState(setup_.stateFile);
     // A reload starts afresh: a task may have lost its switch or be gone.
     catchUpNames_.clear();

@@ -1,10 +1,9 @@
 #include "service/mail/mail_sending.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "common/event_log_lock.h"
+#include "common/own_file.h"
 #include "common/string_table.h"
 #include "resources/service_text.h"
 
@@ -30,10 +29,8 @@ MailMessage MessageFor(const ConfigMailServer& server, const MailSettings& setti
 // service's thread.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
     const auto lock = EventLogLock::Acquire(path, EventLogLock::Mode::Shared, std::chrono::seconds(5));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    std::string content;
+    if (ReadOwnFile(path, content) != 0) return std::nullopt;
     return content;
 }
 

@@ -1,17 +1,20 @@
 #include "service/schedule/start_state.h"
 
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "common/file_write.h"
+#include "common/own_file.h"
 #include "common/schedule.h"
 
 namespace plandrel {
 
 StartState LoadStartState(const std::filesystem::path& file) {
     StartState state;
-    std::ifstream in(file);
+    // A link in its place is not followed: the file holds task names and start times.
+    std::string text;
+    if (ReadOwnFile(file, text) != 0) return state;
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         const auto blank = line.find(' ');
         if (blank == std::string::npos || blank + 1 >= line.size()) continue;
@@ -28,6 +31,8 @@ StartState LoadStartState(const std::filesystem::path& file) {
 }
 
 bool SaveStartState(const std::filesystem::path& file, const StartState& state) {
+    // A link in its place is left as it is (the service says so at its start).
+    if (SymbolicLinkRefusal(file)) return false;
     std::string text;
     for (const auto& [name, when] : state) {
         // A name with a line break would break the format; such a task is not kept.

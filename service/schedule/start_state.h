@@ -18,7 +18,8 @@ inline constexpr const char* kStateFileName = "zorbex.state";
 
 using StartState = std::map<std::string, std::time_t>;
 
-// A missing or unreadable file is an empty state; lines that do not parse are skipped.
+// A missing or unreadable file is an empty state; lines that do not parse are skipped. A
+// symbolic link in the file's place is neither read through nor replaced.
 StartState LoadStartState(const std::filesystem::path& file);
 bool SaveStartState(const std::filesystem::path& file, const StartState& state);
 

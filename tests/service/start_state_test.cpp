@@ -79,5 +79,17 @@ TEST(StartStateFile, ANewFileIsOwnerOnlyAnExistingOneKeepsItsMode) {
     EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
+// A link put where the state belongs is neither read through nor replaced.
+TEST(StartStateFile, ALinkInItsPlaceIsNeitherReadNorReplaced) {
+    testing::TempDir dir;
+    const auto secret = dir.write("secret", "1800000000 Geheim\n");
+    const auto file = dir / "zorbex.state";
+    std::filesystem::create_symlink(secret, file);
+    EXPECT_TRUE(LoadStartState(file).empty());
+    EXPECT_FALSE(SaveStartState(file, {{"a", 1}}));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(testing::ReadFile(secret), "1800000000 Geheim\n");
+}
+
 }  // namespace
 }  // namespace plandrel
