@@ -51,8 +51,9 @@
 
 namespace {
 
-// How long a stopping service lets a mail in transfer (its server has greeted) finish.
-constexpr std::chrono::seconds kMailGraceAtStop{10};
+// How long a stopping service lets a mail in transfer (its server has greeted) finish:
+// well inside the 10 s a stop is given, so that the rest of the stop fits even under load.
+constexpr std::chrono::seconds kMailGraceAtStop{7};
 
 void ReportLine(const std::string& line) {
     std::fprintf(stderr, "%s\n", plandrel::EscapeForJournal(line).c_str());

@@ -85,9 +85,10 @@ class Recorder:
 
 
 class Handler:
-    def __init__(self, recorder, refused):
+    def __init__(self, recorder, refused, stall_after_data=False):
         self.recorder = recorder
         self.refused = {address.lower() for address in refused}
+        self.stall_after_data = stall_after_data
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.lower() in self.refused:
@@ -96,6 +97,10 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.stall_after_data:
+            # The whole message is here; the answer never comes. data-received says so.
+            append_line(os.path.join(self.recorder.folder, "data-received"), str(server.connection_id))
+            await asyncio.Event().wait()
         self.recorder.save_message(server.connection_id, session, envelope)
         return "250 Message accepted for delivery"
 
@@ -129,7 +134,7 @@ def make_authenticator(folder, user, password):
 async def serve(args):
     loop = asyncio.get_running_loop()
     recorder = Recorder(args.dir)
-    handler = Handler(recorder, args.refuse)
+    handler = Handler(recorder, args.refuse, args.stall_after_data)
     options = {"hostname": "sink.test", "timeout": 30}
     if args.user:
         options.update(authenticator=make_authenticator(args.dir, args.user, args.password),
@@ -171,6 +176,7 @@ def main():
     parser.add_argument("--tls-cert", default="")
     parser.add_argument("--tls-key", default="")
     parser.add_argument("--lifetime", type=float, default=300)
+    parser.add_argument("--stall-after-data", action="store_true", help="never answer a message's end")
     args = parser.parse_args()
     warnings.simplefilter("ignore")
     # aiosmtpd's warning about AUTH without TLS is meant for us, and a client that drops a

@@ -78,6 +78,7 @@ std::unique_ptr<SmtpSink> SmtpSink::Start(const std::filesystem::path& folder, S
         args.insert(args.end(), {"--user", options.user, "--password", options.password});
     }
     for (const std::string& address : options.refuse) args.insert(args.end(), {"--refuse", address});
+    if (options.stallAfterData) args.push_back("--stall-after-data");
     if (!options.tlsCertificate.empty())
         args.insert(args.end(), {"--tls-cert", options.tlsCertificate.string(), "--tls-key", options.tlsKey.string()});
     std::vector<char*> argv;

@@ -17,6 +17,7 @@ struct SmtpSinkOptions {
     std::vector<std::string> refuse;   // recipients answered with 550
     std::filesystem::path tlsCertificate;  // set with tlsKey: STARTTLS is offered
     std::filesystem::path tlsKey;
+    bool stallAfterData = false;  // the end of a message is never answered ("data-received" in the folder)
 
     static SmtpSinkOptions LoginRequired(std::string user, std::string password) {
         SmtpSinkOptions options;
