@@ -130,40 +130,6 @@ TEST_F(ServiceEndToEnd, SettingsOthersCanChangeAreRefusedWithStatus78) {
     EXPECT_FALSE(std::filesystem::exists(marks));
 }
 
-// A reload of settings that became writable by others keeps the trusted task list running.
-TEST_F(ServiceEndToEnd, SighupWithSettingsOthersCanChangeKeepsTheRunningTasks) {
-    if (::geteuid() != 0) GTEST_SKIP() << "the refusal is checked for a service run by root";
-    const auto marks = work_ / "marks";
-    const auto intruded = work_ / "intruded";
-    const auto mark = work_.write("mark.sh", "#!/bin/sh\necho run >> \"$1\"\n");
-    std::filesystem::permissions(mark, std::filesystem::perms(0755));
-    install_.write("config.xml", Config(Task("Mark", mark.string(), marks.string(), 0, 1, 1)));
-    ServiceRun run(install_.path());
-    const auto log = install_ / "log.xml";
-    ASSERT_TRUE(WaitFor([&] { return !ReadFile(marks).empty(); }, 20s)) << ReadFile(install_ / "stderr.txt");
-
-    install_.write("config.xml", Config(Task("Intruder", "/usr/bin/touch", intruded.string(), 0, 1, 1)));
-    std::filesystem::permissions(install_ / "config.xml", std::filesystem::perms(0666));
-    ASSERT_EQ(::kill(run.pid(), SIGHUP), 0);
-    const std::string refusal = "Plandrel|Die Einstellungen wurden nicht neu geladen, die bisherigen Tasks laufen weiter. "
-                                "Nur root und das Dienstkonto dürfen die Einstellungen des Dienstes ändern können: \"" +
-                                (install_ / "config.xml").string() + "\" ist für Gruppe oder andere beschreibbar";
-    auto refused = [&] {
-        const auto entries = LogEntries(log);
-        return std::any_of(entries.begin(), entries.end(), [&](const std::string& e) { return e.rfind(refusal, 0) == 0; });
-    };
-    ASSERT_TRUE(WaitFor(refused, 20s)) << ReadFile(install_ / "stderr.txt");
-    // Two more runs of the old task: the new one would have run by then.
-    const std::size_t runsAtRefusal = ReadFile(marks).size();
-    EXPECT_TRUE(WaitFor([&] { return ReadFile(marks).size() >= runsAtRefusal + 2 * 4; }, 20s));
-    EXPECT_FALSE(std::filesystem::exists(intruded));
-    EXPECT_EQ(run.wait(0s), -1) << "the process goes on";
-    const auto entries = LogEntries(log);
-    EXPECT_EQ(std::count(entries.begin(), entries.end(), "zorbex| [plandrel Dienst gestopt]"), 0) << "nothing was stopped";
-    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
-    EXPECT_EQ(run.wait(20s), 0);
-}
-
 TEST_F(ServiceEndToEnd, UnusableMailSettingsAreLoggedAndStopTheStartedService) {
     const std::string tasks = Task("Mark", "/bin/true", "", 0, 1, 3600);
     install_.write("config.xml",
@@ -220,25 +186,32 @@ TEST_F(ServiceEndToEnd, SighupRereadsConfigXmlInTheSameProcess) {
     EXPECT_EQ(run.wait(20s), 0);
 }
 
-// A reload of a file the start would refuse (a typo, no task at all) keeps the running task
-// list with its timers: the process goes on, the old task keeps running, the reason is
-// logged, nothing is stopped.
+// A reload of a file the start would refuse (a typo, no task at all, settings others could
+// change) keeps the running task list with its timers: the process goes on, the old task
+// keeps running, the new one never runs, the reason is logged, nothing is stopped.
 TEST_F(ServiceEndToEnd, SighupWithAFileTheStartWouldRefuseKeepsTheRunningTasks) {
     struct Case {
         const char* what;
         std::string config;
         std::string reason;  // begins the entry's text after the common words
+        bool writableByOthers = false;  // refused only for a service run by root
     };
     const auto file = (install_ / "config.xml").string();
+    const auto intruded = work_ / "intruded";
     const Case cases[] = {
         {"a typo", "<settings>\n<task_list>\n<task><name>Neu</nam></task>\n</task_list>\n</settings>\n",
          "Die folgende Datei konnte nicht geladen werden: " + file + "\" "},
         {"no task", Config(""), "Der Dienst konnte nicht gestartet werden, da die Task Liste leer ist."},
+        {"writable by others", Config(Task("Intruder", "/usr/bin/touch", intruded.string(), 0, 1, 1)),
+         "Nur root und das Dienstkonto dürfen die Einstellungen des Dienstes ändern können: \"" + file +
+             "\" ist für Gruppe oder andere beschreibbar",
+         true},
     };
     const auto mark = work_.write("mark.sh", "#!/bin/sh\necho run >> \"$1\"\n");
     std::filesystem::permissions(mark, std::filesystem::perms(0755));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.writableByOthers && ::geteuid() != 0) continue;
         const auto marks = work_ / ("marks-" + std::to_string(&c - cases));
         install_.write("config.xml", Config(Task("Mark", mark.string(), marks.string(), 0, 1, 1)));
         std::filesystem::remove(install_ / "log.xml");
@@ -247,6 +220,7 @@ TEST_F(ServiceEndToEnd, SighupWithAFileTheStartWouldRefuseKeepsTheRunningTasks) 
         ASSERT_TRUE(WaitFor([&] { return !ReadFile(marks).empty(); }, 20s)) << ReadFile(install_ / "stderr.txt");
 
         install_.write("config.xml", c.config);
+        if (c.writableByOthers) std::filesystem::permissions(install_ / "config.xml", std::filesystem::perms(0666));
         ASSERT_EQ(::kill(run.pid(), SIGHUP), 0);
         const std::string refusal =
             "Plandrel|Die Einstellungen wurden nicht neu geladen, die bisherigen Tasks laufen weiter. " + c.reason;
@@ -259,6 +233,7 @@ TEST_F(ServiceEndToEnd, SighupWithAFileTheStartWouldRefuseKeepsTheRunningTasks) 
         const std::size_t runsAtRefusal = ReadFile(marks).size();
         EXPECT_TRUE(WaitFor([&] { return ReadFile(marks).size() >= runsAtRefusal + 2 * 4; }, 20s));
         EXPECT_EQ(run.wait(0s), -1) << "the process goes on";
+        EXPECT_FALSE(std::filesystem::exists(intruded));
         const auto entries = LogEntries(log);
         EXPECT_EQ(std::count(entries.begin(), entries.end(), "zorbex| [plandrel Dienst gestopt]"), 0) << "nothing was stopped";
         EXPECT_EQ(std::count(entries.begin(), entries.end(), "zorbex| [plandrel Dienst gestartet]"), 1);
