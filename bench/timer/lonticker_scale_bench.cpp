@@ -141,7 +141,9 @@ void Register() {
     }
 }
 
-void PrintRatios() {
+// Prints every ratio; false when one is over its budget.
+bool PrintRatios() {
+    bool within = true;
     std::printf("\nCPU over %lld ms wall (cheapest of %d windows), 10,000 instances against one:\n",
                 static_cast<long long>(kWindow.count()), kWindows);
     for (bool checkTimer : {true, false}) {
@@ -156,11 +158,14 @@ void PrintRatios() {
             const double ratio = manyMs / std::max(oneMs, 1e-3);
             const double budget = kind == Kind::Silent ? 2.0 : kind == Kind::Listened ? 10.0 : 0;
             std::printf("    %-40s %8.2f ms vs %6.2f ms  ratio %7.2f", NameOf(kind), manyMs, oneMs, ratio);
-            if (budget > 0)
+            if (budget > 0) {
                 std::printf("  budget %4.1f  %s", budget, ratio <= budget ? "within" : "OVER");
+                within = within && ratio <= budget;
+            }
             std::printf("\n");
         }
     }
+    return within;
 }
 
 }  // namespace
@@ -171,7 +176,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     plandrel::Register();
     benchmark::RunSpecifiedBenchmarks();
-    plandrel::PrintRatios();
+    const bool within = plandrel::PrintRatios();
     benchmark::Shutdown();
-    return 0;
+    return within ? 0 : 1;  // over a budget is a failure, not a remark
 }
