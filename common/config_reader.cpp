@@ -164,6 +164,16 @@ TaskElementsRead ReadTaskElements(const xml::Document& doc, ReadPolicy policy) {
     return result;
 }
 
+TaskSalvage SalvageTaskElement(const xml::Node& node) {
+    TaskSalvage result;
+    for (const TaskField& field : kTaskFields) {
+        RecordReader reader(node, {}, 0);
+        readTaskField(reader, field, ReadPolicy::Tolerant, result.task);
+        if (reader.problem()) result.problems.push_back(*reader.problem());
+    }
+    return result;
+}
+
 ServerElementsRead ReadServerElements(const xml::Document& doc, ReadPolicy policy, const Decipher& decipher) {
     ServerElementsRead result;
     const xml::NodeList nodes = doc.selectNodes(names::kServerPath);

@@ -52,6 +52,15 @@ struct TaskElementsRead {
 };
 TaskElementsRead ReadTaskElements(const xml::Document& doc, ReadPolicy policy);
 
+// One task element read for its repair: every element is read on its own, so each that
+// can be read is filled and each that cannot keeps its default and has its problem listed
+// (the element below the task; a time group counts as one).
+struct TaskSalvage {
+    ConfigTask task;
+    std::vector<ReadProblem> problems;
+};
+TaskSalvage SalvageTaskElement(const xml::Node& task);
+
 // Deciphers one stored password, or says why it cannot.
 using Decipher = std::function<Result<std::string>(std::string_view stored)>;
 

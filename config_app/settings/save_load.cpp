@@ -22,6 +22,7 @@
 #include "config_app/mail_page/mail_page.h"
 #include "config_app/main_window/main_window.h"
 #include "config_app/settings/config_backup.h"
+#include "config_app/settings/load_problem_lines.h"
 #include "config_app/settings/own_pass_phrase.h"
 #include "config_app/settings/settings_model.h"
 #include "config_app/task_page/task_page.h"
@@ -139,7 +140,8 @@ void LoadSettings(MainWindow& window) {
     }
     if (problems.empty()) return;
     std::string all;
-    for (const std::string& problem : problems) all += (all.empty() ? "" : "\n") + problem;
+    for (const std::string& problem : JoinMissingWindowElements(std::move(problems)))
+        all += (all.empty() ? "" : "\n") + problem;
     ShowLoadFailure(window, all);
 }
 

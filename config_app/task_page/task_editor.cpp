@@ -10,6 +10,9 @@
 
 #include "common/string_table.h"
 #include "common/config_model.h"
+#include "common/config_names.h"
+#include "common/config_reader.h"
+#include "common/xml_document.h"
 #include "config_app/widgets/field_look.h"
 #include "config_app/mail_page/mail_page.h"
 #include "config_app/main_window/main_window.h"
@@ -23,6 +26,7 @@
 #include "config_app/task_page/schedule_input_rules.h"
 #include "config_app/service_panel/service_panel_operations.h"
 #include "config_app/task_page/task_list_delegate.h"
+#include "config_app/task_page/unread_field_marks.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "resources/config_text.h"
 
@@ -68,6 +72,7 @@ TaskEditor::TaskEditor(MainWindow& window, std::unique_ptr<NetworkComputerSource
     : QObject(&window), window_(window), page_(window.taskPage()), computers_(std::move(computers)) {
     schedule_ = new ScheduleInputRules(page_, [this] { window_.setChangedStatus(); });
     recovery_ = new RemovedTaskRecovery(window_);
+    marks_ = new UnreadFieldMarks(this);
 
     connect(page_.cmbTaskType, &QComboBox::currentIndexChanged, this, [this] { KindReaction(); });
     connect(page_.btnRemoveTask, &QAbstractButton::clicked, this, [this] { AddCommand(); });
@@ -121,6 +126,8 @@ void TaskEditor::AddCommand() {
     const int kind = page_.cmbTaskType->currentIndex();
     const QString path = page_.txtPath->text();
 
+    // No kind is chosen for the user: the list starts empty on a fresh installation.
+    if (kind < 0) return refuse(S(ConfigText::TaskKindMissing));
     if (page_.optStopTime->isChecked() && !page_.optIntervall->isChecked())
         return refuse(S(ConfigText::StopTimeNeedsInterval));
     if (kind == KindStandard && !FileExists(path)) return refuse(S(ConfigText::TaskFileNotFound));
@@ -211,6 +218,7 @@ bool TaskEditor::ValidateTaskInput() {
 void TaskEditor::AppendTaskRecord() { page_.tasks->append(TaskFromFields()); }
 
 void TaskEditor::ClearFields() {
+    marks_->clearAll();
     for (QLineEdit* field : {page_.txtIntHour, page_.txtIntMinute, page_.txtIntSecond, page_.txtStartHour,
                              page_.txtStartMinute, page_.txtStartSecond, page_.txtStopHour, page_.txtStopMinute,
                              page_.txtStopSecond, page_.txtTaskName, page_.txtPath, page_.txtStartParams}) {
@@ -231,8 +239,18 @@ void TaskEditor::EditCommand() {
         window_.dialogs().message(&window_, S(ConfigText::DiscardEditorInputQuestion), MsgIcon::Information, MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes)
         return;
     const ConfigTask entry = page_.tasks->at(*row);
-    if (entry.unread) return;  // nothing of it to edit; it is written back as it was
+    marks_->clearAll();
+    if (entry.unread) {
+        if (!ShowUnreadTask(*entry.unread)) return;  // kept as it was
+    } else {
+        ShowTask(entry);
+    }
+    page_.tasks->take(*row);
+    SelectAfterRemoval(page_.lstWatchTasks, *row);
+    window_.setChangedStatus();
+}
 
+void TaskEditor::ShowTask(const ConfigTask& entry) {
     page_.txtTaskName->setText(QString::fromStdString(entry.name));
     page_.cmbTaskType->setCurrentIndex(entry.type);
     page_.txtPath->setText(QString::fromStdString(entry.exe));
@@ -242,25 +260,71 @@ void TaskEditor::EditCommand() {
     page_.optCatchUp->setChecked(entry.catchUp);
 
     for (QCheckBox* box : {page_.optIntervall, page_.optStartTime, page_.optStopTime}) box->setChecked(false);
-    const auto show = [](QCheckBox* box, bool set, std::array<QLineEdit*, 3> fields, std::array<int, 3> values) {
-        if (!set) return;
-        box->setChecked(true);
-        for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->setText(TwoDigits(values[i]));
-    };
-    show(page_.optIntervall, entry.hasInterval(), {page_.txtIntHour, page_.txtIntMinute, page_.txtIntSecond},
-         {entry.interval.hour, entry.interval.min, entry.interval.sec});
-    show(page_.optStartTime, entry.hasStart(), {page_.txtStartHour, page_.txtStartMinute, page_.txtStartSecond},
-         {entry.start.hour, entry.start.min, entry.start.sec});
-    show(page_.optStopTime, entry.hasStop(), {page_.txtStopHour, page_.txtStopMinute, page_.txtStopSecond},
-         {entry.stop.hour, entry.stop.min, entry.stop.sec});
+    ShowTimes(entry, entry.flag);
 
     page_.optAdvancedSettings->setChecked(entry.hasDays());
     const auto days = page_.dayBoxes();
     for (std::size_t i = 0; i < days.size(); ++i) days[i]->setChecked(entry.days[i]);
+}
 
-    page_.tasks->take(*row);
-    SelectAfterRemoval(page_.lstWatchTasks, *row);
-    window_.setChangedStatus();
+void TaskEditor::ShowTimes(const ConfigTask& entry, std::optional<std::int32_t> flag) {
+    const auto show = [&](QCheckBox* box, ScheduleFlag bit, std::array<QLineEdit*, 3> fields, const TimeGroup& time) {
+        if (flag) {
+            if ((*flag & bit) == 0) return;
+            box->setChecked(true);
+        } else if (time.hour < 0 || time.min < 0 || time.sec < 0) {
+            return;  // without the flag only what is set says something
+        }
+        const std::array<int, 3> values{time.hour, time.min, time.sec};
+        for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->setText(TwoDigits(values[i]));
+    };
+    show(page_.optIntervall, FlagInterval, {page_.txtIntHour, page_.txtIntMinute, page_.txtIntSecond}, entry.interval);
+    show(page_.optStartTime, FlagStart, {page_.txtStartHour, page_.txtStartMinute, page_.txtStartSecond}, entry.start);
+    show(page_.optStopTime, FlagStop, {page_.txtStopHour, page_.txtStopMinute, page_.txtStopSecond}, entry.stop);
+}
+
+std::vector<QWidget*> TaskEditor::FieldsOfElement(std::string_view element) const {
+    namespace names = config_names;
+    const TaskPage& t = page_;
+    const std::string_view group = element.substr(0, element.find('/'));
+    if (group == names::kName) return {t.txtTaskName};
+    if (group == names::kExe) return {t.txtPath};
+    if (group == names::kParam) return {t.txtStartParams};
+    if (group == names::kVisible) return {t.optIsVisible};
+    if (group == names::kType) return {t.cmbTaskType};
+    if (group == names::kFlag) return {t.optIntervall, t.optStartTime, t.optStopTime, t.optAdvancedSettings};
+    if (group == names::kInterval) return {t.txtIntHour, t.txtIntMinute, t.txtIntSecond};
+    if (group == names::kStart) return {t.txtStartHour, t.txtStartMinute, t.txtStartSecond};
+    if (group == names::kStop) return {t.txtStopHour, t.txtStopMinute, t.txtStopSecond};
+    if (group == names::kDay) return {t.frmSelDays};
+    if (group == names::kNoOverlap) return {t.optNoOverlap};
+    if (group == names::kCatchUp) return {t.optCatchUp};
+    return {};
+}
+
+bool TaskEditor::ShowUnreadTask(const UnreadRecord& unread) {
+    xml::Document doc;
+    if (!doc.loadXML(unread.xml) || doc.documentElement().isNothing()) return false;
+    const TaskSalvage salvage = SalvageTaskElement(doc.documentElement());
+    ShowTask(salvage.task);
+    const bool flagUnread = std::any_of(salvage.problems.begin(), salvage.problems.end(),
+                                        [](const ReadProblem& problem) { return problem.element == config_names::kFlag; });
+    // The time groups that are set are shown even so; the user only ticks their switches.
+    if (flagUnread) ShowTimes(salvage.task, std::nullopt);
+    for (const ReadProblem& problem : salvage.problems) {
+        const QString reason = QString::fromStdString(
+            FillPlaceholders(ConfigStrings().text(ConfigText::UnreadFieldTip), {DescribeProblem(problem)}));
+        for (QWidget* field : FieldsOfElement(problem.element)) {
+            if (auto* line = qobject_cast<QLineEdit*>(field)) line->clear();
+            if (auto* box = qobject_cast<QComboBox*>(field)) box->setCurrentIndex(-1);
+            if (auto* button = qobject_cast<QAbstractButton*>(field)) button->setChecked(false);
+            if (field == page_.frmSelDays) {
+                for (QCheckBox* day : page_.dayBoxes()) day->setChecked(false);
+            }
+            marks_->mark(field, reason);
+        }
+    }
+    return true;
 }
 
 void TaskEditor::RemoveCommand() {

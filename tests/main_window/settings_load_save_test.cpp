@@ -457,7 +457,15 @@ TEST_F(SettingsTest, TheDemoConfigurationKeepsItsTasksThroughLoadAndSave) {
     }
     writeConfig(text.replace(taskBegin, task.size(), tasks));
     open();
-    expectOneLoadFailure("Das Element \"/settings/front_settings/last_win\" fehlt.\nDas Element");
+    // The missing window state is named on one line.
+    const std::string missing = FillPlaceholders(
+        ConfigStrings().text(ConfigText::ElementsMissing),
+        {"/settings/front_settings", "\"last_win\", \"tooltips\", \"autoupd\", \"task_type\", \"interval\", "
+                                     "\"start_time\", \"stop_time\", \"adv_opt\", \"work_days\", \"week_end\", \"daily\", "
+                                     "\"custom\", \"monday\", \"tuesday\", \"wednesday\", \"thursday\", \"friday\", "
+                                     "\"saturday\", \"sunday\""});
+    expectOneLoadFailure(missing);
+    EXPECT_FALSE(dialogs.asked[0].text.contains(QStringLiteral("/settings/front_settings/"))) << dialogs.asked[0].text.toStdString();
     EXPECT_EQ(lines("lstWatchTasks"), (QStringList{"Eins", "Zwei", "Drei"}));
     EXPECT_EQ(control<QLineEdit>("txtMailSubject")->text(), QStringLiteral("plandrel"));
 

@@ -275,6 +275,24 @@ TEST_F(TaskEditorTest, EditOfTheOnlyTaskEmptiesTheListAndAddingBackRestoresIt) {
     EXPECT_EQ(tasks().front(), stored);
 }
 
+TEST_F(TaskEditorTest, ATaskWithoutAKindIsRefusedAndNothingIsStored) {
+    TaskPage& page = openPage();  // no config.xml: as on a fresh installation
+    ASSERT_EQ(page.cmbTaskType->currentIndex(), -1) << "no kind is chosen for the user";
+    fillValidTask(page, QStringLiteral("Ohne Typ"));
+    page.cmbTaskType->setCurrentIndex(-1);
+    dialogs.asked.clear();
+    page.btnRemoveTask->click();
+    EXPECT_EQ(askedTexts(), std::vector<QString>{S(ConfigText::TaskKindMissing)});
+    EXPECT_TRUE(tasks().empty());
+    EXPECT_EQ(page.txtTaskName->text(), QStringLiteral("Ohne Typ")) << "the input stays for the user to finish";
+
+    // The kind chosen, the same input is stored.
+    page.cmbTaskType->setCurrentIndex(0);
+    page.btnRemoveTask->click();
+    ASSERT_EQ(tasks().size(), 1u);
+    EXPECT_EQ(tasks()[0].type, 0);
+}
+
 TEST_F(TaskEditorTest, RemovingTheLastLineSelectsTheNewLastLine) {
     TaskPage& page = openPage();
     for (const char* name : {"A", "B", "C"}) {
