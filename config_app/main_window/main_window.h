@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include "config_app/settings/config_backup.h"
 #include "config_app/settings/config_state.h"
 #include "config_app/main_window/page_commands.h"
 
@@ -60,6 +61,8 @@ public:
     ServicePanelOperations& servicePanel() const { return *servicePanel_; }
     HoverTips& hoverTips() const { return *hoverTips_; }
     const std::filesystem::path& programDirectory() const { return programDirectory_; }
+    // config.xml as it was before this window's first save.
+    OriginalBackup& originalBackup() { return originalBackup_; }
     UnsavedChanges& unsavedChanges() const { return *unsavedChanges_; }
 
     void showTaskPage();
@@ -118,6 +121,7 @@ private:
     bool save();
 
     std::filesystem::path programDirectory_;
+    OriginalBackup originalBackup_;
     UserDialogs& dialogs_;
     SettingsModel* settings_;
     PageCommands commands_;

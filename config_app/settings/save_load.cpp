@@ -24,6 +24,7 @@
 #include "config_app/settings/config_backup.h"
 #include "config_app/settings/load_problem_lines.h"
 #include "config_app/settings/own_pass_phrase.h"
+#include "config_app/settings/save_check_question.h"
 #include "config_app/settings/settings_model.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/widgets/user_dialogs.h"
@@ -150,9 +151,15 @@ bool SaveSettings(MainWindow& window) {
     const ConfigModel model = window.settings().toConfig();
     OwnPassPhrase ownPhrase(window.programDirectory(), model);
     std::optional<PasswordCipher> cipher = CipherFor(window, error);
-    if (cipher) {
+    const std::optional<std::string> bytes = cipher ? RenderConfig(model, *cipher, &error) : std::nullopt;
+    if (bytes) {
+        if (!ServiceTakesOrUserInsists(window, *bytes)) {
+            ownPhrase.Settle(window, false);
+            return false;
+        }
         const std::filesystem::path file = ConfigDirectory(window.programDirectory()) / names::kFileName;
-        Result<> written = KeepBackup(file);
+        Result<> written = window.originalBackup().keepBefore(file);
+        // The same model gives the same bytes: the file gets what was checked.
         if (written) written = SaveConfig(file, model, *cipher);
         ownPhrase.Settle(window, written.ok());
         if (written) return true;

@@ -22,6 +22,7 @@
 #include "common/xml_document.h"
 #include "tests/common/run_script_config.h"
 #include "config_app/mail_page/mail_page.h"
+#include "config_app/settings/save_load.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/widgets/image_button.h"
 #include "config_app/service_panel/service_panel_view.h"
@@ -477,6 +478,30 @@ TEST_F(SettingsTest, TheDemoConfigurationKeepsItsTasksThroughLoadAndSave) {
     EXPECT_EQ(saved.tasks[0].interval, (TimeGroup{5, 0, 0}));
     EXPECT_EQ(saved.front.mailText, "Task <TASKNAME> failed");
     EXPECT_TRUE(std::filesystem::exists(dir() / "config.xml.bak"));
+}
+
+TEST_F(SettingsTest, TheBackupKeepsTheFileFromBeforeTheFirstSaveOfARun) {
+    writeModel(FullModel());
+    const std::string original = readConfig();
+    const auto backup = [this] {
+        std::ifstream in(dir() / "config.xml.bak", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    open();
+    for (const char* subject : {"Erster", "Zweiter"}) {
+        control<QLineEdit>("txtMailSubject")->setText(QString::fromLatin1(subject));
+        ASSERT_TRUE(SaveSettings(*window));
+        EXPECT_NE(readConfig().find(subject), std::string::npos);
+        EXPECT_EQ(backup(), original) << "after the save of " << subject;
+    }
+
+    // The next run keeps what its own first save replaced.
+    const std::string lastSaved = readConfig();
+    window.reset();
+    open();
+    control<QLineEdit>("txtMailSubject")->setText(QStringLiteral("Dritter"));
+    ASSERT_TRUE(SaveSettings(*window));
+    EXPECT_EQ(backup(), lastSaved);
 }
 
 TEST_F(SettingsTest, AnUnusablePassPhraseFileCostsOnlyTheStoredPasswords) {
