@@ -9,6 +9,9 @@
 
 #include <openssl/crypto.h>
 
+#include "common/shared_text.h"
+#include "common/string_table.h"
+
 namespace plandrel {
 namespace {
 
@@ -16,7 +19,12 @@ constexpr const char* kDeliveredPhrase = "79524hoblet913quantyx750";
 constexpr std::size_t kMaxPhraseBytes = 4096;
 
 Result<PassPhrase> failure(const std::filesystem::path& file, const std::string& why, int code = 0) {
-    return Result<PassPhrase>::failure(code, "Pass phrase file " + file.string() + ": " + why);
+    return Result<PassPhrase>::failure(
+        code, FillPlaceholders(SharedStrings().text(SharedText::PassPhraseFileUnusable), {file.string(), why}));
+}
+
+Result<PassPhrase> failure(const std::filesystem::path& file, SharedText why) {
+    return failure(file, SharedStrings().text(why));
 }
 
 }  // namespace
@@ -41,11 +49,11 @@ Result<PassPhrase> ReadPassPhrase(const std::filesystem::path& programDir) {
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
-        return failure(file, "not a regular file");
+        return failure(file, SharedText::PassPhraseNotRegularFile);
     }
     if ((status.st_mode & 077) != 0) {
         ::close(fd);
-        return failure(file, "others than its owner may access it (chmod 600)");
+        return failure(file, SharedText::PassPhraseOpenToOthers);
     }
 
     std::string content(kMaxPhraseBytes + 1, '\0');
@@ -65,12 +73,15 @@ Result<PassPhrase> ReadPassPhrase(const std::filesystem::path& programDir) {
     ::close(fd);
     PassPhrase phrase(content);  // wiped when it goes out of scope
     OPENSSL_cleanse(content.data(), content.size());
-    if (filled > kMaxPhraseBytes) return failure(file, "longer than 4096 bytes");
+    if (filled > kMaxPhraseBytes) {
+        return failure(file, FillPlaceholders(SharedStrings().text(SharedText::PassPhraseTooLong),
+                                              {std::to_string(kMaxPhraseBytes)}));
+    }
 
     std::string value = phrase.reveal().substr(0, filled);
     if (!value.empty() && value.back() == '\n') value.pop_back();
     if (!value.empty() && value.back() == '\r') value.pop_back();
-    if (value.empty()) return failure(file, "empty");
+    if (value.empty()) return failure(file, SharedText::PassPhraseEmpty);
     return Result<PassPhrase>::success(PassPhrase(std::move(value)));
 }
 

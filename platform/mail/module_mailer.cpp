@@ -2,9 +2,18 @@
 
 #include <dlfcn.h>
 
+#include "common/shared_text.h"
+#include "common/string_table.h"
 #include "platform/mail/mail_module.h"
 
 namespace plandrel {
+namespace {
+
+std::string Reason(SharedText why, std::initializer_list<std::string_view> values) {
+    return FillPlaceholders(SharedStrings().text(why), values);
+}
+
+}  // namespace
 
 ModuleMailer::ModuleMailer(std::filesystem::path module, CurlMailerOptions options,
                            std::function<void(const std::string&)> reportLoadFailure)
@@ -17,18 +26,18 @@ bool ModuleMailer::load() {
     if (mailer_) return true;
     std::string reason;
     if (!module_.is_absolute()) {
-        reason = "the mail module's path is not absolute: " + module_.string();
+        reason = Reason(SharedText::MailModulePathNotAbsolute, {module_.string()});
     } else {
         if (!handle_) handle_ = ::dlopen(module_.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle_) {
             const char* error = ::dlerror();
-            reason = "cannot load the mail module: " + std::string(error ? error : module_.string());
+            reason = Reason(SharedText::MailModuleNotLoaded, {error ? std::string(error) : module_.string()});
         } else if (auto factory = reinterpret_cast<MailModuleFactory>(::dlsym(handle_, kMailModuleFactoryName))) {
             mailer_.reset(factory(options_));
             if (mailer_) return true;
-            reason = "the mail module made no mailer: " + module_.string();
+            reason = Reason(SharedText::MailModuleMadeNoMailer, {module_.string()});
         } else {
-            reason = "the mail module " + module_.string() + " has no " + kMailModuleFactoryName;
+            reason = Reason(SharedText::MailModuleLacksFactory, {module_.string(), kMailModuleFactoryName});
             ::dlclose(handle_);  // a corrected file is loaded afresh
             handle_ = nullptr;
         }

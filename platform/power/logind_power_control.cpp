@@ -4,6 +4,9 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 
+#include "common/shared_text.h"
+#include "common/string_table.h"
+
 namespace plandrel {
 namespace {
 
@@ -24,7 +27,7 @@ std::string describeError(const QDBusMessage& reply) {
     if (reply.type() == QDBusMessage::ErrorMessage) {
         return (reply.errorName() + QStringLiteral(": ") + reply.errorMessage()).toStdString();
     }
-    return "logind gave no answer";
+    return SharedStrings().text(SharedText::LogindNoAnswer);
 }
 
 bool flagsUnsupported(const QDBusMessage& reply) {
@@ -99,7 +102,10 @@ Result<> LogindPowerControl::terminateActiveSession() {
         arg >> sessionId >> sessionPath;
         arg.endStructure();
     }
-    if (sessionId.isEmpty()) return Result<>::failure("no active session on " + kSeat.toStdString());
+    if (sessionId.isEmpty()) {
+        return Result<>::failure(
+            FillPlaceholders(SharedStrings().text(SharedText::LogindNoActiveSession), {kSeat.toStdString()}));
+    }
 
     const QDBusMessage reply = callManager(QStringLiteral("TerminateSession"), {sessionId});
     return failed(reply) ? Result<>::failure(describeError(reply)) : Result<>::success();

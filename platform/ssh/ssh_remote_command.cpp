@@ -46,7 +46,8 @@ QStringList SshProgramArguments(const SshSettings& settings, const std::string& 
 }
 
 Result<> SshStartFailure(const SshSettings& settings, const QProcess& ssh) {
-    return Result<>::failure(settings.program + " could not be started: " + ssh.errorString().toStdString());
+    return Result<>::failure(FillPlaceholders(SharedStrings().text(SharedText::ProgramNotStarted),
+                                            {settings.program, ssh.errorString().toStdString()}));
 }
 
 Result<> SshTimedOut(const SshSettings& settings) {
@@ -62,8 +63,10 @@ Result<> SshOutcome(const SshSettings& settings, QProcess& ssh) {
     if (ssh.exitStatus() == QProcess::NormalExit && ssh.exitCode() == 0) return Result<>::success();
     const std::string reason = firstLine(ssh.readAllStandardError());
     if (!reason.empty()) return Result<>::failure(reason);
-    if (ssh.exitStatus() != QProcess::NormalExit) return Result<>::failure(settings.program + " was killed");
-    return Result<>::failure(settings.program + " exited with status " + std::to_string(ssh.exitCode()));
+    if (ssh.exitStatus() != QProcess::NormalExit)
+        return Result<>::failure(FillPlaceholders(SharedStrings().text(SharedText::ProgramKilled), {settings.program}));
+    return Result<>::failure(FillPlaceholders(SharedStrings().text(SharedText::ProgramExitStatus),
+                                            {settings.program, std::to_string(ssh.exitCode())}));
 }
 
 Result<> RunRemoteCommand(const SshSettings& settings, const std::string& host,

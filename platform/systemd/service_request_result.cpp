@@ -4,6 +4,9 @@
 #include <QString>
 #include <array>
 
+#include "common/shared_text.h"
+#include "common/string_table.h"
+
 namespace plandrel {
 
 namespace {
@@ -39,7 +42,7 @@ bool IsUnitMissing(const QDBusError& error) {
 }  // namespace
 
 std::string GetErrorText(const QDBusError& error) {
-    if (!error.isValid() || error.message().isEmpty()) return "(No such error)";
+    if (!error.isValid() || error.message().isEmpty()) return SharedStrings().text(SharedText::NoErrorText);
     return error.message().toStdString();
 }
 

@@ -28,8 +28,8 @@ struct ServiceRequestResult {
     static ServiceRequestResult noBus(const QDBusError& connectionError);
 };
 
-// The message of a D-Bus error as the user sees it; "(No such error)" when there is
-// no error or it carries no message.
+// The message of a D-Bus error as the user sees it; the shared table's NoErrorText when
+// there is no error or it carries no message.
 std::string GetErrorText(const QDBusError& error);
 
 }  // namespace plandrel

@@ -7,6 +7,8 @@
 #include <QDBusVariant>
 #include <QTimer>
 
+#include "common/shared_text.h"
+#include "common/string_table.h"
 #include "platform/systemd/service_state_name.h"
 #include "platform/systemd/systemd_bus_names.h"
 
@@ -139,7 +141,7 @@ SystemdServiceManager::UnitObject SystemdServiceManager::LoadUnit(const std::str
         object.result = ServiceRequestResult::fromError(QDBusError(loadState));
     } else if (PropertyText(loadState) == QLatin1String("not-found")) {
         object.result.outcome = ServiceRequestOutcome::UnitMissing;
-        object.result.errorText = "Unit " + unit + " not found.";
+        object.result.errorText = FillPlaceholders(SharedStrings().text(SharedText::UnitNotFound), {unit});
     }
     return object;
 }

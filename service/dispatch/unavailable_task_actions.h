@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "resources/service_text.h"
 #include "service/dispatch/task_actions.h"
 
 namespace plandrel {
@@ -26,6 +27,8 @@ public:
 
 private:
     Result<> refuse(const std::string& what);
+    // `what` names the request, with the task or computer `name` as its %1.
+    Result<> refuse(ServiceText what, const std::string& name);
     std::function<void(const std::string&)> report_;
 };
 

@@ -31,8 +31,9 @@ std::uint32_t ResolveHostAddress(const std::string& host);
 // any host's answer on the segment for the target's.
 long Ping(const std::string& host, EchoReply& reply, EchoSender& sender);
 
-// The fixed English text of a status code ("unknown  msg returned" for codes outside the
-// table).
+// The fixed status key of a status code ("unknown  msg returned" for codes outside the
+// table). Keys are compared, never shown: the verification's log entry says it in the
+// service table's words.
 std::string PingStatusText(std::uint32_t code);
 
 }  // namespace plandrel

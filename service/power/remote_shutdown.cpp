@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/string_table.h"
 #include "platform/network/host_name.h"
 #include "platform/ssh/ssh_remote_command.h"
+#include "resources/service_text.h"
 #include "service/power/remote_shutdown_command.h"
 
 namespace plandrel {
@@ -49,8 +51,8 @@ RemoteShutdownPlan PlanRemoteShutdown(RemoteShutdownContext& context, std::strin
         const auto when = context.now() + std::chrono::seconds(std::max(timeout, 0));
         Result<> result = context.localPower->scheduleShutdown(reboot, when, message);
         if (!result.ok() && context.reportToApplicationLog) {
-            context.reportToApplicationLog("logind refused the scheduled " + std::string(reboot ? "reboot" : "shutdown") +
-                                           ": " + result.error());
+            const ServiceText refused = reboot ? ServiceText::LogindRefusedReboot : ServiceText::LogindRefusedShutdown;
+            context.reportToApplicationLog(FillPlaceholders(ServiceStrings().text(refused), {result.error()}));
         }
         plan.localResult = std::move(result);
         return plan;

@@ -3,6 +3,8 @@
 #include <ctime>
 
 #include "common/event_log_time.h"
+#include "common/string_table.h"
+#include "resources/service_text.h"
 #include "service/results/mirror_text.h"
 
 namespace plandrel {
@@ -26,7 +28,11 @@ void MirrorLine(std::FILE* mirror, const EventLogEntry& entry, const std::string
     std::fflush(mirror);
 }
 
-std::string NotWritten(const Result<EventLogWritten>& result) { return "not written to log.xml: " + result.error(); }
+std::string NotWritten(const Result<EventLogWritten>& result) {
+    return FillPlaceholders(ServiceStrings().text(ServiceText::LogEntryNotWritten), {result.error()});
+}
+
+std::string WaitsForLock() { return ServiceStrings().text(ServiceText::LogEntryWaitsForLock); }
 
 }  // namespace
 
@@ -42,7 +48,7 @@ void ServiceLog::Write(const std::string& source, const std::string& message) {
     EventLogEntry entry = EntryAt(clock_.WallTime(), source, message);
     if (!kept_.empty()) {
         // Behind entries that wait for the lock: in order, never before them.
-        Mirror(entry, "waiting for log.xml: another program holds its lock");
+        Mirror(entry, WaitsForLock());
         kept_.push_back(std::move(entry));
         return;
     }
@@ -50,7 +56,7 @@ void ServiceLog::Write(const std::string& source, const std::string& message) {
     if (result.ok()) {
         Mirror(entry, {});
     } else if (LockWasBusy(result)) {
-        Mirror(entry, "waiting for log.xml: another program holds its lock");
+        Mirror(entry, WaitsForLock());
         kept_.push_back(std::move(entry));
         retry_.start(setup_.retryEvery);
     } else {

@@ -5,6 +5,8 @@
 #include "common/hex_text.h"
 #include "common/pass_phrase.h"
 #include "common/password_cipher.h"
+#include "common/shared_text.h"
+#include "common/string_table.h"
 #include "tests/common/temp_dir.h"
 
 using namespace plandrel;
@@ -91,19 +93,50 @@ TEST(PassPhrase, ComesFromTheOwnerOnlyFileOrIsTheDeliveredOne) {
     ::chmod(file.c_str(), 0644);
     const Result<PassPhrase> open = ReadPassPhrase(dir.path());
     EXPECT_FALSE(open);
-    EXPECT_NE(open.error().find("chmod 600"), std::string::npos);
     EXPECT_EQ(open.error().find("eigener"), std::string::npos) << "the phrase never shows in a message";
 
     const Result<PasswordCipher> refused = PasswordCipherFor(dir.path());
     EXPECT_FALSE(refused);
     EXPECT_EQ(refused.error(), open.error());
 
-    dir.write("plandrel.passphrase", "\n");
-    ::chmod(file.c_str(), 0600);
-    EXPECT_FALSE(ReadPassPhrase(dir.path()));
-
     std::filesystem::remove(file);
     const Result<PasswordCipher> fallback = PasswordCipherFor(dir.path());
     ASSERT_TRUE(fallback) << fallback.error();
     EXPECT_EQ(DecryptPassword(fallback.value(), stored).value(), "geheim");
+}
+
+// Each file that cannot serve as the phrase is refused with the file and the reason.
+TEST(PassPhrase, AnUnusableFileIsRefusedSayingWhy) {
+    struct Case {
+        const char* what;
+        std::string content;
+        mode_t mode;
+        std::string reason;
+        bool folder = false;  // a folder stands in the file's place
+    };
+    const auto& texts = SharedStrings();
+    const Case cases[] = {
+        {"others may read it", "Satz\n", 0644, texts.text(SharedText::PassPhraseOpenToOthers)},
+        {"others may write it", "Satz\n", 0602, texts.text(SharedText::PassPhraseOpenToOthers)},
+        {"only a line break", "\n", 0600, texts.text(SharedText::PassPhraseEmpty)},
+        {"nothing at all", "", 0600, texts.text(SharedText::PassPhraseEmpty)},
+        {"one byte too long", std::string(4097, 'x'), 0600,
+         FillPlaceholders(texts.text(SharedText::PassPhraseTooLong), {"4096"})},
+        {"a folder", {}, 0700, texts.text(SharedText::PassPhraseNotRegularFile), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto file = dir / kPassPhraseFileName;
+        if (c.folder) {
+            std::filesystem::create_directory(file);
+        } else {
+            dir.write(kPassPhraseFileName, c.content);
+        }
+        ::chmod(file.c_str(), c.mode);
+        const Result<PassPhrase> read = ReadPassPhrase(dir.path());
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(),
+                  FillPlaceholders(texts.text(SharedText::PassPhraseFileUnusable), {file.string(), c.reason}));
+    }
 }

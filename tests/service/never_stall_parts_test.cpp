@@ -8,6 +8,8 @@
 
 #include "common/event_log.h"
 #include "common/event_log_lock.h"
+#include "common/string_table.h"
+#include "resources/service_text.h"
 #include "service/results/mirror_text.h"
 #include "service/schedule/second_timer.h"
 #include "service/results/service_log.h"
@@ -80,7 +82,8 @@ TEST_F(ServiceLogTest, ALockHeldElsewhereKeepsEntriesInOrderWithoutWaitingForIt)
     log.Write("drei", "dahinter");
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
     EXPECT_EQ(log.Kept(), 2u);
-    EXPECT_NE(Mirrored().find("zwei: gesperrt [waiting for log.xml: another program holds its lock]"), std::string::npos);
+    EXPECT_NE(Mirrored().find("zwei: gesperrt [" + ServiceStrings().text(ServiceText::LogEntryWaitsForLock) + "]"),
+              std::string::npos);
 
     held.reset();
     ASSERT_TRUE(WaitUntil([&] { return log.Kept() == 0; }, std::chrono::seconds(5)));
@@ -94,7 +97,8 @@ TEST_F(ServiceLogTest, TheMirrorSaysWhyAnEntryWasNotWritten) {
     log.Write("Task\nname", "Text");
     EXPECT_EQ(log.Kept(), 0u);
     const std::string mirrored = Mirrored();
-    EXPECT_NE(mirrored.find("Task\\nname: Text [not written to log.xml: "), std::string::npos) << mirrored;
+    const std::string notWritten = FillPlaceholders(ServiceStrings().text(ServiceText::LogEntryNotWritten), {""});
+    EXPECT_NE(mirrored.find("Task\\nname: Text [" + notWritten), std::string::npos) << mirrored;
     EXPECT_NE(mirrored.find("not a regular file"), std::string::npos) << mirrored;
 }
 

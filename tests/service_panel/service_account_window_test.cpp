@@ -13,6 +13,8 @@
 
 #include "config_app/service_account/browse_for_user.h"
 #include "config_app/main_window/unsaved_changes.h"
+#include "common/shared_text.h"
+#include "common/string_table.h"
 #include "config_app/service_account/service_account_window.h"
 #include "platform/systemd/account_dropin.h"
 #include "service_feature_fixture.h"
@@ -154,7 +156,8 @@ TEST_F(ServiceAccountWindowTest, ServiceNotInstalledGives355WithTheReason) {
     });
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].text,
-              ConfigStrings().qtext(ConfigText::ServiceUnreachable) + QStringLiteral("Unit zorbex.service not found."));
+              ConfigStrings().qtext(ConfigText::ServiceUnreachable) +
+                  QString::fromStdString(FillPlaceholders(SharedStrings().text(SharedText::UnitNotFound), {"zorbex.service"})));
 }
 
 TEST_F(ServiceAccountWindowTest, PickerChoiceOrCancelReplacesTheName) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
+#include "common/shared_text.h"
+#include "common/string_table.h"
 #include "hanging_ssh_client.h"
 #include "service/power/shutdown_task_actions.h"
 #include "tests/common/temp_dir.h"
@@ -82,20 +85,32 @@ TEST_F(RemoteRequestAsync, TheExitOfSshIsTheOutcome) {
     struct Case {
         const char* script;
         bool ok;
-        const char* text;
+        // The failure's text, given the client's path.
+        std::function<std::string(const std::string& program)> text;
     };
+    const auto fixed = [](std::string text) { return [text](const std::string&) { return text; }; };
     const Case cases[] = {
-        {"exit 0\n", true, ""},
-        {"echo 'Permission denied (publickey).' >&2\nexit 255\n", false, "Permission denied (publickey)."},
+        {"exit 0\n", true, fixed("")},
+        {"echo 'Permission denied (publickey).' >&2\nexit 255\n", false, fixed("Permission denied (publickey).")},
+        // Without a word on stderr the exit itself is the reason.
+        {"exit 3\n", false,
+         [](const std::string& program) {
+             return FillPlaceholders(SharedStrings().text(SharedText::ProgramExitStatus), {program, "3"});
+         }},
+        {"kill -KILL $$\n", false,
+         [](const std::string& program) {
+             return FillPlaceholders(SharedStrings().text(SharedText::ProgramKilled), {program});
+         }},
     };
     int n = 0;
     for (const auto& c : cases) {
         results.clear();
-        auto actions = Actions(Client("ssh" + std::to_string(n++), c.script));
+        const auto client = Client("ssh" + std::to_string(n++), c.script);
+        auto actions = Actions(client);
         Request(actions);
         ASSERT_TRUE(WaitUntil([&] { return !results.empty(); }, 10s)) << c.script;
         EXPECT_EQ(results[0].ok(), c.ok) << c.script;
-        EXPECT_EQ(results[0].error(), c.text) << c.script;
+        EXPECT_EQ(results[0].error(), c.text(client.string())) << c.script;
     }
 }
 

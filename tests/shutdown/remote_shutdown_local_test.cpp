@@ -2,7 +2,9 @@
 // with the notice and the wall message (the private bus's logind mock records it).
 #include <gtest/gtest.h>
 
+#include "common/string_table.h"
 #include "platform/network/host_name.h"
+#include "resources/service_text.h"
 #include "platform/power/logind_power_control.h"
 #include "tests/shutdown/logind_mock.h"
 #include "service/power/remote_shutdown.h"
@@ -67,7 +69,8 @@ TEST_F(RemoteShutdownOfThisComputer, RefusalIsReportedToTheApplicationLog) {
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "org.freedesktop.DBus.Error.AccessDenied: Access denied");
     ASSERT_EQ(applicationLog.size(), 1u);
-    EXPECT_NE(applicationLog[0].find("org.freedesktop.DBus.Error.AccessDenied: Access denied"), std::string::npos);
+    EXPECT_EQ(applicationLog[0], FillPlaceholders(ServiceStrings().text(ServiceText::LogindRefusedReboot),
+                                                  {"org.freedesktop.DBus.Error.AccessDenied: Access denied"}));
 }
 
 }  // namespace

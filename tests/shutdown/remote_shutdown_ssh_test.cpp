@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "common/shared_text.h"
 #include "common/string_table.h"
 #include "hanging_ssh_client.h"
 #include "loopback_sshd.h"
@@ -79,7 +80,10 @@ TEST(RemoteShutdownTransport, MissingSshProgramIsAFailureWithAText) {
     context.ssh.program = "/nonexistent/ssh";
     const Result<> result = RemoteShutdown(context, "127.0.0.1", true, true, 60, "x");
     EXPECT_FALSE(result.ok());
-    EXPECT_NE(result.error().find("/nonexistent/ssh"), std::string::npos) << result.error();
+    const std::string notStarted =
+        FillPlaceholders(SharedStrings().text(SharedText::ProgramNotStarted), {"/nonexistent/ssh", ""});
+    EXPECT_TRUE(result.error().starts_with(notStarted)) << result.error();
+    EXPECT_GT(result.error().size(), notStarted.size()) << "the system's reason follows";
 }
 
 TEST(RemoteShutdownTransport, AStoppingServiceAbandonsARequestThatHangs) {

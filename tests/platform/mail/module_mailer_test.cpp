@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/shared_text.h"
+#include "common/string_table.h"
 #include "platform/mail/mail_module.h"
 #include "platform/mail/module_mailer.h"
 #include "tests/mail/smtp_sink_test.h"
@@ -53,17 +55,19 @@ TEST_F(ModuleMailerTest, DeliversThroughTheShippedModuleWithTheOptionsGiven) {
 TEST_F(ModuleMailerTest, UnusableModuleFailsEachMessageReportsOnceAndIsRetried) {
     struct Case {
         const char* what;
-        std::string reasonPart;
+        SharedText reason;
+        // The whole reason is known; else the loader's own text follows the table's.
+        bool whole;
         void (*prepare)(const std::filesystem::path& module);
         // A library that stays in the process (the timer library's Qt symbols pin it) is
         // not loaded again from a corrected file.
         bool repairable = true;
     };
     const std::vector<Case> cases = {
-        {"missing", "cannot load the mail module", [](const std::filesystem::path&) {}},
-        {"not a library", "cannot load the mail module",
+        {"missing", SharedText::MailModuleNotLoaded, false, [](const std::filesystem::path&) {}},
+        {"not a library", SharedText::MailModuleNotLoaded, false,
          [](const std::filesystem::path& module) { std::ofstream(module) << "kein Modul"; }},
-        {"a library without the factory", std::string("has no ") + kMailModuleFactoryName,
+        {"a library without the factory", SharedText::MailModuleLacksFactory, true,
          [](const std::filesystem::path& module) {
              std::filesystem::copy_file(std::filesystem::path(PLANDREL_BIN_DIR) / "liblonticker.so", module);
          },
@@ -84,7 +88,14 @@ TEST_F(ModuleMailerTest, UnusableModuleFailsEachMessageReportsOnceAndIsRetried) 
         EXPECT_EQ(mailer.Send(MessageTo(sink->serverName())), MailSetupFailed);
         EXPECT_EQ(mailer.lastSystemError(), 0);
         ASSERT_EQ(reasons.size(), 1u) << "reported once, not once a message";
-        EXPECT_NE(reasons[0].find(c.reasonPart), std::string::npos) << reasons[0];
+        const std::string reason = FillPlaceholders(SharedStrings().text(c.reason),
+                                                    {c.whole ? module.string() : "", kMailModuleFactoryName});
+        if (c.whole) {
+            EXPECT_EQ(reasons[0], reason);
+        } else {
+            EXPECT_TRUE(reasons[0].starts_with(reason)) << reasons[0];
+            EXPECT_GT(reasons[0].size(), reason.size()) << "the loader's reason follows";
+        }
 
         if (!c.repairable) continue;
         std::filesystem::remove(module);
@@ -99,7 +110,8 @@ TEST(ModuleMailer, RelativePathIsNeverLookedUpInTheLibrarySearchPath) {
     ModuleMailer mailer(kMailModuleFileName, {}, [&reasons](const std::string& reason) { reasons.push_back(reason); });
     EXPECT_EQ(mailer.Send(MessageTo("127.0.0.1:1")), MailSetupFailed);
     ASSERT_EQ(reasons.size(), 1u);
-    EXPECT_NE(reasons[0].find("not absolute"), std::string::npos) << reasons[0];
+    EXPECT_EQ(reasons[0], FillPlaceholders(SharedStrings().text(SharedText::MailModulePathNotAbsolute),
+                                           {std::string(kMailModuleFileName)}));
 }
 
 }  // namespace

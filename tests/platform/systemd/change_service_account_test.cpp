@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "common/shared_text.h"
+#include "common/string_table.h"
 #include "platform/systemd/account_dropin.h"
 #include "platform/systemd/change_service_account.h"
 #include "tests/service_panel/systemd_bus_environment.h"
@@ -94,7 +96,7 @@ TEST_F(ChangeServiceAccountTest, EachFailingStepIsNamedWithItsReason) {
     SystemBusEnvironment::reset();  // no unit at all
     AccountChangeResult result = change("daemon");
     EXPECT_EQ(result.failedStep, AccountChangeStep::OpenService);
-    EXPECT_EQ(result.errorText, "Unit zorbex.service not found.");
+    EXPECT_EQ(result.errorText, FillPlaceholders(SharedStrings().text(SharedText::UnitNotFound), {kUnit}));
     EXPECT_FALSE(std::filesystem::exists(dropIn().parent_path()));
 
     SystemBusEnvironment::addServiceUnit(QString::fromStdString(kUnit), QStringLiteral("inactive"));

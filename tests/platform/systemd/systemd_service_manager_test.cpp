@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <gtest/gtest.h>
+#include "common/shared_text.h"
+#include "common/string_table.h"
 
 #include "platform/systemd/systemd_service_manager.h"
 #include "tests/service_panel/systemd_bus_environment.h"
@@ -44,7 +46,7 @@ TEST_F(SystemdServiceManagerTest, UnitWithoutUnitFileHasNoStateAndNoAccount) {
     EXPECT_EQ(manager.AccountName(kUnit), "");
     const ServiceRequestResult found = manager.FindUnit(kUnit);
     EXPECT_EQ(found.outcome, ServiceRequestOutcome::UnitMissing);
-    EXPECT_EQ(found.errorText, "Unit zorbex.service not found.");
+    EXPECT_EQ(found.errorText, FillPlaceholders(SharedStrings().text(SharedText::UnitNotFound), {kUnit}));
 }
 
 TEST_F(SystemdServiceManagerTest, AccountIsTheUnitsUserOrLocalSystemWithoutOne) {
@@ -107,7 +109,7 @@ TEST(SystemdUnreachable, NoManagerOnTheBusOrNoBusAtAll) {
 }
 
 TEST(GetErrorText, NoErrorGivesTheFixedText) {
-    EXPECT_EQ(GetErrorText(QDBusError()), "(No such error)");
+    EXPECT_EQ(GetErrorText(QDBusError()), SharedStrings().text(SharedText::NoErrorText));
     EXPECT_EQ(GetErrorText(QDBusError(QDBusError::AccessDenied, QStringLiteral("not yours"))), "not yours");
 }
 
