@@ -8,6 +8,10 @@ text, paths, XML names and options never use. Comments are not looked at. Left o
 bench/ (they state what the tables say), and timer/, whose About text belongs to the timer
 library's own documented interface. Literals with a U, u or L prefix are character sets, not
 texts (the characters an address may not hold), and are not looked at either.
+
+The files in ENGLISH_FREE once built their texts in English; there a literal that reads like
+an English sentence (two of the words below, separated by blanks) counts too, so that none
+comes back.
 """
 import pathlib
 import re
@@ -20,6 +24,24 @@ GERMAN_WORDS = {
     "wurden", "werden", "wird", "kann", "konnte", "kein", "keine", "keinen", "für", "oder", "und", "mit",
     "von", "im", "auf", "bitte", "fehlt", "ungültig", "fehlgeschlagen", "datei", "fehler", "zeile",
     "spalte", "kennwort", "dienst", "eintrag", "wert", "sie", "noch", "weder",
+}
+ENGLISH_FREE = {
+    "common/pass_phrase.cpp",
+    "platform/mail/module_mailer.cpp",
+    "platform/power/logind_power_control.cpp",
+    "platform/ssh/ssh_remote_command.cpp",
+    "platform/systemd/service_request_result.cpp",
+    "platform/systemd/systemd_service_manager.cpp",
+    "service/dispatch/unavailable_task_actions.cpp",
+    "service/power/remote_shutdown.cpp",
+    "service/power/verification_check.cpp",
+    "service/results/service_log.cpp",
+}
+ENGLISH_WORDS = {
+    "not", "no", "could", "cannot", "was", "were", "is", "has", "have", "be", "been", "the", "of", "on", "to",
+    "for", "than", "its", "may", "gave", "made", "found", "started", "killed", "exited", "refused", "failed",
+    "available", "written", "waiting", "empty", "longer", "active", "answer", "session", "status", "module",
+    "file", "regular", "such", "error", "local", "shutdown", "mail", "task", "verification",
 }
 WORD = re.compile(r"[A-Za-zÄÖÜäöüß]+")
 UMLAUT = re.compile(r"[ÄÖÜäöüß]")
@@ -73,15 +95,26 @@ def is_german(body: str) -> bool:
     return any(word.lower() in GERMAN_WORDS for word in WORD.findall(body))
 
 
+def is_english_sentence(body: str) -> bool:
+    if " " not in body.strip():
+        return False
+    return sum(word.lower() in ENGLISH_WORDS for word in WORD.findall(body)) >= 2
+
+
 def findings(root: pathlib.Path):
     for folder in SCANNED_FOLDERS:
         for source in sorted((root / folder).rglob("*")):
             if source.suffix not in SUFFIXES or not source.is_file():
                 continue
             text = source.read_text(encoding="utf-8")
+            name = source.relative_to(root).as_posix()
             for line, prefix, body in literals(text):
-                if prefix in ("", "u8") and is_german(body):
-                    yield f"{source.relative_to(root)}:{line}: German text outside the string tables: \"{body}\""
+                if prefix not in ("", "u8"):
+                    continue
+                if is_german(body):
+                    yield f"{name}:{line}: German text outside the string tables: \"{body}\""
+                elif name in ENGLISH_FREE and is_english_sentence(body):
+                    yield f"{name}:{line}: English text instead of a string table's: \"{body}\""
 
 
 def main() -> int:
@@ -89,7 +122,7 @@ def main() -> int:
     found = list(findings(root))
     for finding in found:
         print(finding)
-    print(f"message literals: {len(found)} German text(s) in code")
+    print(f"message literals: {len(found)} text(s) in code")
     return 1 if found else 0
 
 

@@ -18,6 +18,13 @@ CASES = [
     ("common/f.cpp", 'constexpr std::u32string_view refused = U" äöü";\n', []),
     ("tests/common/g.cpp", 'EXPECT_EQ(text, "Der Dienst läuft");\n', []),
     ("timer/h.cpp", 'return "Zeitgeber für lange Intervalle";\n', []),
+    # A file once cleaned of English texts: a sentence is found, names and keys pass.
+    ("platform/ssh/ssh_remote_command.cpp",
+     'f("-o", "BatchMode=yes");\nreturn p + " was killed";\nauto k = "ip req timed out";\n',
+     ["platform/ssh/ssh_remote_command.cpp:2"]),
+    ("service/power/verification_check.cpp", 'if (status == "ip success") f("org.freedesktop.login1");\n', []),
+    # Elsewhere English is not looked at.
+    ("common/i.cpp", 'throw std::logic_error("the element does not exist");\n', []),
 ]
 
 
