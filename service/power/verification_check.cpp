@@ -17,12 +17,11 @@ VerificationStep RunVerificationCheck(VerificationState& state, const std::strin
     VerificationStep step;
     ++state.checks;
 
-    // `status` is the ping's status key; the log shows the table's word for it.
     if (status == "ip success" && !state.seenOn) {
-        step.entries.push_back({computer, text.text(ServiceText::PingAnswered) + text.text(ServiceText::ComputerIsOn)});
+        step.entries.push_back({computer, status + text.text(ServiceText::ComputerIsOn)});
         state.seenOn = true;
     } else if (status == "ip req timed out" && !state.seenOff) {
-        step.entries.push_back({computer, text.text(ServiceText::PingTimedOut) + text.text(ServiceText::ComputerIsOff)});
+        step.entries.push_back({computer, status + text.text(ServiceText::ComputerIsOff)});
         state.seenOff = true;
         state.seenOn = false;
     }

@@ -63,8 +63,7 @@ TEST(RemoteRebootService, RequestIsRecordedByTheTargetAndTheFirstCheckFindsItUp)
 
     ASSERT_TRUE(WaitFor([&] { return firstFrom("127.0.0.1").has_value(); }, 30s)) << ReadFile(install / "stderr.txt");
     const auto checked = std::chrono::steady_clock::now() - requested;
-    EXPECT_EQ(firstFrom("127.0.0.1"), "127.0.0.1|" + ServiceStrings().text(ServiceText::PingAnswered) +
-                                              ServiceStrings().text(ServiceText::ComputerIsOn));
+    EXPECT_EQ(firstFrom("127.0.0.1"), "127.0.0.1|ip success" + ServiceStrings().text(ServiceText::ComputerIsOn));
     // The check waits its 20 seconds; the log is polled, so allow for the polling and a tick.
     EXPECT_GE(checked, 18s);
     EXPECT_LE(checked, 24s);

@@ -5,18 +5,14 @@
 
 #include <deque>
 
-#include "common/string_table.h"
-#include "resources/service_text.h"
 #include "service/power/verify_timers.h"
 #include "timer/lonticker.h"
 
 namespace plandrel {
 namespace {
 
-const std::string kOn =
-    ServiceStrings().text(ServiceText::PingAnswered) + ServiceStrings().text(ServiceText::ComputerIsOn);
-const std::string kOff =
-    ServiceStrings().text(ServiceText::PingTimedOut) + ServiceStrings().text(ServiceText::ComputerIsOff);
+const std::string kOn = "ip success [PC ist an]";
+const std::string kOff = "ip req timed out [PC ist aus]";
 const std::string kRebooted = "Der PC wurde neu gestartet";
 const std::string kShutDown = "Der PC wurde heruntergefahren";
 const std::string kGaveUp =
