@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kDeliveredPhrase = "79524hoblet913quantyx750";
 constexpr std::size_t kMaxPhraseBytes = 4096;
 
-Result<PassPhrase> failure(const std::filesystem::path& file, const std::string& why, int code = 0) {
+Result<PassPhrase> PhraseFileFailure(const std::filesystem::path& file, const std::string& why, int code = 0) {
     return Result<PassPhrase>::failure(code, "Pass phrase file " + file.string() + ": " + why);
 }
 
@@ -31,21 +31,21 @@ Result<PassPhrase> ReadPassPhrase(const std::filesystem::path& programDir) {
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) return Result<PassPhrase>::success(PassPhrase::Delivered());
-        return failure(file, std::strerror(error), error);
+        return PhraseFileFailure(file, std::strerror(error), error);
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         const int error = errno;
         ::close(fd);
-        return failure(file, std::strerror(error), error);
+        return PhraseFileFailure(file, std::strerror(error), error);
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
-        return failure(file, "not a regular file");
+        return PhraseFileFailure(file, "not a regular file");
     }
     if ((status.st_mode & 077) != 0) {
         ::close(fd);
-        return failure(file, "others than its owner may access it (chmod 600)");
+        return PhraseFileFailure(file, "others than its owner may access it (chmod 600)");
     }
 
     std::string content(kMaxPhraseBytes + 1, '\0');
@@ -57,7 +57,7 @@ Result<PassPhrase> ReadPassPhrase(const std::filesystem::path& programDir) {
             const int error = errno;
             ::close(fd);
             OPENSSL_cleanse(content.data(), content.size());
-            return failure(file, std::strerror(error), error);
+            return PhraseFileFailure(file, std::strerror(error), error);
         }
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
@@ -65,12 +65,12 @@ Result<PassPhrase> ReadPassPhrase(const std::filesystem::path& programDir) {
     ::close(fd);
     PassPhrase phrase(content);  // wiped when it goes out of scope
     OPENSSL_cleanse(content.data(), content.size());
-    if (filled > kMaxPhraseBytes) return failure(file, "longer than 4096 bytes");
+    if (filled > kMaxPhraseBytes) return PhraseFileFailure(file, "longer than 4096 bytes");
 
     std::string value = phrase.reveal().substr(0, filled);
     if (!value.empty() && value.back() == '\n') value.pop_back();
     if (!value.empty() && value.back() == '\r') value.pop_back();
-    if (value.empty()) return failure(file, "empty");
+    if (value.empty()) return PhraseFileFailure(file, "empty");
     return Result<PassPhrase>::success(PassPhrase(std::move(value)));
 }
 
