@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "common/event_log_markup.h"
 #include "common/xml_document.h"
 
 namespace plandrel {
@@ -13,9 +14,7 @@ namespace plandrel {
 namespace {
 
 constexpr std::string_view kLogStart = "<log>";
-constexpr std::string_view kLogEnd = "</log>";
 constexpr std::string_view kEntryStart = "<entry>";
-constexpr std::string_view kEntryEnd = "</entry>";
 // An entry longer than this is no entry of ours: the caller loads the file instead.
 constexpr std::size_t kLongestEntry = std::size_t{16} << 20;
 

@@ -9,6 +9,7 @@
 
 #include "common/event_log.h"
 #include "common/event_log_lock.h"
+#include "common/event_log_markup.h"
 #include "common/shared_text.h"
 #include "common/string_table.h"
 
@@ -16,12 +17,10 @@ namespace plandrel {
 
 namespace {
 
-constexpr std::string_view kLogEnd = "</log>";
-constexpr std::string_view kEntryEnd = "</entry>";
 // Same options as the XML access layer, so the reader sees what the writer meant.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 // A reader waits for an append or reset only briefly; the next refresh looks again.
-constexpr std::chrono::milliseconds kLockPatience{2000};
+constexpr std::chrono::milliseconds kReadLockPatience{2000};
 
 // All text below the element in document order (an element's text in the DOM sense).
 std::string TextOf(pugi::xml_node element) {
@@ -98,7 +97,7 @@ struct OpenLog {
 
 bool Open(const std::filesystem::path& logFile, OpenLog& log) {
     std::string error;
-    log.lock = EventLogLock::Acquire(logFile, EventLogLock::Mode::Shared, kLockPatience, &error);
+    log.lock = EventLogLock::Acquire(logFile, EventLogLock::Mode::Shared, kReadLockPatience, &error);
     if (!log.lock && error.ends_with("held by another program")) return false;
     log.fd = ::open(logFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat status {};

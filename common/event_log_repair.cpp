@@ -1,11 +1,11 @@
 #include "common/event_log_repair.h"
 
+#include "common/event_log_markup.h"
+
 namespace plandrel {
 
 std::optional<std::string> CutOffAppendRepair(std::string_view bytes) {
-    constexpr std::string_view kEntryEnd = "</entry>";
     constexpr std::string_view kEntryStart = "<entry>";
-    constexpr std::string_view kLogEnd = "</log>";
     const std::size_t lastEntryEnd = bytes.rfind(kEntryEnd);
     if (lastEntryEnd == std::string_view::npos) return std::nullopt;
     const std::size_t keep = lastEntryEnd + kEntryEnd.size();

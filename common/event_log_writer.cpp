@@ -14,6 +14,7 @@
 #include "common/event_log_compact_check.h"
 #include "common/event_log_last_write.h"
 #include "common/event_log_lock.h"
+#include "common/event_log_markup.h"
 #include "common/event_log_repair.h"
 #include "common/event_log_stamp.h"
 #include "common/file_write.h"
@@ -25,9 +26,8 @@ namespace plandrel {
 
 namespace {
 
-constexpr std::string_view kLogEnd = "</log>";
 // The service waits this long for a reset of the configuration program to finish.
-constexpr std::chrono::milliseconds kLockPatience{5000};
+constexpr std::chrono::milliseconds kAppendLockPatience{5000};
 // The service account writes, its group (an administrators' group, say) may read.
 constexpr unsigned kNewLogMode = 0640;
 
@@ -225,7 +225,7 @@ std::optional<std::string> CheckWritable(const std::filesystem::path& logFile, b
 // Runs `work(lock)` holding the exclusive lock.
 template <typename Work>
 Result<EventLogWritten> UnderExclusiveLock(const std::filesystem::path& logFile, Work work,
-                                           std::chrono::milliseconds patience = kLockPatience) {
+                                           std::chrono::milliseconds patience = kAppendLockPatience) {
     std::string error;
     bool busy = false;
     std::optional<EventLogLock> lock;
@@ -274,7 +274,7 @@ OpenedLog OpenForAppend(const std::filesystem::path& logFile) {
 }  // namespace
 
 Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry) {
-    return AppendLogEntry(logFile, entry, kLockPatience);
+    return AppendLogEntry(logFile, entry, kAppendLockPatience);
 }
 
 Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry,

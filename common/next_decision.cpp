@@ -9,7 +9,7 @@ namespace plandrel {
 
 namespace {
 
-constexpr int kSecondsPerDay = 86400;
+constexpr int kDaySeconds = 86400;
 
 // Switching is by name: what matters is whether some timer of the name is still on (a
 // disabling would act) or still off (an enabling would).
@@ -50,7 +50,7 @@ bool EvaluationWouldAct(const TaskTable& table, const std::vector<bool>& timerEn
 int SecondsToNextDecision(const TaskTable& table, const std::vector<bool>& timerEnabled, const std::vector<bool>& fired,
                           const ScheduleStretches& stretches, const LocalMoment& now) {
     if (EvaluationWouldAct(table, timerEnabled, fired, now)) return 0;
-    const int midnight = kSecondsPerDay - now.secondOfDay;
+    const int midnight = kDaySeconds - now.secondOfDay;
     const auto cut = stretches.NextCutAfter(now.secondOfDay);
     return cut ? std::min(*cut - now.secondOfDay, midnight) : midnight;
 }

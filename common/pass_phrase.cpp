@@ -18,13 +18,13 @@ namespace {
 constexpr const char* kDeliveredPhrase = "79524hoblet913quantyx750";
 constexpr std::size_t kMaxPhraseBytes = 4096;
 
-Result<PassPhrase> failure(const std::filesystem::path& file, const std::string& why, int code = 0) {
+Result<PassPhrase> PhraseFileFailure(const std::filesystem::path& file, const std::string& why, int code = 0) {
     return Result<PassPhrase>::failure(
         code, FillPlaceholders(SharedStrings().text(SharedText::PassPhraseFileUnusable), {file.string(), why}));
 }
 
-Result<PassPhrase> failure(const std::filesystem::path& file, SharedText why) {
-    return failure(file, SharedStrings().text(why));
+Result<PassPhrase> PhraseFileFailure(const std::filesystem::path& file, SharedText why) {
+    return PhraseFileFailure(file, SharedStrings().text(why));
 }
 
 }  // namespace
@@ -39,21 +39,21 @@ Result<PassPhrase> ReadPassPhrase(const std::filesystem::path& programDir) {
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) return Result<PassPhrase>::success(PassPhrase::Delivered());
-        return failure(file, std::strerror(error), error);
+        return PhraseFileFailure(file, std::strerror(error), error);
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         const int error = errno;
         ::close(fd);
-        return failure(file, std::strerror(error), error);
+        return PhraseFileFailure(file, std::strerror(error), error);
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
-        return failure(file, SharedText::PassPhraseNotRegularFile);
+        return PhraseFileFailure(file, SharedText::PassPhraseNotRegularFile);
     }
     if ((status.st_mode & 077) != 0) {
         ::close(fd);
-        return failure(file, SharedText::PassPhraseOpenToOthers);
+        return PhraseFileFailure(file, SharedText::PassPhraseOpenToOthers);
     }
 
     std::string content(kMaxPhraseBytes + 1, '\0');
@@ -65,7 +65,7 @@ Result<PassPhrase> ReadPassPhrase(const std::filesystem::path& programDir) {
             const int error = errno;
             ::close(fd);
             OPENSSL_cleanse(content.data(), content.size());
-            return failure(file, std::strerror(error), error);
+            return PhraseFileFailure(file, std::strerror(error), error);
         }
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
@@ -74,14 +74,14 @@ Result<PassPhrase> ReadPassPhrase(const std::filesystem::path& programDir) {
     PassPhrase phrase(content);  // wiped when it goes out of scope
     OPENSSL_cleanse(content.data(), content.size());
     if (filled > kMaxPhraseBytes) {
-        return failure(file, FillPlaceholders(SharedStrings().text(SharedText::PassPhraseTooLong),
+        return PhraseFileFailure(file, FillPlaceholders(SharedStrings().text(SharedText::PassPhraseTooLong),
                                               {std::to_string(kMaxPhraseBytes)}));
     }
 
     std::string value = phrase.reveal().substr(0, filled);
     if (!value.empty() && value.back() == '\n') value.pop_back();
     if (!value.empty() && value.back() == '\r') value.pop_back();
-    if (value.empty()) return failure(file, SharedText::PassPhraseEmpty);
+    if (value.empty()) return PhraseFileFailure(file, SharedText::PassPhraseEmpty);
     return Result<PassPhrase>::success(PassPhrase(std::move(value)));
 }
 

@@ -18,13 +18,12 @@
 #include "config_app/main_window/main_window.h"
 #include "config_app/task_page/task_page.h"
 #include "config_app/service_panel/service_panel_view.h"
+#include "config_app/widgets/config_caption.h"
 #include "resources/config_text.h"
 
 namespace plandrel {
 
 namespace {
-
-QString S(ConfigText id) { return ConfigStrings().qtext(id); }
 
 constexpr ConfigText kDayNames[] = {ConfigText::Monday,   ConfigText::Tuesday, ConfigText::Wednesday,
                                     ConfigText::Thursday, ConfigText::Friday,  ConfigText::Saturday,

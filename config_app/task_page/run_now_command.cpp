@@ -13,13 +13,12 @@
 #include "config_app/widgets/list_selection.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "platform/control/control_client.h"
+#include "config_app/widgets/config_caption.h"
 #include "resources/config_text.h"
 
 namespace plandrel {
 
 namespace {
-
-QString S(ConfigText id) { return ConfigStrings().qtext(id); }
 
 // The service writes "Ausgeführt" right after the start; by then the grids can show it.
 constexpr std::chrono::milliseconds kLookAgainAfterRun{400};

@@ -28,12 +28,11 @@
 #include "config_app/task_page/task_list_delegate.h"
 #include "config_app/task_page/unread_field_marks.h"
 #include "config_app/widgets/user_dialogs.h"
+#include "config_app/widgets/config_caption.h"
 #include "resources/config_text.h"
 
 namespace plandrel {
 namespace {
-
-QString S(ConfigText id) { return ConfigStrings().qtext(id); }
 
 enum Kind { KindStandard = 0, KindRemoteReboot = 4, KindRemoteShutdown = 5, KindSendLog = 6 };
 

@@ -12,7 +12,7 @@
 namespace plandrel {
 
 namespace {
-constexpr int kHostEventId = 110;
+constexpr int kRefusedStartEventId = 110;
 }
 
 int RefuseStart(const ServiceInstanceLock& lock, const char* lockFile, AppEventLog& eventLog) {
@@ -23,7 +23,7 @@ int RefuseStart(const ServiceInstanceLock& lock, const char* lockFile, AppEventL
                 : FillPlaceholders(ServiceStrings().text(ServiceText::InstanceLockFailed), {lockFile, lock.error()});
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
-    eventLog.LogEvent(EventError, kHostEventId, text);
+    eventLog.LogEvent(EventError, kRefusedStartEventId, text);
     return another ? kExitAlreadyRunning : 1;
 }
 

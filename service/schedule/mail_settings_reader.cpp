@@ -15,11 +15,11 @@ namespace {
 
 namespace names = config_names;
 
-constexpr const char* kSource = "TaskScheduler.LoadMailSettings";
+constexpr const char* kMailSettingsSource = "TaskScheduler.LoadMailSettings";
 // The stored password could not be turned back into the password.
 constexpr int ErrPasswordUnreadable = 5;
 
-LoadError Failure(int number, const std::string& what) { return LoadError{number, kSource, what, 0}; }
+LoadError Failure(int number, const std::string& what) { return LoadError{number, kMailSettingsSource, what, 0}; }
 
 LoadError MissingElement(const ReadProblem& problem) {
     return Failure(ErrMissingElement, DescribeProblem(problem, ProblemWording::LoadReport));

@@ -12,7 +12,7 @@ namespace plandrel {
 
 namespace {
 
-constexpr const char* kSource = "TaskScheduler.LoadTaskList";
+constexpr const char* kTaskListSource = "TaskScheduler.LoadTaskList";
 
 int ErrorNumberOf(ReadFault fault) {
     switch (fault) {
@@ -28,7 +28,7 @@ int ErrorNumberOf(ReadFault fault) {
 LoadError ErrorOf(const ReadProblem& problem) {
     const std::string which =
         FillPlaceholders(SharedStrings().text(SharedText::InTask), {std::to_string(problem.record)});
-    return {ErrorNumberOf(problem.fault), kSource, DescribeProblem(problem, ProblemWording::LoadReport) + which, 0};
+    return {ErrorNumberOf(problem.fault), kTaskListSource, DescribeProblem(problem, ProblemWording::LoadReport) + which, 0};
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 using namespace plandrel;
 
 namespace {
-constexpr DayList kWorkDays = {true, true, true, true, true, false, false};
+constexpr DayList kMondayToFriday = {true, true, true, true, true, false, false};
 constexpr DayList kNone = {};
 constexpr DayList kMondayOnly = {true, false, false, false, false, false, false};
 }  // namespace
 
 TEST(DayList, EncodesThirteenCharactersMondayFirst) {
-    EXPECT_EQ(EncodeDayList(kWorkDays), "1,1,1,1,1,0,0");
+    EXPECT_EQ(EncodeDayList(kMondayToFriday), "1,1,1,1,1,0,0");
     EXPECT_EQ(EncodeDayList(kNone), "0,0,0,0,0,0,0");
     EXPECT_EQ(EncodeDayList({false, false, false, false, false, false, true}), "0,0,0,0,0,0,1");
 }
@@ -37,10 +37,10 @@ TEST(DayList, ReadingsOfOtherTexts) {
     const Case cases[] = {
         {"", std::nullopt, kNone},
         {"1,0", std::nullopt, kMondayOnly},
-        {"1,1,1,1,1,0,0,1", kWorkDays, std::nullopt},  // an eighth part is an error for the service
+        {"1,1,1,1,1,0,0,1", kMondayToFriday, std::nullopt},  // an eighth part is an error for the service
         {"1,1,1,1,1,0", std::nullopt, DayList{true, true, true, true, true, false, false}},
         {"1,1,x,1,1,0,0", std::nullopt, std::nullopt},
-        {"1;1;1;1;1;0;0", kWorkDays, std::nullopt},  // the config program never looks at the separators
+        {"1;1;1;1;1;0;0", kMondayToFriday, std::nullopt},  // the config program never looks at the separators
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

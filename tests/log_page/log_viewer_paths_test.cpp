@@ -48,7 +48,7 @@ LogReading readingOf(std::initializer_list<const char*> messages, std::uint64_t 
     return reading;
 }
 
-QString cell(const QAbstractItemModel& model, int row, int column) {
+QString cellText(const QAbstractItemModel& model, int row, int column) {
     return model.data(model.index(row, column)).toString();
 }
 
@@ -87,8 +87,8 @@ TEST_F(LogViewerPaths, UnchangedFileIsNotReadAgainAndAGrownOneOnlyFromTheLastOff
     EXPECT_EQ(script_.tailReads, 1);
     EXPECT_EQ(script_.tailAskedFrom, 7u);
     ASSERT_EQ(viewer_->logModel()->rowCount(), 3);
-    EXPECT_EQ(cell(*viewer_->logModel(), 0, 2), "C");
-    EXPECT_EQ(cell(*viewer_->miniLogModel(), 2, 1), "C");
+    EXPECT_EQ(cellText(*viewer_->logModel(), 0, 2), "C");
+    EXPECT_EQ(cellText(*viewer_->miniLogModel(), 2, 1), "C");
 
     writeFile("defg", std::ios::app);
     script_.tail = std::nullopt;  // the reader finds that the file does not continue there
@@ -97,7 +97,7 @@ TEST_F(LogViewerPaths, UnchangedFileIsNotReadAgainAndAGrownOneOnlyFromTheLastOff
     EXPECT_EQ(script_.tailAskedFrom, 12u);
     EXPECT_EQ(script_.wholeReads, 2);
     ASSERT_EQ(viewer_->logModel()->rowCount(), 1);
-    EXPECT_EQ(cell(*viewer_->logModel(), 0, 2), "X");
+    EXPECT_EQ(cellText(*viewer_->logModel(), 0, 2), "X");
 }
 
 TEST_F(LogViewerPaths, ReplacedOrShrunkFileIsReadWhole) {
@@ -124,13 +124,13 @@ TEST_F(LogViewerPaths, BrokenLogReportsAtEveryReadingAndUnparsableStaysSilent) {
     viewer_->LoadLogFile();
     EXPECT_EQ(failures.size(), 2) << "the same broken file is reported at every reading";
     EXPECT_EQ(viewer_->logModel()->rowCount(), 0);
-    EXPECT_EQ(cell(*viewer_->miniLogModel(), 2, 1), "A") << "the mini grid keeps what it showed";
+    EXPECT_EQ(cellText(*viewer_->miniLogModel(), 2, 1), "A") << "the mini grid keeps what it showed";
 
     script_.whole = LogReading{};  // not well-formed
     viewer_->LoadLogFile();
     EXPECT_EQ(failures.size(), 2);
     EXPECT_EQ(viewer_->logModel()->rowCount(), 0);
-    EXPECT_EQ(cell(*viewer_->miniLogModel(), 2, 1), "A");
+    EXPECT_EQ(cellText(*viewer_->miniLogModel(), 2, 1), "A");
 }
 
 TEST_F(LogViewerPaths, LargeFileIsReadOnAWorkerAndFillsTheGridsWhenDone) {
@@ -145,7 +145,7 @@ TEST_F(LogViewerPaths, LargeFileIsReadOnAWorkerAndFillsTheGridsWhenDone) {
     ASSERT_EQ(done.size(), 1);
     EXPECT_FALSE(viewer_->loadingInBackground());
     EXPECT_EQ(viewer_->logModel()->rowCount(), 2);
-    EXPECT_EQ(cell(*viewer_->logModel(), 0, 2), "B");
+    EXPECT_EQ(cellText(*viewer_->logModel(), 0, 2), "B");
 }
 
 }  // namespace

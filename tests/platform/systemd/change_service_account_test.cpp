@@ -8,27 +8,21 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "common/shared_text.h"
 #include "common/string_table.h"
 #include "platform/systemd/account_dropin.h"
 #include "platform/systemd/change_service_account.h"
+#include "tests/common/temp_dir.h"
 #include "tests/service_panel/systemd_bus_environment.h"
 
 namespace plandrel {
 namespace {
 
 using test::SystemBusEnvironment;
+using testing::ReadFile;
 
-const std::string kUnit = "zorbex.service";
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+const std::string kServiceUnit = "zorbex.service";
 
 class ChangeServiceAccountTest : public ::testing::Test {
 protected:
@@ -37,11 +31,11 @@ protected:
         setting.unitDirectory = SystemBusEnvironment::unitDirectory().toStdString();
         setting.localHost = "planhost";
         setting.userExists = [](const std::string& user) { return user == "daemon" || user == "root"; };
-        SystemBusEnvironment::addServiceUnit(QString::fromStdString(kUnit), QStringLiteral("inactive"));
+        SystemBusEnvironment::addServiceUnit(QString::fromStdString(kServiceUnit), QStringLiteral("inactive"));
     }
-    std::filesystem::path dropIn() const { return AccountDropInPath(setting.unitDirectory, kUnit); }
+    std::filesystem::path dropIn() const { return AccountDropInPath(setting.unitDirectory, kServiceUnit); }
     AccountChangeResult change(const std::string& account) {
-        return ChangeServiceAccount(manager, kUnit, account, setting);
+        return ChangeServiceAccount(manager, kServiceUnit, account, setting);
     }
 
     AccountChangeSetting setting;
@@ -54,7 +48,7 @@ TEST_F(ChangeServiceAccountTest, NamedUserInBothFormsBecomesTheUnitsUser) {
         ASSERT_TRUE(result.ok()) << account << ": " << result.errorText;
         EXPECT_EQ(ReadFile(dropIn()),
                   "# Written by quenrow when the service account changes.\n[Service]\nUser=daemon\n");
-        EXPECT_EQ(manager.AccountName(kUnit), "daemon");
+        EXPECT_EQ(manager.AccountName(kServiceUnit), "daemon");
     }
 }
 
@@ -63,16 +57,16 @@ TEST_F(ChangeServiceAccountTest, LocalSystemInAnyLetterCaseClearsTheUser) {
     for (const std::string account : {"localsystem", "LocalSystem", "LOCALSYSTEM"}) {
         ASSERT_TRUE(change(account).ok()) << account;
         EXPECT_EQ(ReadFile(dropIn()), "# Written by quenrow when the service account changes.\n[Service]\nUser=\n");
-        EXPECT_EQ(manager.AccountName(kUnit), "LocalSystem");
+        EXPECT_EQ(manager.AccountName(kServiceUnit), "LocalSystem");
     }
 }
 
 TEST_F(ChangeServiceAccountTest, LocalSystemAlsoClearsAUserWrittenIntoTheUnitFileByHand) {
     SystemBusEnvironment::reset();
-    SystemBusEnvironment::addServiceUnit(QString::fromStdString(kUnit), QStringLiteral("inactive"), QStringLiteral("daemon"));
-    ASSERT_EQ(manager.AccountName(kUnit), "daemon");
+    SystemBusEnvironment::addServiceUnit(QString::fromStdString(kServiceUnit), QStringLiteral("inactive"), QStringLiteral("daemon"));
+    ASSERT_EQ(manager.AccountName(kServiceUnit), "daemon");
     ASSERT_TRUE(change("LocalSystem").ok());
-    EXPECT_EQ(manager.AccountName(kUnit), "LocalSystem");
+    EXPECT_EQ(manager.AccountName(kServiceUnit), "LocalSystem");
 }
 
 TEST_F(ChangeServiceAccountTest, AccountsThatCannotRunTheServiceAreRefusedBeforeAnythingIsWritten) {
@@ -89,7 +83,7 @@ TEST_F(ChangeServiceAccountTest, AccountsThatCannotRunTheServiceAreRefusedBefore
         EXPECT_EQ(result.account.kind, c.kind) << c.account;
         EXPECT_FALSE(std::filesystem::exists(dropIn())) << c.account;
     }
-    EXPECT_EQ(manager.AccountName(kUnit), "LocalSystem");
+    EXPECT_EQ(manager.AccountName(kServiceUnit), "LocalSystem");
 }
 
 TEST_F(ChangeServiceAccountTest, EachFailingStepIsNamedWithItsReason) {
@@ -99,7 +93,7 @@ TEST_F(ChangeServiceAccountTest, EachFailingStepIsNamedWithItsReason) {
     EXPECT_EQ(result.errorText, FillPlaceholders(SharedStrings().text(SharedText::UnitNotFound), {kUnit}));
     EXPECT_FALSE(std::filesystem::exists(dropIn().parent_path()));
 
-    SystemBusEnvironment::addServiceUnit(QString::fromStdString(kUnit), QStringLiteral("inactive"));
+    SystemBusEnvironment::addServiceUnit(QString::fromStdString(kServiceUnit), QStringLiteral("inactive"));
     {
         const UnitDirectoryLock otherWindow(setting.unitDirectory);
         ASSERT_TRUE(otherWindow.locked());
@@ -128,7 +122,7 @@ TEST(ChangeServiceAccountUnreachable, SystemdNotAnsweringStopsAtTheFirstStep) {
     SystemdServiceManager manager(withoutSystemd);
     AccountChangeSetting setting;
     setting.unitDirectory = SystemBusEnvironment::unitDirectory().toStdString();
-    const AccountChangeResult result = ChangeServiceAccount(manager, kUnit, "root", setting);
+    const AccountChangeResult result = ChangeServiceAccount(manager, kServiceUnit, "root", setting);
     EXPECT_EQ(result.failedStep, AccountChangeStep::ReachManager);
     EXPECT_FALSE(result.errorText.empty());
     QDBusConnection::disconnectFromBus(QStringLiteral("empty"));
