@@ -90,7 +90,7 @@ TEST_F(ChangeServiceAccountTest, EachFailingStepIsNamedWithItsReason) {
     SystemBusEnvironment::reset();  // no unit at all
     AccountChangeResult result = change("daemon");
     EXPECT_EQ(result.failedStep, AccountChangeStep::OpenService);
-    EXPECT_EQ(result.errorText, FillPlaceholders(SharedStrings().text(SharedText::UnitNotFound), {kUnit}));
+    EXPECT_EQ(result.errorText, FillPlaceholders(SharedStrings().text(SharedText::UnitNotFound), {kServiceUnit}));
     EXPECT_FALSE(std::filesystem::exists(dropIn().parent_path()));
 
     SystemBusEnvironment::addServiceUnit(QString::fromStdString(kServiceUnit), QStringLiteral("inactive"));
