@@ -74,7 +74,7 @@ std::optional<EventLogLock> EventLogLock::Acquire(const std::filesystem::path& l
             return std::nullopt;
         }
         if (std::chrono::steady_clock::now() >= giveUpAt) {
-            if (error) *error = lockFile.string() + ": held by another program";
+            if (error) *error = FillPlaceholders(SharedStrings().text(SharedText::LogLockHeld), {lockFile.string()});
             if (busy) *busy = true;
             ::close(fd);
             return std::nullopt;

@@ -96,9 +96,9 @@ struct OpenLog {
 };
 
 bool Open(const std::filesystem::path& logFile, OpenLog& log) {
-    std::string error;
-    log.lock = EventLogLock::Acquire(logFile, EventLogLock::Mode::Shared, kReadLockPatience, &error);
-    if (!log.lock && error.ends_with("held by another program")) return false;
+    bool busy = false;
+    log.lock = EventLogLock::Acquire(logFile, EventLogLock::Mode::Shared, kReadLockPatience, nullptr, &busy);
+    if (!log.lock && busy) return false;
     log.fd = ::open(logFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat status {};
     if (log.fd < 0 || ::fstat(log.fd, &status) != 0) return false;

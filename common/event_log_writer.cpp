@@ -19,6 +19,8 @@
 #include "common/event_log_stamp.h"
 #include "common/file_write.h"
 #include "common/own_file.h"
+#include "common/shared_text.h"
+#include "common/string_table.h"
 #include "common/unique_fd.h"
 #include "common/xml_document.h"
 
@@ -63,9 +65,9 @@ std::string EntryXml(const EventLogEntry& entry) {
 std::optional<std::string> RefusalOf(const std::filesystem::path& file, const struct stat& status,
                                      bool openedForWriting) {
     if (S_ISLNK(status.st_mode)) return SymbolicLinkRefusalText(file);
-    if (!S_ISREG(status.st_mode)) return file.string() + ": not a regular file";
+    if (!S_ISREG(status.st_mode)) return FillPlaceholders(SharedStrings().text(SharedText::LogNotRegularFile), {file.string()});
     if ((status.st_mode & 0222) == 0 || (!openedForWriting && ::access(file.c_str(), W_OK) != 0))
-        return file.string() + ": read-only";
+        return FillPlaceholders(SharedStrings().text(SharedText::LogReadOnly), {file.string()});
     return std::nullopt;
 }
 
@@ -145,7 +147,7 @@ std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& logF
         *error = SystemError(logFile, "keep aside");
         return std::nullopt;
     }
-    *error = logFile.string() + ": keep aside: no free name";
+    *error = FillPlaceholders(SharedStrings().text(SharedText::LogNoNameToKeepAside), {logFile.string()});
     return std::nullopt;
 }
 
@@ -236,7 +238,7 @@ Result<EventLogWritten> UnderExclusiveLock(const std::filesystem::path& logFile,
     } catch (const std::exception& e) {
         error = e.what();
     } catch (...) {
-        error = "unexpected failure";
+        error = SharedStrings().text(SharedText::LogUnexpectedFailure);
     }
     ForgetWrittenLog(logFile);
     if (lock) ClearLastWrite(*lock);

@@ -245,11 +245,11 @@ private:
 }  // namespace
 
 std::optional<LogReading> ReadCompactLog(const std::filesystem::path& logFile) {
-    std::string lockError;
+    bool busy = false;
     const std::optional<EventLogLock> lock =
-        EventLogLock::Acquire(logFile, EventLogLock::Mode::Shared, kLockPatience, &lockError);
+        EventLogLock::Acquire(logFile, EventLogLock::Mode::Shared, kLockPatience, nullptr, &busy);
     // Someone is changing the log right now: nothing to show until the next tick.
-    if (!lock && lockError.ends_with("held by another program")) return LogReading{};
+    if (!lock && busy) return LogReading{};
     const UniqueFd fd(::open(logFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat status {};
     if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0) return LogReading{};

@@ -26,6 +26,8 @@ GERMAN_WORDS = {
     "spalte", "kennwort", "dienst", "eintrag", "wert", "sie", "noch", "weder",
 }
 ENGLISH_FREE = {
+    "common/event_log_lock.cpp",
+    "common/event_log_writer.cpp",
     "common/pass_phrase.cpp",
     "platform/mail/module_mailer.cpp",
     "platform/power/logind_power_control.cpp",

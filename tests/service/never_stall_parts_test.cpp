@@ -8,6 +8,7 @@
 
 #include "common/event_log.h"
 #include "common/event_log_lock.h"
+#include "common/shared_text.h"
 #include "common/string_table.h"
 #include "resources/service_text.h"
 #include "service/results/mirror_text.h"
@@ -99,7 +100,9 @@ TEST_F(ServiceLogTest, TheMirrorSaysWhyAnEntryWasNotWritten) {
     const std::string mirrored = Mirrored();
     const std::string notWritten = FillPlaceholders(ServiceStrings().text(ServiceText::LogEntryNotWritten), {""});
     EXPECT_NE(mirrored.find("Task\\nname: Text [" + notWritten), std::string::npos) << mirrored;
-    EXPECT_NE(mirrored.find("not a regular file"), std::string::npos) << mirrored;
+    const std::string why =
+        FillPlaceholders(SharedStrings().text(SharedText::LogNotRegularFile), {(dir_ / kEventLogFileName).string()});
+    EXPECT_NE(mirrored.find(why), std::string::npos) << mirrored;
 }
 
 TEST(SecondTimer, FiresJustAfterTheTurnOfTheWallClockSecondAndWaitsWhenTheClockWentBack) {
