@@ -183,7 +183,8 @@ Result<EventLogWritten> AppendByRewrite(const EventLogLock& lock, const std::fil
     std::string bytes;
     if (exists) {
         const int fd = ::open(logFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) return Failed(SymbolicLinkRefusal(logFile).value_or(SystemError(logFile, "open")));
+        // O_NOFOLLOW says ELOOP for a link; anything else is the system's own reason.
+        if (fd < 0) return Failed(errno == ELOOP ? SymbolicLinkRefusalText(logFile) : SystemError(logFile, "open"));
         const bool read = ReadToEnd(fd, bytes);
         ::close(fd);
         if (!read) return Failed(SystemError(logFile, "read"));
