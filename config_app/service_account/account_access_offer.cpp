@@ -37,13 +37,18 @@ std::optional<std::string> OfferServiceAccountAccess(UserDialogs& dialogs, QWidg
                                                      const std::string& account) {
     if (!setting.folders) return std::string();
     const ServiceAccount resolved = ResolveServiceAccount(account, setting.localHost, setting.userExists);
-    if (resolved.kind != ServiceAccount::Kind::LocalUser) return std::string();
-    const std::optional<AccountIdentity> identity = LookUpAccount(resolved.user);
+    const bool builtIn = resolved.kind == ServiceAccount::Kind::LocalSystem;
+    if (!builtIn && resolved.kind != ServiceAccount::Kind::LocalUser) return std::string();
+    // The built-in account is root, which needs only back what a named account was handed.
+    const std::string user = builtIn ? std::string("root") : resolved.user;
+    // Root is in no need of the group.
+    const std::string groupOfDropIn = builtIn ? std::string() : setting.serviceGroup;
+    const std::optional<AccountIdentity> identity = LookUpAccount(user);
     if (!identity) return std::string();
     const std::vector<AccessShortfall> gaps = AccessShortfalls(*setting.folders, *identity);
     if (gaps.empty()) return std::string();
 
-    const QString user = QString::fromStdString(resolved.user);
+    const QString shownUser = QString::fromStdString(user);
     const QString group = QString::fromStdString(setting.serviceGroup);
     const auto cancel = [&](const QString& reason) -> std::optional<std::string> {
         dialogs.message(owner, reason, MsgIcon::Error, MsgButtons::Ok);
@@ -53,20 +58,20 @@ std::optional<std::string> OfferServiceAccountAccess(UserDialogs& dialogs, QWidg
     AccountIdentity inGroup = *identity;
     if (groupId) inGroup.groups.push_back(*groupId);
     // Given before, by an earlier change: the group in the drop-in is all it takes.
-    if (groupId && AccessShortfalls(*setting.folders, inGroup).empty()) return setting.serviceGroup;
+    if (groupId && AccessShortfalls(*setting.folders, inGroup).empty()) return groupOfDropIn;
 
     if (!setting.runsAsRoot)
-        return cancel(Text(ConfigText::AccountAccessNeedsRoot).arg(user, GapLines(gaps)));
+        return cancel(Text(ConfigText::AccountAccessNeedsRoot).arg(shownUser, GapLines(gaps)));
     if (!groupId)
-        return cancel(Text(ConfigText::AccountGroupMissing).arg(user, GapLines(gaps), group));
-    const QString question = Text(ConfigText::AccountAccessQuestion).arg(user, GapLines(gaps), group);
+        return cancel(Text(ConfigText::AccountGroupMissing).arg(shownUser, GapLines(gaps), group));
+    const QString question = Text(ConfigText::AccountAccessQuestion).arg(shownUser, GapLines(gaps), group);
     if (dialogs.message(owner, question, MsgIcon::None, MsgButtons::YesNo) != MsgAnswer::Yes) return std::nullopt;
 
     if (const Result<> granted = GrantAccess(*setting.folders, *identity, *groupId); !granted)
         return cancel(Text(ConfigText::AccountAccessNotGiven).arg(QString::fromStdString(granted.error())));
     if (const auto left = AccessShortfalls(*setting.folders, inGroup); !left.empty())
-        return cancel(Text(ConfigText::AccountAccessStillMissing).arg(user, group, GapLines(left)));
-    return setting.serviceGroup;
+        return cancel(Text(ConfigText::AccountAccessStillMissing).arg(shownUser, group, GapLines(left)));
+    return groupOfDropIn;
 }
 
 }  // namespace plandrel

@@ -18,7 +18,9 @@ class UserDialogs;
 // change, each with its reason in a message box.
 //
 // The group the drop-in must add ("" for none), or nothing when the change is cancelled.
-// Accounts the change itself refuses (unknown, foreign, the built-in one) need nothing here.
+// For the built-in account (root) only what a named account was handed comes back: the
+// trust check wants the pass phrase file and the settings to be root's. Accounts the change
+// itself refuses (unknown, foreign) need nothing here.
 std::optional<std::string> OfferServiceAccountAccess(UserDialogs& dialogs, QWidget* owner,
                                                      const AccountChangeSetting& setting,
                                                      const std::string& account);

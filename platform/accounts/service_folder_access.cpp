@@ -122,8 +122,10 @@ std::optional<gid_t> LookUpGroup(const std::string& name) {
 }
 
 std::vector<AccessShortfall> AccessShortfalls(const ServiceFolders& folders, const AccountIdentity& account) {
+    // Root reads and writes everything, yet the trust check still wants the settings and the
+    // pass phrase file to be root's or the service account's: after a change back from a named
+    // account, what that account was handed must come back.
     std::vector<AccessShortfall> gaps;
-    if (account.uid == 0) return gaps;
     CheckSetting(folders.settings, kRead | kSearch, account, gaps);
     for (const auto& file : SettingsFiles(folders.settings)) CheckSetting(file, kRead, account, gaps);
     struct stat status {};

@@ -56,8 +56,9 @@ struct AccessShortfall {
     bool operator==(const AccessShortfall&) const = default;
 };
 
-// What `account` lacks, folder by folder in the order above; empty when it lacks nothing
-// (always for root). Files and folders that do not exist lack nothing.
+// What `account` lacks, folder by folder in the order above; empty when it lacks nothing.
+// Root lacks only what another account owns: the pass phrase file or a setting, which the
+// trust check would refuse. Files and folders that do not exist lack nothing.
 std::vector<AccessShortfall> AccessShortfalls(const ServiceFolders& folders, const AccountIdentity& account);
 
 // Gives `account` what AccessShortfalls asks for, through `serviceGroup` (the caller must be

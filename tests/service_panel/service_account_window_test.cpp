@@ -250,6 +250,35 @@ TEST_F(AccountAccessTest, AYesGivesAccessThroughTheGroupThatTheDropInAdds) {
     EXPECT_NE(dropIn().find("SupplementaryGroups=nogroup\n"), std::string::npos);
 }
 
+TEST_F(AccountAccessTest, BackToTheBuiltInAccountThePassPhraseComesBackToRoot) {
+    const auto passPhrase = settings / "plandrel.passphrase";
+    std::ofstream(passPhrase) << "Satz\n";
+    ::chmod(passPhrase.c_str(), 0600);
+    installService("inactive");
+    open();
+    dialogs.answers = {MsgAnswer::Yes, MsgAnswer::Yes};
+    chooseDaemon();
+    struct stat status {};
+    ASSERT_EQ(::stat(passPhrase.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 1u) << "handed to daemon";
+
+    dialogs.asked.clear();
+    openAccountWindow([&](ServiceAccountWindow& w) {
+        w.optLocalSys->setChecked(true);
+        w.cmdOK->click();
+    });
+    ASSERT_EQ(dialogs.texts(),
+              std::vector<QString>{Shown(ConfigText::AccountAccessQuestion)
+                                       .arg(QStringLiteral("root"),
+                                            ConfigStrings().qtext(ConfigText::AccountNotPassPhraseOwner)
+                                                .arg(QString::fromStdString(passPhrase.string())),
+                                            QStringLiteral("nogroup"))});
+    ASSERT_EQ(::stat(passPhrase.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(dropIn(), "# Written by quenrow when the service account changes.\n[Service]\nUser=\n");
+}
+
 TEST_F(AccountAccessTest, WithoutAccessTheChangeIsCancelledWithTheReason) {
     struct Case {
         const char* what;

@@ -133,6 +133,14 @@ TEST_F(ServiceFolderAccess, SettingsOfTheOldAccountGoBackToRoot) {
     EXPECT_EQ(StatusOf(settings / "config.xml"), (Status{0, kServiceGroup, 0640}));
     EXPECT_EQ(StatusOf(settings / "plandrel.passphrase"), (Status{kAccount, kAccountGroup, 0600}));
     EXPECT_TRUE(AccessShortfalls(folders(), WithServiceGroup(kNewAccount)).empty());
+
+    // Back to root, the pass phrase file the named account was handed must come back.
+    const AccountIdentity root{0, 0, {0}};
+    EXPECT_EQ(AccessShortfalls(folders(), root),
+              (std::vector<AccessShortfall>{{settings / "plandrel.passphrase", AccessGap::PassPhrase}}));
+    ASSERT_TRUE(GrantAccess(folders(), root, kServiceGroup));
+    EXPECT_EQ(StatusOf(settings / "plandrel.passphrase"), (Status{0, 0, 0600}));
+    EXPECT_TRUE(AccessShortfalls(folders(), root).empty());
 }
 
 TEST_F(ServiceFolderAccess, ASettingsFolderThatIsAlsoWrittenNeverGetsGroupWrite) {
