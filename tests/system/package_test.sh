@@ -187,6 +187,8 @@ account_change_section() {
 
     echo "== a reinstall keeps what was given"
     all_modes() { settings_modes; in_container stat -c '%n %U %G %a' /var/log/plandrel /var/lib/plandrel; }
+    # An administrator's own choice on top of what quenrow gave, which an install would reset.
+    in_container chmod 0751 /etc/plandrel
     modes_before=$(all_modes)
     expect_true "dpkg -i of the same package again (an upgrade in place)" in_container dpkg -i "$inbox/$(basename "$deb")"
     expect_eq "owner, group and mode stay" "$modes_before" "$(all_modes)"
