@@ -13,8 +13,6 @@
 namespace plandrel {
 namespace {
 
-constexpr const char* kSshTransportFileName = "ssh_transport.conf";
-
 std::string AccountOf(uid_t uid) {
     passwd entry {};
     passwd* found = nullptr;

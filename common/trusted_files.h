@@ -17,6 +17,8 @@
 
 namespace plandrel {
 
+inline constexpr const char* kSshTransportFileName = "ssh_transport.conf";
+
 // Why `path` (a file or folder) is not trusted; empty when it is or does not exist.
 std::string UntrustedReason(const std::filesystem::path& path, const std::vector<uid_t>& owners);
 

@@ -241,12 +241,14 @@ Document& Document::operator=(Document&&) noexcept = default;
 
 bool Document::isPending(pugi::xml_node node) const { return pending_ && node == pending_; }
 
+std::string SystemReasonTail(int error) { return error ? std::string(": ") + std::strerror(error) : std::string(); }
+
 bool Document::load(const std::filesystem::path& file) {
     std::string content;
     if (const int error = ReadFileBytes(file, content)) {
         adopt(nullptr, {}, {});
         const std::string reason = file.string() + ": " + std::strerror(error);
-        parseError_ = {kFileUnreadable, reason, 0, 0, reason};
+        parseError_ = {kFileUnreadable, reason, 0, 0, reason, error};
         return false;
     }
     auto loaded = std::make_unique<pugi::xml_document>();

@@ -123,7 +123,12 @@ struct ParseError {
     int line = 0;             // where the parser stopped, from 1; 0 when it read no text
     int column = 0;           // in bytes of that line, from 1
     std::string description;  // the reason without the place
+    int systemError = 0;      // the errno when the file could not be read, else 0
 };
+
+// ": " and the system's text for `error` (strerror, in the process's locale), "" for 0: the
+// tail of a message that names a file the system refused to give.
+std::string SystemReasonTail(int error);
 
 // A place in a text, lines and columns counted from 1.
 struct TextPosition {

@@ -9,6 +9,7 @@
 #include "platform/journal/app_event_log.h"
 #include "platform/process/browser_launcher.h"
 #include "platform/network/internet_connection.h"
+#include "platform/systemd/package_unit_lines.h"
 #include "platform/systemd/systemd_service_manager.h"
 
 int main(int argc, char* argv[]) {
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
     plandrel::ServiceFeatureSetup services{
         serviceManager, eventLog, {},
         {plandrel::BuiltInUpdateEndpoints(), programDirectory, &browser, plandrel::IsInternetConnected}};
+    services.accountSetting.folders = plandrel::AccountServiceFolders(programDirectory);
 
     plandrel::MainWindow window(programDirectory, dialogs, plandrel::ServiceFeatures(services));
     window.startUp();

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/string_table.h"
+#include "config_app/service_account/account_access_offer.h"
 #include "config_app/service_account/browse_for_user.h"
 #include "config_app/hover_tips/hover_tracker.h"
 #include "config_app/widgets/field_look.h"
@@ -171,9 +172,9 @@ void ServiceAccountWindow::imgBtnBrowse_Click() {
     txtUserName->setText(chosen ? chosen.value() : QString());  // a cancel empties the field
 }
 
-void ServiceAccountWindow::changeServiceAccount(const std::string& account) {
-    const AccountChangeResult result =
-        ChangeServiceAccount(functions_.manager(), ServiceControlFunctions::UnitName(ServiceName), account, setting_);
+void ServiceAccountWindow::changeServiceAccount(const std::string& account, const std::string& serviceGroup) {
+    const AccountChangeResult result = ChangeServiceAccount(
+        functions_.manager(), ServiceControlFunctions::UnitName(ServiceName), account, setting_, serviceGroup);
     if (!result.ok())
         functions_.dialogs().message(this, AccountChangeFailureText(result), MsgIcon::None, MsgButtons::Ok);
 }
@@ -184,10 +185,15 @@ void ServiceAccountWindow::cmdOK_Click() {
                                      MsgButtons::Ok);
         return;
     }
+    const std::string account = optSpecUsrAccount->isChecked() ? txtUserName->text().toStdString() : "localsystem";
+    // Settled before the service is touched: a cancelled change leaves it running as it was,
+    // and the window open for another account.
+    const std::optional<std::string> serviceGroup = OfferServiceAccountAccess(functions_.dialogs(), this, setting_, account);
+    if (!serviceGroup) return;
     const bool wasRunning = functions_.GetServiceState(ServiceName) == "running";
     if (wasRunning) functions_.StopServiceByName(ServiceName);
 
-    changeServiceAccount(optSpecUsrAccount->isChecked() ? txtUserName->text().toStdString() : "localsystem");
+    changeServiceAccount(account, *serviceGroup);
     // The password boxes have done their job; nothing of them leaves this window.
     txtUserPwd->clear();
     txtUserRptPwd->clear();

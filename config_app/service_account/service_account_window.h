@@ -50,7 +50,7 @@ protected:
 private:
     void startUp();
     void setAccountFieldsEnabled(bool enabled);
-    void changeServiceAccount(const std::string& account);
+    void changeServiceAccount(const std::string& account, const std::string& serviceGroup);
 
     ServiceControlFunctions& functions_;
     AccountChangeSetting setting_;

@@ -17,11 +17,12 @@ std::string SystemErrorText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-std::string AccountDropInText(const ServiceAccount& account) {
+std::string AccountDropInText(const ServiceAccount& account, const std::string& serviceGroup) {
     std::string text = "# Written by quenrow when the service account changes.\n[Service]\n";
     // An empty User= clears one set before it, in the unit file or an earlier drop-in, so
     // the built-in account wins over a hand-edited unit as well.
     text += "User=" + (account.kind == ServiceAccount::Kind::LocalSystem ? std::string() : account.user) + "\n";
+    if (!serviceGroup.empty()) text += "SupplementaryGroups=" + serviceGroup + "\n";
     return text;
 }
 

@@ -8,8 +8,9 @@ namespace plandrel {
 
 // The drop-in that sets the account a unit runs under. The built-in account writes an
 // empty User=, which clears any earlier one, so the service runs as the manager's own
-// account, root.
-std::string AccountDropInText(const ServiceAccount& account);
+// account, root. A non-empty `serviceGroup` adds that group to the service's groups
+// (SupplementaryGroups=): the account reads the settings and writes its folders through it.
+std::string AccountDropInText(const ServiceAccount& account, const std::string& serviceGroup = {});
 
 // <unit directory>/<unit>.d/account.conf
 std::filesystem::path AccountDropInPath(const std::filesystem::path& unitDirectory, const std::string& unit);

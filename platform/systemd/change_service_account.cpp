@@ -5,7 +5,8 @@
 namespace plandrel {
 
 AccountChangeResult ChangeServiceAccount(SystemdServiceManager& manager, const std::string& unit,
-                                         const std::string& account, const AccountChangeSetting& setting) {
+                                         const std::string& account, const AccountChangeSetting& setting,
+                                         const std::string& serviceGroup) {
     AccountChangeResult result;
     result.account = ResolveServiceAccount(account, setting.localHost, setting.userExists);
     const auto fail = [&result](AccountChangeStep step, std::string text) {
@@ -28,7 +29,7 @@ AccountChangeResult ChangeServiceAccount(SystemdServiceManager& manager, const s
         return fail(AccountChangeStep::ChangeConfig, {});
 
     const std::string writeError =
-        WriteDropIn(AccountDropInPath(setting.unitDirectory, unit), AccountDropInText(result.account));
+        WriteDropIn(AccountDropInPath(setting.unitDirectory, unit), AccountDropInText(result.account, serviceGroup));
     if (!writeError.empty()) return fail(AccountChangeStep::ChangeConfig, writeError);
 
     if (const ServiceRequestResult reload = manager.Reload(); !reload.ok())

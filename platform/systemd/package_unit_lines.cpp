@@ -1,6 +1,8 @@
 #include "platform/systemd/package_unit_lines.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "common/config_names.h"
 #include "common/install_locations.h"
@@ -34,6 +36,21 @@ std::string PackageUnitServiceLines(const std::filesystem::path& executable) {
     return Line("RuntimeDirectory", Below(RuntimeDirectory(programDir), "/run")) +
            Line("StateDirectory", Below(StateDirectory(programDir), "/var/lib")) +
            Line("LogsDirectory", Below(LogDirectory(programDir), "/var/log"));
+}
+
+ServiceFolders AccountServiceFolders(const std::filesystem::path& programDir) {
+    ServiceFolders folders{ConfigDirectory(programDir), {}};
+    const std::pair<std::filesystem::path, const char*> written[] = {
+        {LogDirectory(programDir), "/var/log"},
+        {StateDirectory(programDir), "/var/lib"},
+        {RuntimeDirectory(programDir), "/run"},
+    };
+    for (const auto& [folder, managedRoot] : written) {
+        if (NamesOwnFolders() && Below(folder, managedRoot)) continue;
+        if (std::find(folders.written.begin(), folders.written.end(), folder) == folders.written.end())
+            folders.written.push_back(folder);
+    }
+    return folders;
 }
 
 }  // namespace plandrel

@@ -22,7 +22,8 @@ bool SchedulerMail::LoadMailSettings(const ConfigDocument& config) {
     case MailSettingsStatus::NoReceiver: return false;
     case MailSettingsStatus::FileUnreadable:
         if (setup_.ListLoadErr)
-            setup_.ListLoadErr(ServiceStrings().text(ServiceText::FileNotLoaded) + config.file.string());
+            setup_.ListLoadErr(ServiceStrings().text(ServiceText::FileNotLoaded) + config.file.string() +
+                               xml::SystemReasonTail(config.document.parseError().systemError));
         return false;
     case MailSettingsStatus::BadSettings:
         if (setup_.ListLoadErr) setup_.ListLoadErr(GetErrorReport(read.error, setup_.appTitle, setup_.exeName));

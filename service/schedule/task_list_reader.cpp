@@ -38,7 +38,7 @@ TaskListRead ReadTaskList(const std::filesystem::path& configFile, TaskTable& ta
 }
 
 TaskListRead ReadTaskList(const ConfigDocument& config, TaskTable& table) {
-    if (!config.loaded) return {TaskListStatus::FileUnreadable, {}, {}};
+    if (!config.loaded) return {TaskListStatus::FileUnreadable, {}, {}, config.document.parseError().systemError};
     TaskElementsRead read = ReadTaskElements(config.document, ReadPolicy::Strict);
     if (read.tasks.empty()) return {TaskListStatus::NoTasks, {}, {}};
     table.insert(table.end(), std::make_move_iterator(read.tasks.begin()), std::make_move_iterator(read.tasks.end()));
@@ -51,7 +51,9 @@ std::string TaskListFailureMessage(const TaskListRead& read, const std::filesyst
                                    const std::string& appTitle, const std::string& exeName) {
     switch (read.status) {
         case TaskListStatus::FileUnreadable:
-            return ServiceStrings().text(ServiceText::FileNotLoaded) + configFile.string() + "\"";
+            // "Permission denied" says what to mend; the bare message leaves one guessing.
+            return ServiceStrings().text(ServiceText::FileNotLoaded) + configFile.string() + "\"" +
+                   xml::SystemReasonTail(read.systemError);
         case TaskListStatus::NoTasks: return ServiceStrings().text(ServiceText::TaskListEmpty);
         case TaskListStatus::BadTask: return GetErrorReport(read.error, appTitle, exeName);
         case TaskListStatus::Loaded: break;

@@ -21,6 +21,7 @@ struct TaskListRead {
     TaskListStatus status = TaskListStatus::Loaded;
     LoadError error;      // set for BadTask
     ReadProblem problem;  // the same, as the reader found it: which task, which element
+    int systemError = 0;  // FileUnreadable because the system refused the file: its errno
 };
 
 TaskListRead ReadTaskList(const ConfigDocument& config, TaskTable& table);
@@ -28,7 +29,8 @@ TaskListRead ReadTaskList(const ConfigDocument& config, TaskTable& table);
 TaskListRead ReadTaskList(const std::filesystem::path& configFile, TaskTable& table);
 
 // The text ListLoadErr carries for a failed read: message 132 with the path and a
-// closing double quote, 138, or the error report.
+// closing double quote (and the system's reason when it refused the file), 138, or the
+// error report.
 std::string TaskListFailureMessage(const TaskListRead& read, const std::filesystem::path& configFile,
                                    const std::string& appTitle, const std::string& exeName);
 

@@ -118,6 +118,9 @@ TEST(PassPhrase, AnUnusableFileIsRefusedSayingWhy) {
     const Case cases[] = {
         {"others may read it", "Satz\n", 0644, texts.text(SharedText::PassPhraseOpenToOthers)},
         {"others may write it", "Satz\n", 0602, texts.text(SharedText::PassPhraseOpenToOthers)},
+        // The service's group (plandrel) may read the settings beside it: never this file.
+        {"its group may read it", "Satz\n", 0640, texts.text(SharedText::PassPhraseOpenToOthers)},
+        {"its group may write it", "Satz\n", 0620, texts.text(SharedText::PassPhraseOpenToOthers)},
         {"only a line break", "\n", 0600, texts.text(SharedText::PassPhraseEmpty)},
         {"nothing at all", "", 0600, texts.text(SharedText::PassPhraseEmpty)},
         {"one byte too long", std::string(4097, 'x'), 0600,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <fstream>
 
@@ -154,7 +155,8 @@ TEST_F(SchedulerMailTest, MissingConfigNamesTheFile) {
     EXPECT_FALSE(load(mail));
     ASSERT_EQ(loadErrors.size(), 1u);
     EXPECT_EQ(loadErrors[0],
-              ServiceStrings().text(ServiceText::FileNotLoaded) + (folder.path() / "config.xml").string());
+              ServiceStrings().text(ServiceText::FileNotLoaded) + (folder.path() / "config.xml").string() + ": " +
+                  std::strerror(ENOENT));
     EXPECT_EQ(ServiceStrings().text(ServiceText::FileNotLoaded), "Die folgende Datei konnte nicht geladen werden: ");
 }
 

@@ -90,7 +90,8 @@ TEST_F(HostTest, MissingConfigIsReportedWithItsPath) {
     EXPECT_FALSE(host_->start());
     ASSERT_EQ(events_.entries.size(), 1u);
     EXPECT_EQ(events_.entries[0].text,
-              "Die folgende Datei konnte nicht geladen werden: " + (dir_ / "config.xml").string() + "\"");
+              "Die folgende Datei konnte nicht geladen werden: " + (dir_ / "config.xml").string() + "\": " +
+                  std::strerror(ENOENT));
 }
 
 TEST_F(HostTest, StartEvaluatesOnceThenLogsTheStartAndStopEndsAllTasks) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "service/schedule/task_list_reader.h"
 #include "service/dispatch/task_lookup.h"
 #include "tests/common/temp_dir.h"
@@ -72,14 +75,25 @@ TEST_F(LoaderTest, DayListsShorterThanSevenLeaveTheRestOff) {
     }
 }
 
-TEST_F(LoaderTest, MissingFileGivesMessage132WithTheClosingQuote) {
+// A file the system does not give carries the system's reason after the closing quote (the
+// administrator learns "Permission denied", not only that it failed); a file that is not XML
+// has its own findings elsewhere.
+TEST_F(LoaderTest, UnreadableFileGivesMessage132WithTheClosingQuoteAndTheSystemsReason) {
+    const std::string message132 = "Die folgende Datei konnte nicht geladen werden: " + (dir_ / "config.xml").string() + "\"";
     std::filesystem::remove(dir_ / "config.xml");
     TaskTable table;
-    const auto read = ReadTaskList(dir_ / "config.xml", table);
+    auto read = ReadTaskList(dir_ / "config.xml", table);
     EXPECT_EQ(read.status, TaskListStatus::FileUnreadable);
-    EXPECT_EQ(message(read),
-              "Die folgende Datei konnte nicht geladen werden: " + (dir_ / "config.xml").string() + "\"");
-    EXPECT_EQ(loadText("<settings><task_list>").status, TaskListStatus::FileUnreadable);
+    EXPECT_EQ(message(read), message132 + ": " + std::strerror(ENOENT));
+
+    std::filesystem::create_directory(dir_ / "config.xml");
+    read = ReadTaskList(dir_ / "config.xml", table);
+    EXPECT_EQ(message(read), message132 + ": " + std::strerror(EISDIR));
+    std::filesystem::remove(dir_ / "config.xml");
+
+    read = loadText("<settings><task_list>");
+    EXPECT_EQ(read.status, TaskListStatus::FileUnreadable);
+    EXPECT_EQ(message(read), message132);
 }
 
 TEST_F(LoaderTest, NoTaskGivesMessage138) {

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "config_app/service_account/browse_for_user.h"
 #include "config_app/main_window/unsaved_changes.h"
 #include "common/shared_text.h"
@@ -179,6 +182,157 @@ TEST_F(ServiceAccountWindowTest, PickerChoiceOrCancelReplacesTheName) {
         w.imgBtnBrowse->click();
         EXPECT_EQ(w.txtUserName->text(), QString());
     });
+}
+
+// The account must be able to use the service's folders before the change: the package's
+// layout (settings 0750 and config.xml 0600, root's) keeps "daemon" out of both, and of the
+// log folder. The group through which access is given is "nogroup" here, one "daemon" is not in.
+class AccountAccessTest : public ServiceAccountWindowTest {
+protected:
+    void SetUp() override {
+        ServiceAccountWindowTest::SetUp();
+        if (::geteuid() != 0) GTEST_SKIP() << "giving an account access needs root";
+        std::filesystem::create_directory(settings);
+        std::filesystem::create_directory(logFolder);
+        std::ofstream(settings / "config.xml") << "<settings/>\n";
+        ::chmod(settings.c_str(), 0750);
+        ::chmod(logFolder.c_str(), 0750);
+        ::chmod((settings / "config.xml").c_str(), 0600);
+        // Afresh for each case of a table: no case's change stays for the next.
+        AccountChangeSetting fresh;
+        fresh.unitDirectory = setup.accountSetting.unitDirectory;
+        fresh.localHost = "planhost";
+        setup.accountSetting = fresh;
+        setup.accountSetting.folders = ServiceFolders{settings, {logFolder}};
+        setup.accountSetting.serviceGroup = "nogroup";
+    }
+    void chooseDaemon() {
+        openAccountWindow([&](ServiceAccountWindow& w) {
+            w.optSpecUsrAccount->setChecked(true);
+            w.txtUserName->setText(QStringLiteral("daemon"));
+            w.cmdOK->click();
+            accepted = w.result() == QDialog::Accepted;
+        });
+    }
+    // A message of the table as the box shows it, its line markers as line breaks.
+    static QString Shown(ConfigText id) {
+        return ConfigStrings().qtext(id).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    }
+    QString gapLines() const {
+        return ConfigStrings().qtext(ConfigText::AccountCannotRead).arg(QString::fromStdString(settings.string())) + '\n' +
+               ConfigStrings().qtext(ConfigText::AccountCannotRead).arg(QString::fromStdString((settings / "config.xml").string())) +
+               '\n' + ConfigStrings().qtext(ConfigText::AccountCannotWrite).arg(QString::fromStdString(logFolder.string()));
+    }
+    std::filesystem::path settings = std::filesystem::path(programDir.path().toStdString()) / "etc";
+    std::filesystem::path logFolder = std::filesystem::path(programDir.path().toStdString()) / "log";
+    bool accepted = false;
+};
+
+TEST_F(AccountAccessTest, AYesGivesAccessThroughTheGroupThatTheDropInAdds) {
+    installService("active");
+    open();
+    dialogs.answers = {MsgAnswer::Yes};
+    chooseDaemon();
+    ASSERT_EQ(dialogs.texts(), std::vector<QString>{Shown(ConfigText::AccountAccessQuestion)
+                                                        .arg(QStringLiteral("daemon"), gapLines(), QStringLiteral("nogroup"))});
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(dropIn(), "# Written by quenrow when the service account changes.\n[Service]\nUser=daemon\n"
+                        "SupplementaryGroups=nogroup\n");
+    EXPECT_EQ(SystemBusEnvironment::callLog(),
+              (QStringList{QStringLiteral("StopUnit zorbex.service"), QStringLiteral("Reload"),
+                           QStringLiteral("StartUnit zorbex.service")}));
+    EXPECT_EQ(std::filesystem::status(settings / "config.xml").permissions(), std::filesystem::perms(0640));
+
+    // Given once, the next change to that account only needs the group again.
+    dialogs.asked.clear();
+    chooseDaemon();
+    EXPECT_TRUE(dialogs.asked.empty()) << dialogs.asked[0].text.toStdString();
+    EXPECT_NE(dropIn().find("SupplementaryGroups=nogroup\n"), std::string::npos);
+}
+
+TEST_F(AccountAccessTest, BackToTheBuiltInAccountThePassPhraseComesBackToRoot) {
+    const auto passPhrase = settings / "plandrel.passphrase";
+    std::ofstream(passPhrase) << "Satz\n";
+    ::chmod(passPhrase.c_str(), 0600);
+    installService("inactive");
+    open();
+    dialogs.answers = {MsgAnswer::Yes, MsgAnswer::Yes};
+    chooseDaemon();
+    struct stat status {};
+    ASSERT_EQ(::stat(passPhrase.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 1u) << "handed to daemon";
+
+    dialogs.asked.clear();
+    openAccountWindow([&](ServiceAccountWindow& w) {
+        w.optLocalSys->setChecked(true);
+        w.cmdOK->click();
+    });
+    ASSERT_EQ(dialogs.texts(),
+              std::vector<QString>{Shown(ConfigText::AccountAccessQuestion)
+                                       .arg(QStringLiteral("root"),
+                                            ConfigStrings().qtext(ConfigText::AccountNotPassPhraseOwner)
+                                                .arg(QString::fromStdString(passPhrase.string())),
+                                            QStringLiteral("nogroup"))});
+    ASSERT_EQ(::stat(passPhrase.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(dropIn(), "# Written by quenrow when the service account changes.\n[Service]\nUser=\n");
+}
+
+TEST_F(AccountAccessTest, WithoutAccessTheChangeIsCancelledWithTheReason) {
+    struct Case {
+        const char* what;
+        std::function<void(AccountChangeSetting&)> arrange;
+        MsgAnswer answer;
+        std::function<QString()> said;  // after the question; empty: nothing
+        bool asked;
+    };
+    const QString daemon = QStringLiteral("daemon");
+    const Case cases[] = {
+        {"the user says no", [](AccountChangeSetting&) {}, MsgAnswer::No, {}, true},
+        {"quenrow is not root", [](AccountChangeSetting& s) { s.runsAsRoot = false; }, MsgAnswer::Yes,
+         [&] {
+             return Shown(ConfigText::AccountAccessNeedsRoot).arg(daemon, gapLines());
+         },
+         false},
+        {"the group is missing", [](AccountChangeSetting& s) { s.serviceGroup = "no-such-group-here"; }, MsgAnswer::Yes,
+         [&] {
+             return Shown(ConfigText::AccountGroupMissing)
+                 .arg(daemon, gapLines(), QStringLiteral("no-such-group-here"));
+         },
+         false},
+        {"the log folder is the settings folder", [this](AccountChangeSetting& s) { s.folders->written = {settings}; },
+         MsgAnswer::Yes,
+         [&] {
+             return Shown(ConfigText::AccountAccessStillMissing)
+                 .arg(daemon, QStringLiteral("nogroup"),
+                      ConfigStrings().qtext(ConfigText::AccountCannotWrite).arg(QString::fromStdString(settings.string())));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        installService("active");
+        c.arrange(setup.accountSetting);
+        open();
+        dialogs.answers = {c.answer};
+        chooseDaemon();
+        std::vector<QString> texts = dialogs.texts();
+        if (c.asked) {
+            ASSERT_FALSE(texts.empty());
+            EXPECT_TRUE(texts.front().startsWith(Shown(ConfigText::AccountAccessQuestion).left(10)));
+            texts.erase(texts.begin());
+        }
+        EXPECT_EQ(texts, c.said ? std::vector<QString>{c.said()} : std::vector<QString>{});
+        EXPECT_FALSE(accepted) << "the window stays open for another account";
+        EXPECT_FALSE(std::filesystem::exists(AccountDropInPath(setup.accountSetting.unitDirectory, "zorbex.service")));
+        EXPECT_TRUE(SystemBusEnvironment::callLog().isEmpty()) << "the running service is left alone";
+        EXPECT_EQ(serviceState(), "running");
+        window.reset();
+        std::filesystem::remove_all(settings);
+        std::filesystem::remove_all(logFolder);
+    }
 }
 
 TEST(BrowseForUser, LinesAreHostBackslashUser) {

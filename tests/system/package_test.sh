@@ -51,7 +51,7 @@ if [ -n "$panel" ]; then
     container_copy_in "$panel" $(ldd "$panel" | awk '$3 ~ "^/" && $3 !~ "^(/usr(/local)?)?/lib" { print $3 }') >/dev/null
 fi
 run_panel() {
-    in_container env PLANDREL_SYSTEM_CONTAINER=1 LD_LIBRARY_PATH="$inbox" "$inbox/$(basename "$panel")" \
+    in_container env PLANDREL_SYSTEM_CONTAINER=1 PLANDREL_NEW_ACCOUNT="${PANEL_ACCOUNT:-}" LD_LIBRARY_PATH="$inbox" "$inbox/$(basename "$panel")" \
         --gtest_filter="PanelAgainstSystemd.$1" --gtest_brief=1
 }
 
@@ -145,6 +145,80 @@ if [ -n "$panel" ]; then
     expect_eq "systemctl show -p User" "" "$(unit_property User)"
 fi
 
+# quenrow's account window on an account that cannot read /etc/plandrel yet: it offers to
+# give it access through the plandrel group, and the service then runs as that account,
+# reads its settings and writes its log; a reinstall keeps what was given; a config.xml the
+# account may not read says why; back to the built-in account the pass phrase file goes back
+# to root.
+account_change_section() {
+    local account=plandrel-tasker starts_before marks_before modes_before
+    echo "== the account window gives a new account access through the plandrel group"
+    expect_eq "the package made the group plandrel" plandrel "$(in_container getent group plandrel | cut -d: -f1)"
+    expect_true "a new account" in_container useradd --system --no-create-home --shell /usr/sbin/nologin "$account"
+    write_config "$mark_task"
+    chmod 600 "$root/etc/plandrel/config.xml"
+    (umask 077 && head -c 32 /dev/urandom | base64 >"$root/etc/plandrel/plandrel.passphrase")
+    in_container systemctl reset-failed zorbex
+    expect_true "the service runs as root" in_container systemctl restart zorbex
+    starts_before=$(log_count "zorbex| [plandrel Dienst gestartet]")
+    marks_before=$(log_count "Mark|Ausgeführt")
+    PANEL_ACCOUNT=$account
+    expect_true "the window changes the account and gives it access" run_panel AccountChangeGivesANewAccountAccess
+    PANEL_ACCOUNT=
+    expect_eq "systemctl show -p User" "$account" "$(unit_property User)"
+    expect_eq "with the group" plandrel "$(unit_property SupplementaryGroups)"
+    expect_eq "the service is active" active "$(unit_property ActiveState)"
+    expect_eq "its main process runs as the account" "$account" \
+        "$(in_container ps -o user= -p "$(unit_property MainPID)" | tr -d ' ')"
+    settings_modes() {
+        in_container stat -c '%n %U %G %a' /etc/plandrel /etc/plandrel/config.xml /etc/plandrel/plandrel.passphrase
+    }
+    expect_eq "the settings: group read for plandrel, nothing for others; the pass phrase the account's own" \
+        "/etc/plandrel root plandrel 750
+/etc/plandrel/config.xml root plandrel 640
+/etc/plandrel/plandrel.passphrase $account $(in_container id -gn $account) 600" "$(settings_modes)"
+    expect_true "the account reads and trusts them (zorbex --check as the service would run it)" \
+        in_container systemd-run --quiet --wait --pipe -p User=$account -p SupplementaryGroups=plandrel /usr/bin/zorbex --check
+    restarted_as_account() { [ "$(log_count "zorbex| [plandrel Dienst gestartet]")" -gt "$starts_before" ]; }
+    expect_within 60 "its start is in log.xml" restarted_as_account
+    marked_as_account() { [ "$(log_count "Mark|Ausgeführt")" -gt "$marks_before" ]; }
+    expect_within 60 "and its task's outcomes" marked_as_account
+    expect_eq "log.xml is the account's" "$account" "$(in_container stat -c %U /var/log/plandrel/log.xml)"
+
+    echo "== a reinstall keeps what was given"
+    all_modes() { settings_modes; in_container stat -c '%n %U %G %a' /var/log/plandrel /var/lib/plandrel; }
+    # An administrator's own choice on top of what quenrow gave, which an install would reset.
+    in_container chmod 0751 /etc/plandrel
+    modes_before=$(all_modes)
+    expect_true "dpkg -i of the same package again (an upgrade in place)" in_container dpkg -i "$inbox/$(basename "$deb")"
+    expect_eq "owner, group and mode stay" "$modes_before" "$(all_modes)"
+    expect_eq "the service is active again" active "$(unit_property ActiveState)"
+    expect_eq "as the account" "$account" "$(unit_property User)"
+
+    echo "== a config.xml the account may not read: the reason says so"
+    in_container chmod 600 /etc/plandrel/config.xml
+    in_container systemctl restart zorbex 2>/dev/null
+    expect_eq "the start fails with 78" 78 "$(unit_property ExecMainStatus)"
+    says_permission_denied() {
+        in_container journalctl -u zorbex -q --no-pager -o cat |
+            grep -E 'Die folgende Datei konnte nicht geladen werden: /etc/plandrel/config.xml": (Permission denied|Keine Berechtigung)' >/dev/null
+    }
+    expect_within 60 "the journal carries the system's reason" says_permission_denied
+    in_container chmod 640 /etc/plandrel/config.xml
+    in_container systemctl reset-failed zorbex
+    expect_true "readable again, the service starts" in_container systemctl start zorbex
+
+    echo "== back to the built-in account"
+    expect_true "the window hands the pass phrase file back to root" run_panel AccountChangeBackHandsThePassPhraseToRoot
+    expect_eq "systemctl show -p User" "" "$(unit_property User)"
+    expect_eq "the pass phrase file is root's, owner-only" "root 600" \
+        "$(in_container stat -c '%U %a' /etc/plandrel/plandrel.passphrase)"
+    expect_eq "the service is active" active "$(unit_property ActiveState)"
+}
+if [ -n "$panel" ]; then
+    account_change_section
+fi
+
 echo "== zorbex -i and -u on the packaged machine leave the package's unit alone"
 says_package_owns_unit() { in_container zorbex -i 2>&1 | grep -qF 'hat das Paket plandrel installiert'; }
 expect_true "zorbex -i succeeds" in_container zorbex -i
@@ -217,7 +291,11 @@ if [ -n "$panel" ]; then
     expect_true "the panel says the unit is not installed" run_panel MissingUnitIsSaidAndItsStartExplained
 fi
 expect_true "the settings stay until purged" test -f "$root/etc/plandrel/config.xml"
+account_dropin=$root/etc/systemd/system/zorbex.service.d/account.conf
+[ -z "$panel" ] || expect_true "quenrow's account drop-in stays until purged" test -f "$account_dropin"
 expect_true "dpkg -P purges it" in_container dpkg -P plandrel
+expect_true "no account drop-in stays" test ! -e "$account_dropin"
+expect_true "nor its folder" test ! -e "$(dirname "$account_dropin")"
 expect_true "/etc/plandrel is gone" test ! -e "$root/etc/plandrel"
 expect_true "/var/log/plandrel is gone" test ! -e "$root/var/log/plandrel"
 

@@ -140,6 +140,43 @@ TEST_F(PanelAgainstSystemd, AccountChangeBackToLocalSystem) {
     EXPECT_EQ(manager.AccountName(kUnit), "LocalSystem");
 }
 
+// The packaged layout as the account window checks it: the settings in /etc/plandrel; the
+// log, state and runtime folders are the unit's *Directory= folders, which systemd hands to
+// the account at each start. (This program is built with the portable layout, so the folders
+// are named here rather than taken from its own build.)
+void CheckPackagedFolders(ServiceFeatureSetup& setup) {
+    setup.accountSetting.folders = ServiceFolders{"/etc/plandrel", {}};
+}
+
+// Runs while zorbex.service is active as root; PLANDREL_NEW_ACCOUNT names an account made
+// for the test, which cannot read /etc/plandrel yet. The script checks the service after.
+TEST_F(PanelAgainstSystemd, AccountChangeGivesANewAccountAccess) {
+    const char* account = std::getenv("PLANDREL_NEW_ACCOUNT");
+    ASSERT_NE(account, nullptr);
+    CheckPackagedFolders(setup);
+    open();
+    dialogs.answers = {MsgAnswer::Yes};
+    changeAccount([account](ServiceAccountWindow& w) {
+        w.optSpecUsrAccount->setChecked(true);
+        w.txtUserName->setText(QString::fromLocal8Bit(account));
+    });
+    ASSERT_EQ(dialogs.asked.size(), 1u) << "the offer to give access, and nothing else";
+    EXPECT_EQ(dialogs.asked[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(manager.AccountName(kUnit), account);
+    EXPECT_TRUE(WaitForState(manager, "running"));
+}
+
+// Runs while zorbex.service runs as that account.
+TEST_F(PanelAgainstSystemd, AccountChangeBackHandsThePassPhraseToRoot) {
+    CheckPackagedFolders(setup);
+    open();
+    dialogs.answers = {MsgAnswer::Yes};
+    changeAccount([](ServiceAccountWindow& w) { w.optLocalSys->setChecked(true); });
+    ASSERT_EQ(dialogs.asked.size(), 1u) << "the offer to hand back the pass phrase file";
+    EXPECT_EQ(manager.AccountName(kUnit), "LocalSystem");
+    EXPECT_TRUE(WaitForState(manager, "running"));
+}
+
 // Runs after the package was removed.
 TEST_F(PanelAgainstSystemd, MissingUnitIsSaidAndItsStartExplained) {
     open();
