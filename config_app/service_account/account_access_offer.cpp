@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "common/string_table.h"
+#include "config_app/widgets/message_text.h"
 #include "config_app/widgets/user_dialogs.h"
 #include "resources/config_text.h"
 
@@ -19,9 +20,6 @@ ConfigText TextOfGap(AccessGap gap) {
     }
     return ConfigText::AccountStrangeOwner;
 }
-
-// The table's two-character line marker as the line break the box shows.
-QString Text(ConfigText id) { return ConfigStrings().qtext(id).replace(QStringLiteral("\\n"), QStringLiteral("\n")); }
 
 QString GapLines(const std::vector<AccessShortfall>& gaps) {
     QStringList lines;
@@ -61,16 +59,16 @@ std::optional<std::string> OfferServiceAccountAccess(UserDialogs& dialogs, QWidg
     if (groupId && AccessShortfalls(*setting.folders, inGroup).empty()) return groupOfDropIn;
 
     if (!setting.runsAsRoot)
-        return cancel(Text(ConfigText::AccountAccessNeedsRoot).arg(shownUser, GapLines(gaps)));
+        return cancel(MessageText(ConfigText::AccountAccessNeedsRoot).arg(shownUser, GapLines(gaps)));
     if (!groupId)
-        return cancel(Text(ConfigText::AccountGroupMissing).arg(shownUser, GapLines(gaps), group));
-    const QString question = Text(ConfigText::AccountAccessQuestion).arg(shownUser, GapLines(gaps), group);
+        return cancel(MessageText(ConfigText::AccountGroupMissing).arg(shownUser, GapLines(gaps), group));
+    const QString question = MessageText(ConfigText::AccountAccessQuestion).arg(shownUser, GapLines(gaps), group);
     if (dialogs.message(owner, question, MsgIcon::None, MsgButtons::YesNo) != MsgAnswer::Yes) return std::nullopt;
 
     if (const Result<> granted = GrantAccess(*setting.folders, *identity, *groupId); !granted)
-        return cancel(Text(ConfigText::AccountAccessNotGiven).arg(QString::fromStdString(granted.error())));
+        return cancel(MessageText(ConfigText::AccountAccessNotGiven).arg(QString::fromStdString(granted.error())));
     if (const auto left = AccessShortfalls(*setting.folders, inGroup); !left.empty())
-        return cancel(Text(ConfigText::AccountAccessStillMissing).arg(shownUser, group, GapLines(left)));
+        return cancel(MessageText(ConfigText::AccountAccessStillMissing).arg(shownUser, group, GapLines(left)));
     return groupOfDropIn;
 }
 

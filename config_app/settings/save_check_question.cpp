@@ -4,6 +4,7 @@
 
 #include "common/config_names.h"
 #include "common/string_table.h"
+#include "config_app/widgets/message_text.h"
 #include "common/xml_document.h"
 #include "config_app/main_window/main_window.h"
 #include "config_app/widgets/user_dialogs.h"
@@ -58,9 +59,8 @@ std::string DescribeFindings(const std::string& bytes, const std::vector<Service
 bool ServiceTakesOrUserInsists(MainWindow& window, const std::string& bytes) {
     const auto refusal = ServiceRefusal(window.programDirectory(), bytes);
     if (!refusal) return true;
-    const std::string question =
-        FillPlaceholders(ConfigStrings().text(ConfigText::SaveRefusedByService), {DescribeFindings(bytes, *refusal)});
-    return window.dialogs().message(&window, QString::fromStdString(question), MsgIcon::Error,
+    const QString question = MessageText(ConfigText::SaveRefusedByService).arg(QString::fromStdString(DescribeFindings(bytes, *refusal)));
+    return window.dialogs().message(&window, question, MsgIcon::Error,
                                     MsgButtons::YesNoDefaultNo) == MsgAnswer::Yes;
 }
 

@@ -56,6 +56,9 @@ TEST_F(SaveCheckTest, WhatTheServiceWouldRefuseIsSavedOnlyWhenTheUserSaysYes) {
     const QString question = dialogs.asked[0].text;
     EXPECT_TRUE(question.contains(QString::fromUtf8("Task „Backup“: "))) << question.toStdString();
     EXPECT_TRUE(question.contains(QStringLiteral("eins"))) << question.toStdString();
+    // The table's line marker becomes a line break: the question ends on its own line.
+    EXPECT_FALSE(question.contains(QStringLiteral("\\n"))) << question.toStdString();
+    EXPECT_TRUE(question.endsWith(QStringLiteral("\n\nTrotzdem speichern?"))) << question.toStdString();
     EXPECT_EQ(readConfig(), before);
     EXPECT_FALSE(std::filesystem::exists(dir() / "config.xml.bak"));
 
