@@ -13,6 +13,7 @@ namespace plandrel {
 
 class AppEventLog;
 class MainWindow;
+class OutsideService;
 class SystemdServiceManager;
 class UnitStateWatch;
 struct ServiceRequestResult;
@@ -31,7 +32,9 @@ struct UnitSnapshot;
 // Changes made elsewhere (systemctl, a crash, a restart by systemd) show as systemd
 // reports them. Besides running and stopped the panel says when the service is not
 // installed, when systemd cannot be asked (and why), and when a zorbex of this directory
-// runs outside systemd.
+// runs outside systemd. Such a zorbex the panel follows itself (see OutsideService): its
+// end shows when it comes, Stop and the after-save reload go to its control socket, and a
+// user it takes no orders from finds Stop disabled, with a tip that says why.
 class ServicePanel : public QObject, public ServicePanelOperations {
     Q_OBJECT
 public:
@@ -83,10 +86,16 @@ private:
     void askUnit(std::function<void(const UnitSnapshot&)> answered);
     void requestJob(const QString& method, std::function<void(const ServiceRequestResult&)> answered);
     bool runningOutsideSystemd() const;
+    void showOutsideLook(bool withBackground);
+    // Stop enabled, or not with the reason as its tip.
+    void allowStop(bool allowed);
+    void stopOutside(const Over& over);
+    void reloadOutside(const Over& over);
 
     MainWindow& window_;
     ServiceControlFunctions functions_;
     UnitStateWatch* watch_;
+    OutsideService* outside_;
     ServiceOccasions occasions_;
     // A look waits for its turn; a further ask joins it.
     bool lookWaiting_ = false;
