@@ -24,6 +24,7 @@
 #include "recording_dialogs.h"
 #include "tests/common/config_fixtures.h"
 #include "tests/common/service_run.h"
+#include "refresh_until.h"
 #include "window_fixture.h"
 
 namespace plandrel::testing {
@@ -36,14 +37,7 @@ const QString kNextRun = QStringLiteral("nächster Lauf: ");
 class NextRunBesideService : public ::testing::Test {
 protected:
     TaskHealthMonitor& monitor() const { return *window_->findChild<TaskHealthMonitor*>(); }
-    bool refreshUntil(const std::function<bool()>& condition) {
-        return QTest::qWaitFor(
-            [&] {
-                monitor().refresh();
-                return condition();
-            },
-            15000);
-    }
+    bool refreshUntil(const std::function<bool()>& condition) { return RefreshUntil(monitor(), condition); }
     // What the task list shows of `task` after its name.
     QString quietPart(const std::string& task) const {
         const TaskPage& page = window_->taskPage();
