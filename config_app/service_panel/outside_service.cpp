@@ -61,11 +61,12 @@ void OutsideService::stopFollowing() {
     watch_ = nullptr;
 }
 
-bool OutsideService::mayControl() const {
+OutsideService::Control OutsideService::control() const {
     struct stat socket {};
     const auto path = RuntimeDirectory(programDir_) / kControlSocketName;
-    if (::stat(path.c_str(), &socket) != 0) return false;
-    return ::geteuid() == 0 || socket.st_uid == ::geteuid();
+    if (::stat(path.c_str(), &socket) != 0 || !S_ISSOCK(socket.st_mode)) return Control::NoSocket;
+    // The socket is the service's own, mode 0600: its owner is the service's account.
+    return ::geteuid() == 0 || socket.st_uid == ::geteuid() ? Control::Allowed : Control::NotPermitted;
 }
 
 void OutsideService::order(const std::string& command, std::function<void(const ControlAnswer&)> done) {

@@ -38,8 +38,9 @@ public:
     // From now on ended() tells when it is gone; a second call while following changes nothing.
     void follow();
     bool following() const { return following_; }
-    // This user may give it orders: root, or the owner of its socket.
-    bool mayControl() const;
+    // Whether this user may give it orders: root, or the owner of its socket.
+    enum class Control { Allowed, NotPermitted, NoSocket };
+    Control control() const;
     // Sends "stop" or "reload"; `done` runs on this thread once it answered (or did not).
     void order(const std::string& command, std::function<void(const ControlAnswer&)> done);
 

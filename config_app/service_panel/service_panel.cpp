@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QTimer>
+#include <optional>
 #include <utility>
 
 #include "common/string_table.h"
@@ -51,33 +52,41 @@ void ServicePanel::showOutsideLook(bool withBackground) {
     ServicePanelView& view = window_.panel();
     view.showRunningLook(withBackground);
     view.setStateText(ConfigStrings().qtext(ConfigText::ServiceOutsideSystemd));
-    allowStop(outside_->mayControl());
+    switch (outside_->control()) {
+    case OutsideService::Control::Allowed: allowStop(std::nullopt); break;
+    case OutsideService::Control::NotPermitted: allowStop(ConfigText::OutsideControlNotPermitted); break;
+    case OutsideService::Control::NoSocket: allowStop(ConfigText::OutsideWithoutSocket); break;
+    }
     outside_->follow();
 }
 
-void ServicePanel::allowStop(bool allowed) {
+void ServicePanel::allowStop(std::optional<ConfigText> whyNot) {
     ImageButton* stop = window_.panel().ImgBtnStopService;
-    stop->setEnabled(allowed);
-    stop->setToolTip(allowed ? QString() : ConfigStrings().qtext(ConfigText::OutsideStopNotPermitted));
+    stop->setEnabled(!whyNot);
+    stop->setToolTip(whyNot ? ConfigStrings().qtext(*whyNot) : QString());
 }
 
 namespace {
 
 // Why a zorbex outside systemd did not do what it was asked.
 QString RefusalReason(const ControlAnswer& answer) {
-    if (answer.notAllowed()) return ConfigStrings().qtext(ConfigText::OutsideStopNotPermitted);
+    if (answer.notAllowed()) return ConfigStrings().qtext(ConfigText::OutsideControlNotPermitted);
     if (!answer.reply) return ConfigStrings().qtext(ConfigText::OutsideNoAnswer);
     return QString::fromStdString(answer.reply->error);
 }
 
 }  // namespace
 
+void ServicePanel::reportIfRefused(const ControlAnswer& answer, ConfigText failed) {
+    if (answer.reply && answer.reply->ok) return;
+    window_.dialogs().message(&window_, ConfigStrings().qtext(failed) + QStringLiteral(": ") + RefusalReason(answer),
+                              MsgIcon::Information, MsgButtons::Ok);
+}
+
 void ServicePanel::stopOutside(const Over& over) {
     outside_->order("stop", [this, over](const ControlAnswer& answer) {
         // Its end shows when it comes; until then it runs, and the look says so.
-        if (!answer.reply || !answer.reply->ok)
-            window_.dialogs().message(&window_, ConfigStrings().qtext(ConfigText::ServiceStopFailed) + QStringLiteral(": ") + RefusalReason(answer),
-                                      MsgIcon::Information, MsgButtons::Ok);
+        reportIfRefused(answer, ConfigText::ServiceStopFailed);
         emit commandHandled();
         over();
     });
@@ -85,9 +94,7 @@ void ServicePanel::stopOutside(const Over& over) {
 
 void ServicePanel::reloadOutside(const Over& over) {
     outside_->order("reload", [this, over](const ControlAnswer& answer) {
-        if (!answer.reply || !answer.reply->ok)
-            window_.dialogs().message(&window_, ConfigStrings().qtext(ConfigText::OutsideReloadFailed) + QStringLiteral(": ") + RefusalReason(answer),
-                                      MsgIcon::Information, MsgButtons::Ok);
+        reportIfRefused(answer, ConfigText::OutsideReloadFailed);
         saveOver(over);
     });
 }
@@ -120,7 +127,7 @@ void ServicePanel::showServiceStatus(bool withBackground) {
 void ServicePanel::showStatus(const ServiceStatus& status, bool withBackground) {
     ServicePanelView& view = window_.panel();
     const bool outside = status.kind != ServiceStatus::Kind::Running && runningOutsideSystemd();
-    if (!outside) allowStop(true);
+    if (!outside) allowStop(std::nullopt);
     if (status.kind == ServiceStatus::Kind::Running) {
         view.showRunningLook(withBackground);
     } else if (outside) {

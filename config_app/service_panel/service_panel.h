@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <functional>
+#include <optional>
 
 #include "config_app/service_panel/service_control_functions.h"
 #include "config_app/service_panel/service_occasions.h"
@@ -16,6 +17,7 @@ class MainWindow;
 class OutsideService;
 class SystemdServiceManager;
 class UnitStateWatch;
+struct ControlAnswer;
 struct ServiceRequestResult;
 struct ServiceStatus;
 struct UnitSnapshot;
@@ -87,10 +89,12 @@ private:
     void requestJob(const QString& method, std::function<void(const ServiceRequestResult&)> answered);
     bool runningOutsideSystemd() const;
     void showOutsideLook(bool withBackground);
-    // Stop enabled, or not with the reason as its tip.
-    void allowStop(bool allowed);
+    // Stop enabled, or disabled with the reason as its tip.
+    void allowStop(std::optional<ConfigText> whyNot);
     void stopOutside(const Over& over);
     void reloadOutside(const Over& over);
+    // A refusal or no answer of a zorbex outside systemd, said with `failed` and why.
+    void reportIfRefused(const ControlAnswer& answer, ConfigText failed);
 
     MainWindow& window_;
     ServiceControlFunctions functions_;
