@@ -127,7 +127,7 @@ std::optional<ControlRequest> ParseControlRequest(std::string_view line) {
     if (!object) return std::nullopt;
     ControlRequest request;
     request.command = object->value("command").toString().toStdString();
-    if (request.command == "list") return request;
+    if (request.command == "list" || request.command == "reload" || request.command == "stop") return request;
     if (request.command != "run" || !object->value("name").isString()) return std::nullopt;
     request.name = object->value("name").toString().toStdString();
     return request;

@@ -4,6 +4,8 @@
 //
 //   {"command":"list"}          -> one task object per task, then {"ok":true,"count":N}
 //   {"command":"run","name":N}  -> {"ok":true} or {"ok":false,"error":"unknown_task"}
+//   {"command":"reload"}        -> {"ok":true} once config.xml has been read again
+//   {"command":"stop"}          -> {"ok":true}, then the service stops as on SIGTERM
 //
 // Any request may also be answered {"ok":false,"error":"not_allowed"} (a caller that is
 // neither root nor the service's account) or "bad_request". A task object has the keys
@@ -49,7 +51,7 @@ struct TaskStatus {
 };
 
 struct ControlRequest {
-    std::string command;  // "list" or "run"
+    std::string command;  // "list", "run", "reload" or "stop"
     std::string name;     // the task of "run"
 };
 

@@ -33,4 +33,26 @@ std::string LogTimeText(const std::tm& localTime) {
     return FormatLogTime(localTime, EnvironmentTimeLocale());
 }
 
+std::optional<std::tm> ReadLogTime(std::string_view text, locale_t timeLocale) {
+    const std::string owned(text);
+    const std::string date = nl_langinfo_l(D_FMT, timeLocale);
+    const std::string full = date + " " + nl_langinfo_l(T_FMT, timeLocale);
+    // strptime reads in the thread's locale: this one, for this call only.
+    const locale_t before = uselocale(timeLocale);
+    std::optional<std::tm> read;
+    // At exactly midnight the text is the date alone.
+    for (const std::string& format : {full, date}) {
+        std::tm time{};
+        const char* end = strptime(owned.c_str(), format.c_str(), &time);
+        if (end && *end == '\0') {
+            read = time;
+            break;
+        }
+    }
+    uselocale(before);
+    return read;
+}
+
+std::optional<std::tm> ReadLogTimeText(std::string_view text) { return ReadLogTime(text, EnvironmentTimeLocale()); }
+
 }  // namespace plandrel

@@ -139,13 +139,15 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     };
     QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, [&](int) { stop(0); });
 
-    QObject::connect(&signalWatcher, &SignalWatcher::reloadRequested, [&] {
+    // SIGHUP and the socket's "reload" alike.
+    auto reload = [&] {
         NotifyServiceReloading();
         // Settings that cannot be used are logged and leave the running tasks as they were.
         host.reload();
         ::malloc_trim(0);
         NotifyServiceReady();
-    });
+    };
+    QObject::connect(&signalWatcher, &SignalWatcher::reloadRequested, reload);
 
     // Settings that cannot be used (a bad mail entry after a good task list) stop the
     // service once it has started, with the status that keeps systemd from restarting it.
@@ -159,8 +161,10 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
 
     // The control socket: "zorbex --list", "zorbex --run" and the configuration program.
     // Without it the service still schedules; only the control is missing.
+    // The socket's "stop" is a SIGTERM by other means: it begins once its reply is out.
     ControlServer control(ControlHandlers{[&host] { return host.taskStatuses(); },
-                                          [&host](const std::string& name) { return host.runNow(name); }});
+                                          [&host](const std::string& name) { return host.runNow(name); }, reload,
+                                          [&] { QMetaObject::invokeMethod(&app, [&] { stop(0); }, Qt::QueuedConnection); }});
     const auto socketPath = RuntimeDirectory(programDirectory) / kControlSocketName;
     if (std::string reason; !control.Listen(socketPath, reason)) {
         const std::string text = FillPlaceholders(ServiceStrings().text(ServiceText::ControlUnavailable), {socketPath.string(), reason});

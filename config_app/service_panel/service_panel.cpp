@@ -2,13 +2,16 @@
 
 #include <QLineEdit>
 #include <QTimer>
+#include <optional>
 #include <utility>
 
 #include "common/string_table.h"
 #include "config_app/main_window/unsaved_changes.h"
 #include "config_app/main_window/main_window.h"
+#include "config_app/service_panel/outside_service.h"
+#include "config_app/widgets/image_button.h"
+#include "platform/control/control_client.h"
 #include "platform/journal/app_event_log.h"
-#include "platform/process/service_outside_systemd.h"
 #include "platform/systemd/systemd_service_manager.h"
 #include "platform/systemd/unit_state_watch.h"
 #include "config_app/task_page/task_page.h"
@@ -39,9 +42,62 @@ ServicePanel::ServicePanel(MainWindow& window, SystemdServiceManager& manager, A
     connect(tmrRestart, &QTimer::timeout, this, &ServicePanel::tmrRestart_Timer);
     watch_ = new UnitStateWatch(manager.bus(), QString::fromStdString(ServiceControlFunctions::UnitName(ServiceName)), this);
     connect(watch_, &UnitStateWatch::unitChanged, this, [this] { showServiceStatus(false); });
+    outside_ = new OutsideService(window_.programDirectory(), this);
+    connect(outside_, &OutsideService::ended, this, [this] { showServiceStatus(false); });
 }
 
-bool ServicePanel::runningOutsideSystemd() const { return ServiceRunsInDirectory(window_.programDirectory()); }
+bool ServicePanel::runningOutsideSystemd() const { return outside_->runs(); }
+
+void ServicePanel::showOutsideLook(bool withBackground) {
+    ServicePanelView& view = window_.panel();
+    view.showRunningLook(withBackground);
+    view.setStateText(ConfigStrings().qtext(ConfigText::ServiceOutsideSystemd));
+    switch (outside_->control()) {
+    case OutsideService::Control::Allowed: allowStop(std::nullopt); break;
+    case OutsideService::Control::NotPermitted: allowStop(ConfigText::OutsideControlNotPermitted); break;
+    case OutsideService::Control::NoSocket: allowStop(ConfigText::OutsideWithoutSocket); break;
+    }
+    outside_->follow();
+}
+
+void ServicePanel::allowStop(std::optional<ConfigText> whyNot) {
+    ImageButton* stop = window_.panel().ImgBtnStopService;
+    stop->setEnabled(!whyNot);
+    stop->setToolTip(whyNot ? ConfigStrings().qtext(*whyNot) : QString());
+}
+
+namespace {
+
+// Why a zorbex outside systemd did not do what it was asked.
+QString RefusalReason(const ControlAnswer& answer) {
+    if (answer.notAllowed()) return ConfigStrings().qtext(ConfigText::OutsideControlNotPermitted);
+    if (!answer.reply) return ConfigStrings().qtext(ConfigText::OutsideNoAnswer);
+    return QString::fromStdString(answer.reply->error);
+}
+
+}  // namespace
+
+void ServicePanel::reportIfRefused(const ControlAnswer& answer, ConfigText failed) {
+    if (answer.reply && answer.reply->ok) return;
+    window_.dialogs().message(&window_, ConfigStrings().qtext(failed) + QStringLiteral(": ") + RefusalReason(answer),
+                              MsgIcon::Information, MsgButtons::Ok);
+}
+
+void ServicePanel::stopOutside(const Over& over) {
+    outside_->order("stop", [this, over](const ControlAnswer& answer) {
+        // Its end shows when it comes; until then it runs, and the look says so.
+        reportIfRefused(answer, ConfigText::ServiceStopFailed);
+        emit commandHandled();
+        over();
+    });
+}
+
+void ServicePanel::reloadOutside(const Over& over) {
+    outside_->order("reload", [this, over](const ControlAnswer& answer) {
+        reportIfRefused(answer, ConfigText::OutsideReloadFailed);
+        saveOver(over);
+    });
+}
 
 void ServicePanel::askUnit(std::function<void(const UnitSnapshot&)> answered) {
     functions_.manager().RequestSnapshot(ServiceControlFunctions::UnitName(ServiceName), this, std::move(answered));
@@ -70,11 +126,12 @@ void ServicePanel::showServiceStatus(bool withBackground) {
 
 void ServicePanel::showStatus(const ServiceStatus& status, bool withBackground) {
     ServicePanelView& view = window_.panel();
+    const bool outside = status.kind != ServiceStatus::Kind::Running && runningOutsideSystemd();
+    if (!outside) allowStop(std::nullopt);
     if (status.kind == ServiceStatus::Kind::Running) {
         view.showRunningLook(withBackground);
-    } else if (runningOutsideSystemd()) {
-        view.showRunningLook(withBackground);
-        view.setStateText(ConfigStrings().qtext(ConfigText::ServiceOutsideSystemd));
+    } else if (outside) {
+        showOutsideLook(withBackground);
     } else {
         view.showStoppedLook(withBackground);
         if (status.kind == ServiceStatus::Kind::NotInstalled) view.setStateText(ConfigStrings().qtext(ConfigText::ServiceNotInstalled));
@@ -124,6 +181,8 @@ void ServicePanel::stopServiceCommand() {
 void ServicePanel::stop(const Over& over) {
     askUnit([this, over](const UnitSnapshot& snapshot) {
         if (snapshot.status.kind != ServiceStatus::Kind::Running) {
+            // systemd would "stop" its inactive unit and leave this one running.
+            if (runningOutsideSystemd()) return stopOutside(over);
             window_.panel().showStoppedLook(false);
             return commandOver(over);
         }
@@ -146,7 +205,10 @@ void ServicePanel::restartAfterSave() {
 
 void ServicePanel::restart(const Over& over) {
     askUnit([this, over](const UnitSnapshot& snapshot) {
-        if (snapshot.status.kind != ServiceStatus::Kind::Running) return saveOver(over);  // a stopped service stays stopped
+        if (snapshot.status.kind != ServiceStatus::Kind::Running) {
+            if (runningOutsideSystemd()) return reloadOutside(over);
+            return saveOver(over);  // a stopped service stays stopped
+        }
         // zorbex rereads config.xml on its unit's reload without ending the programs its
         // tasks started; a unit without one, or a refused reload, gets the restart.
         if (!snapshot.canReload) return stopForRestart(over);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <functional>
+#include <optional>
 
 #include "config_app/service_panel/service_control_functions.h"
 #include "config_app/service_panel/service_occasions.h"
@@ -13,8 +14,10 @@ namespace plandrel {
 
 class AppEventLog;
 class MainWindow;
+class OutsideService;
 class SystemdServiceManager;
 class UnitStateWatch;
+struct ControlAnswer;
 struct ServiceRequestResult;
 struct ServiceStatus;
 struct UnitSnapshot;
@@ -31,7 +34,9 @@ struct UnitSnapshot;
 // Changes made elsewhere (systemctl, a crash, a restart by systemd) show as systemd
 // reports them. Besides running and stopped the panel says when the service is not
 // installed, when systemd cannot be asked (and why), and when a zorbex of this directory
-// runs outside systemd.
+// runs outside systemd. Such a zorbex the panel follows itself (see OutsideService): its
+// end shows when it comes, Stop and the after-save reload go to its control socket, and a
+// user it takes no orders from finds Stop disabled, with a tip that says why.
 class ServicePanel : public QObject, public ServicePanelOperations {
     Q_OBJECT
 public:
@@ -83,10 +88,18 @@ private:
     void askUnit(std::function<void(const UnitSnapshot&)> answered);
     void requestJob(const QString& method, std::function<void(const ServiceRequestResult&)> answered);
     bool runningOutsideSystemd() const;
+    void showOutsideLook(bool withBackground);
+    // Stop enabled, or disabled with the reason as its tip.
+    void allowStop(std::optional<ConfigText> whyNot);
+    void stopOutside(const Over& over);
+    void reloadOutside(const Over& over);
+    // A refusal or no answer of a zorbex outside systemd, said with `failed` and why.
+    void reportIfRefused(const ControlAnswer& answer, ConfigText failed);
 
     MainWindow& window_;
     ServiceControlFunctions functions_;
     UnitStateWatch* watch_;
+    OutsideService* outside_;
     ServiceOccasions occasions_;
     // A look waits for its turn; a further ask joins it.
     bool lookWaiting_ = false;

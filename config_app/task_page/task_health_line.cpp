@@ -1,8 +1,7 @@
 #include "config_app/task_page/task_health_line.h"
 
-#include <QDateTime>
-
 #include "common/control_protocol.h"
+#include "common/shown_time.h"
 #include "common/string_table.h"
 #include "common/task_health.h"
 #include "resources/config_text.h"
@@ -13,15 +12,22 @@ namespace plandrel {
 bool TaskHealthLine::failed() const { return IsFailedResult(lastResult); }
 
 TaskHealthLine LineOfStatus(const TaskStatus& status) {
+    const auto shown = [](const std::optional<std::string>& iso) {
+        if (!iso) return QString();
+        return QString::fromStdString(ShownTimeOfIso(*iso).value_or(*iso));
+    };
     TaskHealthLine line;
-    if (status.lastStart) {
-        const QDateTime when = QDateTime::fromString(QString::fromStdString(*status.lastStart), Qt::ISODate);
-        line.lastStart = when.isValid() ? when.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
-                                        : QString::fromStdString(*status.lastStart);
-    }
+    line.fromService = true;
+    line.nextRun = shown(status.nextRun);
+    line.lastStart = shown(status.lastStart);
     line.lastResult = status.lastResult;
     line.pid = status.pid;
     return line;
+}
+
+QString NextRunText(const QString& shownTime) {
+    if (shownTime.isEmpty()) return ConfigStrings().qtext(ConfigText::NotRunning);
+    return ConfigStrings().qtext(ConfigText::NextRunAt).arg(shownTime);
 }
 
 QString LastStartText(const TaskHealthLine& line) {

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "common/shown_name.h"
+#include "common/shown_time.h"
 
 #include "config_app/log_page/log_table_model.h"
 #include "config_app/task_page/service_control_link.h"
@@ -65,21 +66,18 @@ void TaskHealthMonitor::takeAnswer(const ControlAnswer& answer) {
 }
 
 std::optional<TaskHealthLine> TaskHealthMonitor::lineOf(const std::string& task) const {
-    std::optional<TaskHealthLine> line;
-    if (const auto known = fromService_.find(ShownName(task)); known != fromService_.end()) {
-        line = LineOfStatus(known->second);
-        if (line->lastResult) return line;
-    }
-    // The service knows only the runs since its own start, and not a task added but not
-    // saved yet: for those the log remembers further back.
+    // While the service answers, what it says of a task it runs is the whole truth.
+    if (const auto known = fromService_.find(ShownName(task)); known != fromService_.end())
+        return LineOfStatus(known->second);
+    // Without it, and for a task added but not saved yet, the log remembers.
     const auto* record = fromLog_.Find(task);
-    if (!record) return line;
-    if (!line) line.emplace();
+    if (!record) return std::nullopt;
+    TaskHealthLine line;
     if (record->lastStart) {
         const std::string_view time = log_.entries().time(*record->lastStart);
-        line->lastStart = QString::fromUtf8(time.data(), static_cast<qsizetype>(time.size()));
+        line.lastStart = QString::fromStdString(ShownTimeOfLogText(time).value_or(std::string(time)));
     }
-    line->lastResult = record->lastResult;
+    line.lastResult = record->lastResult;
     return line;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// Keeps what the task list shows of each task's last run. While the service answers on its
-// control socket, its own list is the truth (it also knows the running pid); otherwise, and
-// for tasks that have not run since the service started, the entries of log.xml that the
-// log page holds tell the last start and result. The log page's
-// refresh timer drives both, so the task list and the log never disagree for long.
+// Keeps what the task list shows of each task's runs. While the service answers on its
+// control socket, its own list is the truth for every task it runs (next run, last start,
+// result, the running pid); the entries of log.xml that the log page holds tell the last
+// start and result only without it, and for a task the service does not know yet. The log
+// page's refresh timer drives both, so the task list and the log never disagree for long.
 
 #include <chrono>
 #include <cstddef>

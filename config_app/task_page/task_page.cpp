@@ -104,6 +104,8 @@ TaskPage::TaskPage(RecordListModel<ConfigTask>& taskList, QWidget* parent) : QFr
     lstWatchTasks = Named<QListView>(this, "lstWatchTasks");
     lstWatchTasks->setModel(tasks);
     lstWatchTasks->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every line is one line of text: the view need not measure each of thousands of tasks.
+    lstWatchTasks->setUniformItemSizes(true);
 
     // Task fields.
     auto* fields = new QGridLayout;

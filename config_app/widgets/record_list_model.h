@@ -2,13 +2,14 @@
 // The records behind one of the window's lists (tasks, mail servers): the list shows each
 // record's name and the records are the list, so nothing is kept parallel to a list box.
 // A record that could not be read (kept as it stood in config.xml) is greyed, and its tip
-// says why.
+// says why. A list may tell more of each record than its name (see setDescription).
 
 #include <QAbstractListModel>
 #include <QBrush>
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,6 +36,11 @@ public:
         case Qt::AccessibleTextRole: return QString::fromStdString(record.*name_);
         case Qt::ToolTipRole:
             if (record.unread) return QString::fromStdString(record.unread->reason);
+            if (describe_) return QString::fromStdString(record.*name_) + QStringLiteral(" · ") + describe_(record);
+            return {};
+        case Qt::AccessibleDescriptionRole:
+            if (record.unread) return QString::fromStdString(record.unread->reason);
+            if (describe_) return describe_(record);
             return {};
         case Qt::ForegroundRole:
             if (record.unread) return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
@@ -42,6 +48,10 @@ public:
         default: return {};
         }
     }
+
+    // What a line tells beyond the name, asked when it is wanted: the tooltip is the name
+    // and this, screen readers read it as the line's description. Not for unread records.
+    void setDescription(std::function<QString(const Record&)> describe) { describe_ = std::move(describe); }
 
     const std::vector<Record>& records() const { return records_; }
     const Record& at(int row) const { return records_.at(static_cast<std::size_t>(row)); }
@@ -76,6 +86,7 @@ public:
 private:
     std::string Record::*name_;
     std::vector<Record> records_;
+    std::function<QString(const Record&)> describe_;
 };
 
 }  // namespace plandrel

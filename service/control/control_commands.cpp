@@ -6,6 +6,7 @@
 
 #include "common/control_protocol.h"
 #include "common/shown_name.h"
+#include "common/shown_time.h"
 #include "common/string_table.h"
 #include "common/task_health.h"
 #include "platform/control/control_client.h"
@@ -40,8 +41,13 @@ void PrintTable(std::FILE* out, const std::vector<TaskStatus>& tasks) {
     std::vector<std::vector<std::string>> rows;
     rows.push_back({strings.text(ServiceText::ColumnName), strings.text(ServiceText::ColumnKind), strings.text(ServiceText::ColumnSchedule), strings.text(ServiceText::ColumnNextRun), strings.text(ServiceText::ColumnLastStart),
                     strings.text(ServiceText::ColumnLastResult), strings.text(ServiceText::ColumnPid)});
+    // People read the table: times as quenrow shows them (JSON keeps ISO 8601).
+    const auto shown = [](const std::optional<std::string>& iso) {
+        if (!iso) return std::string("-");
+        return ShownTimeOfIso(*iso).value_or(*iso);
+    };
     for (const auto& task : tasks)
-        rows.push_back({task.name, task.kind, task.schedule, task.nextRun.value_or("-"), task.lastStart.value_or("-"),
+        rows.push_back({task.name, task.kind, task.schedule, shown(task.nextRun), shown(task.lastStart),
                         ResultWords(task.lastResult), task.pid ? std::to_string(*task.pid) : "-"});
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows)

@@ -229,6 +229,11 @@ void ControlServer::answer(Connection& connection, std::string_view line) {
         std::string out = ToJsonLines(tasks);
         out += ReplyLine(ControlReply{true, {}, static_cast<std::int64_t>(tasks.size())});
         reply(connection, std::move(out));
+    } else if (request->command == "reload" || request->command == "stop") {
+        const auto& handler = request->command == "reload" ? handlers_.reload : handlers_.stop;
+        if (!handler) return reply(connection, ReplyLine(ControlReply{false, kErrorBadRequest, 0}));
+        handler();
+        reply(connection, ReplyLine(ControlReply{true, {}, 0}));
     } else {
         const bool started = handlers_.run && handlers_.run(request->name);
         reply(connection, ReplyLine(started ? ControlReply{true, {}, 0} : ControlReply{false, kErrorUnknownTask, 0}));

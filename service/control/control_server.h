@@ -32,6 +32,10 @@ struct ControlHandlers {
     std::function<std::vector<TaskStatus>()> list;
     // False when no task has that name.
     std::function<bool(const std::string& name)> run;
+    // Reads config.xml again, as SIGHUP does.
+    std::function<void()> reload = nullptr;
+    // Asks for the stop a SIGTERM asks for; it begins after the reply has gone out.
+    std::function<void()> stop = nullptr;
 };
 
 // At most `mostWaiting` connections may wait for their request line at a time, each for

@@ -48,6 +48,14 @@ inline ConfigTask IntervalTask(const std::string& name, const std::string& exe, 
     return task;
 }
 
+// A program task started once a day at hour:minute:second.
+inline ConfigTask StartTimeTask(const std::string& name, const std::string& exe, int hour, int minute, int second) {
+    ConfigTask task = IntervalTask(name, exe, "", 0);
+    task.flag = 2;
+    task.start = {static_cast<std::int16_t>(second), static_cast<std::int16_t>(minute), static_cast<std::int16_t>(hour)};
+    return task;
+}
+
 // A whole configuration as quenrow saves it, with `tasks` and no mail to send.
 inline ConfigModel ConfigWithTasks(std::vector<ConfigTask> tasks) {
     ConfigModel model = SmallConfig();

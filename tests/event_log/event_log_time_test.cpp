@@ -5,6 +5,8 @@
 
 #include <locale.h>
 
+#include <tuple>
+
 #include "common/event_log_time.h"
 
 namespace plandrel {
@@ -21,7 +23,7 @@ std::tm At(int hour, int minute, int second) {
     return t;
 }
 
-TEST(EventLogTime, FollowsTheLocaleAndDropsTheTimeAtExactlyMidnight) {
+TEST(EventLogTime, FollowsTheLocaleAndDropsTheTimeAtExactlyMidnightAndReadsBack) {
     const locale_t german = newlocale(LC_TIME_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
     ASSERT_NE(german, static_cast<locale_t>(0)) << "de_DE.UTF-8 must be generated (scripts/bootstrap)";
     const locale_t plain = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
@@ -37,7 +39,17 @@ TEST(EventLogTime, FollowsTheLocaleAndDropsTheTimeAtExactlyMidnight) {
         {plain, At(7, 5, 3), "12/14/26 07:05:03"},
         {plain, At(0, 0, 0), "12/14/26"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatLogTime(c.time, c.locale), c.text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormatLogTime(c.time, c.locale), c.text);
+        const auto read = ReadLogTime(c.text, c.locale);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(std::tie(read->tm_year, read->tm_mon, read->tm_mday, read->tm_hour, read->tm_min, read->tm_sec),
+                  std::tie(c.time.tm_year, c.time.tm_mon, c.time.tm_mday, c.time.tm_hour, c.time.tm_min, c.time.tm_sec));
+    }
+    // Another locale's text, or one with more after it, is no time of this one.
+    for (const char* foreign : {"12/14/26 07:05:03", "14.12.2026 23:23:15 Uhr", "", "gestern"})
+        EXPECT_FALSE(ReadLogTime(foreign, german)) << foreign;
     freelocale(german);
     freelocale(plain);
 }

@@ -415,7 +415,9 @@ TEST_F(SettingsTest, ABrokenTaskIsShownGreyedAndSavedBackUnchanged) {
     const auto toolTip = [list](int row) { return list->index(row, 0).data(Qt::ToolTipRole).toString(); };
     EXPECT_NE(foreground(0), foreground(1)) << "greyed";
     EXPECT_TRUE(toolTip(0).contains(QString::fromUtf8("fünfzehn"))) << toolTip(0).toStdString();
-    EXPECT_TRUE(toolTip(1).isEmpty());
+    // A readable task's tip is its whole line, with no reason in it.
+    EXPECT_TRUE(toolTip(1).startsWith(QStringLiteral("Neustart · "))) << toolTip(1).toStdString();
+    EXPECT_FALSE(toolTip(1).contains(QString::fromUtf8("fünfzehn")));
 
     control<QLineEdit>("txtMailSubject")->setText("Neuer Betreff");
     QTest::mouseClick(window->panel().ImgBtnSave, Qt::LeftButton);

@@ -65,7 +65,12 @@ TEST(ControlProtocol, LinesRoundTripAndJunkIsRefused) {
     const auto run = ParseControlRequest(ToJsonLine(ControlRequest{"run", "Nacht"}));
     ASSERT_TRUE(run);
     EXPECT_EQ(run->name, "Nacht");
-    for (const char* junk : {"", "{", "[]", "{\"command\":\"stop\"}", "{\"command\":\"run\"}", "{\"command\":\"run\",\"name\":3}"})
+    for (const char* command : {"list", "reload", "stop"}) {
+        const auto parsed = ParseControlRequest(ToJsonLine(ControlRequest{command, {}}));
+        ASSERT_TRUE(parsed) << command;
+        EXPECT_EQ(parsed->command, command);
+    }
+    for (const char* junk : {"", "{", "[]", "{\"command\":\"halt\"}", "{\"command\":\"run\"}", "{\"command\":\"run\",\"name\":3}"})
         EXPECT_FALSE(ParseControlRequest(junk)) << junk;
     const auto reply = ParseControlReplyLine(ToJsonLine(ControlReply{false, "unknown_task", 0}));
     ASSERT_TRUE(reply && reply->reply);

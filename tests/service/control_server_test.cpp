@@ -79,7 +79,8 @@ TEST(ControlServer, AnswersWholeListsToSlowReadersAndRefusesWhatIsNoRequest) {
     ControlServer server({[&] { return tasks; }, [&](const std::string& name) {
                               ran.push_back(name);
                               return name == "Nacht";
-                          }});
+                          },
+                          [&] { ran.push_back("reload"); }, [&] { ran.push_back("stop"); }});
     std::string error;
     ASSERT_TRUE(server.Listen(dir / "zorbex.sock", error)) << error;
 
@@ -93,6 +94,8 @@ TEST(ControlServer, AnswersWholeListsToSlowReadersAndRefusesWhatIsNoRequest) {
         {"a list, asked in pieces and read slowly", {{"{\"comm", "and\":\"list\"}\n"}, 2ms}, 30001, "{\"count\":30000,\"ok\":true}"},
         {"a run", {{"  {\"command\":\"run\",\"name\":\"Nacht\"}\r\n"}}, 1, "{\"ok\":true}"},
         {"a run of no task", {{"{\"command\":\"run\",\"name\":\"Tag\"}\n"}}, 1, "{\"error\":\"unknown_task\",\"ok\":false}"},
+        {"a reload", {{"{\"command\":\"reload\"}\n"}}, 1, "{\"ok\":true}"},
+        {"a stop", {{"{\"command\":\"stop\"}\n"}}, 1, "{\"ok\":true}"},
         {"no JSON", {{"list\n"}}, 1, "{\"error\":\"bad_request\",\"ok\":false}"},
         {"a line without end", {{std::string(70000, '{')}}, 1, "{\"error\":\"bad_request\",\"ok\":false}"},
         {"a caller that hangs up at once", {{}, 0ms, true}, 0, ""},
@@ -106,7 +109,7 @@ TEST(ControlServer, AnswersWholeListsToSlowReadersAndRefusesWhatIsNoRequest) {
         const auto start = received.rfind('\n', received.size() - 2);
         EXPECT_EQ(received.substr(start == std::string::npos ? 0 : start + 1), c.lastLine + "\n");
     }
-    EXPECT_EQ(ran, (std::vector<std::string>{"Nacht", "Tag"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"Nacht", "Tag", "reload", "stop"}));
     server.Close();
     EXPECT_FALSE(std::filesystem::exists(dir / "zorbex.sock"));
 }

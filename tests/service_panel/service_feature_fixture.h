@@ -66,8 +66,7 @@ protected:
 
     // The window after its start-up, once the panel shows the state systemd gave.
     MainWindow& open() {
-        window = std::make_unique<MainWindow>(std::filesystem::path(programDir.path().toStdString()), dialogs,
-                                           ServiceFeatures(setup));
+        window = std::make_unique<MainWindow>(programDirectory(), dialogs, ServiceFeatures(setup));
         QSignalSpy shown(&panel(), &ServicePanel::statusShown);
         window->startUp();
         EXPECT_TRUE(shown.wait(kAnswerWaitMs)) << "no start-up look";
@@ -75,6 +74,8 @@ protected:
         return *window;
     }
     ServicePanel& panel() { return dynamic_cast<ServicePanel&>(window->servicePanel()); }
+    // Where the window looks for its files.
+    virtual std::filesystem::path programDirectory() const { return programDir.path().toStdString(); }
 
     // The panel does not hold up the window while systemd answers: each of these does its
     // part and waits, bounded, for the panel's signal that the answers were dealt with.

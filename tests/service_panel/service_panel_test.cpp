@@ -265,6 +265,17 @@ TEST_F(OutsideSystemdTest, ShownAsRunningOutsideSystemdAndNotStartedTwice) {
     EXPECT_TRUE(SystemBusEnvironment::callLog().isEmpty());
     EXPECT_TRUE(dialogs.asked.empty());
     EXPECT_EQ(look(), outside);
+    // This one has no control socket to take a stop: Stop says so instead of "stopping"
+    // systemd's inactive unit.
+    ImageButton* stop = window->panel().ImgBtnStopService;
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_EQ(stop->toolTip(), ConfigStrings().qtext(ConfigText::OutsideWithoutSocket));
+
+    // Its end shows without a look asked for, and Stop is a stop button again.
+    lock.reset();
+    EXPECT_TRUE(panelComesToShow(StoppedLook()));
+    EXPECT_TRUE(stop->isEnabled());
+    EXPECT_TRUE(stop->toolTip().isEmpty());
 }
 
 TEST_F(OutsideSystemdTest, ALockFileNobodyHoldsCountsForNothing) {

@@ -25,6 +25,7 @@
 #include "common/password_cipher.h"
 #include "tests/common/config_fixtures.h"
 #include "tests/common/service_run.h"
+#include "refresh_until.h"
 
 namespace plandrel::testing {
 namespace {
@@ -48,14 +49,7 @@ protected:
     QAction* runNow() const { return window_->toolbarButton(QStringLiteral("RunNow")); }
     void select(const char* task) const { SelectTaskNamed(window_->taskPage(), QString::fromUtf8(task)); }
     // The monitor asks as the log page's timer would, until `condition` holds.
-    bool refreshUntil(const std::function<bool()>& condition) {
-        return QTest::qWaitFor(
-            [&] {
-                monitor().refresh();
-                return condition();
-            },
-            15000);
-    }
+    bool refreshUntil(const std::function<bool()>& condition) { return RefreshUntil(monitor(), condition); }
 
     ServiceInstall install_;
     TempDir work_;

@@ -74,9 +74,9 @@ TEST_F(ServiceRoundTripTest, SavedTasksReachTheServiceWithTheSameSchedules) {
     EXPECT_EQ(table[0].flag, 15);
     EXPECT_EQ(ScheduleSummary(table[0], SharedStrings()), "alle 01:30:00 von 08:00:00 bis 17:05:00, werktags");
     EXPECT_EQ(ScheduleLine(window.taskPage().tasks->records()[0], now),
-              QStringLiteral("alle 01:30:00 von 08:00:00 bis 17:05:00, werktags · nächster Lauf: Mi 16.12. 09:30:00"));
+              QStringLiteral("alle 01:30:00 von 08:00:00 bis 17:05:00, werktags · nächster Lauf: 16.12.2026 09:30:00"));
     EXPECT_EQ(ScheduleLine(window.taskPage().tasks->records()[1], now),
-              QStringLiteral("um 03:15:00 · nächster Lauf: Do 17.12. 03:15:00"));
+              QStringLiteral("um 03:15:00 · nächster Lauf: 17.12.2026 03:15:00"));
 }
 
 // The two optional switches travel editor -> config.xml -> service and editor, and a task

@@ -1,6 +1,8 @@
 // The task list's last start and result when no service answers: what log.xml says, kept
 // up to date by the log page's timer, with a failure in red; and "Jetzt ausführen"
-// disabled with the reason.
+// disabled with the reason. A line too long for the list gives up its name first, never
+// its result, and tells all of itself to its tooltip and to screen readers.
+#include <QAccessible>
 #include <QAction>
 #include <QImage>
 #include <QListView>
@@ -12,6 +14,7 @@
 #include "config_app/log_page/log_viewer.h"
 #include "config_app/task_page/run_now_command.h"
 #include "config_app/task_page/task_health_monitor.h"
+#include "config_app/task_page/task_list_delegate.h"
 #include "config_app/task_page/task_page.h"
 #include "platform/control/control_client.h"
 #include "common/config_writer.h"
@@ -145,6 +148,81 @@ TEST_F(TaskHealthTest, RunNowIsDisabledWithoutAServiceAndSaysWhy) {
     window->commands().runTaskNow();
     QTest::qWait(50);
     EXPECT_TRUE(dialogs.asked.empty()) << "a disabled command does nothing, not even complain";
+}
+
+TEST(TaskLineLayout, TheResultStaysWholeTheNameGivesWayFirst) {
+    const QFontMetrics metrics(QApplication::font());
+    const QString name = QStringLiteral("Sicherung der Kundendatenbank auf das Band im Keller");
+    const TaskLineParts parts{QStringLiteral("alle 01:00:00 · nächster Lauf: 16.12.2026 09:10:00 · letzter Start: 16.12.2026 08:10:00"),
+                              QStringLiteral(" · Ergebnis: Status 3"), true};
+    const int whole = metrics.horizontalAdvance(name) + kNameGap + metrics.horizontalAdvance(parts.quiet) +
+                      metrics.horizontalAdvance(parts.outcome);
+    const int leastName = metrics.horizontalAdvance(QStringLiteral("MMMM…"));
+    struct Case {
+        const char* what;
+        int width;
+        bool nameWhole;
+        bool quietWhole;
+    };
+    const Case cases[] = {
+        {"room for all", whole, true, true},
+        {"a little short: the name is elided", whole - 40, false, true},
+        {"short of more than the name can give: the schedule is elided too", leastName + kNameGap + metrics.horizontalAdvance(parts.outcome) + 60, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TaskLineLayout layout = LayOutTaskLine(metrics, c.width, name, parts);
+        EXPECT_EQ(layout.outcome, parts.outcome);
+        EXPECT_EQ(layout.name == name, c.nameWhole) << layout.name.toStdString();
+        EXPECT_EQ(layout.quiet == parts.quiet, c.quietWhole) << layout.quiet.toStdString();
+        EXPECT_FALSE(layout.name.isEmpty());
+        const int used = metrics.horizontalAdvance(layout.name) + kNameGap + metrics.horizontalAdvance(layout.quiet) +
+                         metrics.horizontalAdvance(layout.outcome);
+        EXPECT_LE(used, c.width);
+    }
+}
+
+TEST_F(TaskHealthTest, AtTheDefaultWidthALongNameGivesWayToTheResultWhichTheRowAlsoTells) {
+    const std::string longName = "Sicherung der Kundendatenbank und aller Anhänge auf das Band im Keller, danach Prüfung";
+    ASSERT_TRUE(SaveConfig(configFile(), ConfigWithTasks({IntervalTask(longName, "/bin/true", "", 3600), StartTimeTask("Bericht", "/bin/true", 3, 15, 0)}),
+                           PasswordCipher(PassPhrase::Delivered())));
+    append("16.12.2026 08:00:00", longName.c_str(), "Ausgeführt");
+    append("16.12.2026 08:00:05", longName.c_str(), "Der Task wurde mit dem Status 3 beendet.");
+    open();
+    window->show();  // at the size it opens with
+    QListView* list = window->taskPage().lstWatchTasks;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* delegate = qobject_cast<TaskListDelegate*>(list->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+
+    const QModelIndex row = list->model()->index(0, 0);
+    const TaskLineParts parts = delegate->partsOf(window->taskPage().tasks->at(0));
+    EXPECT_EQ(parts.outcome, QStringLiteral(" · Ergebnis: Status 3"));
+    const QString name = QString::fromStdString(longName);
+    const TaskLineLayout layout = LayOutTaskLine(list->fontMetrics(), list->visualRect(row).width() - kNameGap - 4, name, parts);
+    EXPECT_EQ(layout.outcome, parts.outcome) << "the result is never cut off";
+    EXPECT_NE(layout.name, name) << "the list at its opening width is too narrow for all of it";
+    EXPECT_GT(redPixels(longName.c_str()), 20) << "and the result is painted, in red";
+
+    // The whole line as the row's tooltip; schedule, next run and result for screen readers.
+    const QString description = row.data(Qt::AccessibleDescriptionRole).toString();
+    EXPECT_EQ(description, parts.quiet + parts.outcome);
+    EXPECT_TRUE(description.startsWith(QStringLiteral("alle 01:00:00"))) << description.toStdString();
+    EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), name + QStringLiteral(" · ") + description);
+    const QString other = list->model()->index(1, 0).data(Qt::AccessibleDescriptionRole).toString();
+    EXPECT_TRUE(other.startsWith(QStringLiteral("um 03:15:00 · nächster Lauf: "))) << other.toStdString();
+
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(view, nullptr);
+    bool heard = false;
+    for (int child = 0; child < view->childCount(); ++child) {
+        QAccessibleInterface* cell = view->child(child);
+        if (cell && cell->text(QAccessible::Name) == name) {
+            heard = true;
+            EXPECT_EQ(cell->text(QAccessible::Description), description);
+        }
+    }
+    EXPECT_TRUE(heard) << "the row is offered to screen readers by its name";
 }
 
 TEST(RunRefusal, EachAnswerGetsItsReason) {
