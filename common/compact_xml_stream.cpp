@@ -213,8 +213,10 @@ private:
 
     // A run of whitespace only is kept when it is the whole content of an element: it
     // stands right before the end tag and nothing was kept inside the element before it.
+    // The root is the exception: entries are written into it, after which its whitespace
+    // would no longer be its whole content and saving would drop it.
     void endRun(bool beforeEndTag) {
-        if (!pendingSpace_.empty() && beforeEndTag && !open_.empty() && !open_.back()) {
+        if (!pendingSpace_.empty() && beforeEndTag && open_.size() > 1 && !open_.back()) {
             enterChild();
             PutEscaped(out_, pendingSpace_, false);
         }

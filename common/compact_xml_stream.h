@@ -2,9 +2,10 @@
 // Reads a document once, front to back, and writes the bytes that loading it into an
 // xml::Document and saving it compactly would give: elements, attributes, text and
 // CDATA sections; no declaration, document type, comments or processing instructions;
-// whitespace between elements dropped unless it is an element's only content. One
-// difference: an empty root element keeps its end tag ("<log></log>", not "<log/>"), so
-// that a child can be written over that tag as into any other log. Holds a
+// whitespace between elements dropped unless it is an element's only content. Two
+// differences, both so that a child can be written over the root's end tag and the file
+// still be what saving gives: an empty root keeps its end tag ("<log></log>", not
+// "<log/>"), and whitespace is never the root's content. Holds a
 // read buffer, a write buffer and the names of the open elements, whatever the size of
 // the document, so a log of a million entries costs no more memory than one of ten.
 //

@@ -27,8 +27,8 @@ bool ReadAt(int fd, std::uint64_t at, std::string& bytes) {
     return true;
 }
 
-// Reads backwards from `end` for the last place where `keep(byte)` fails or `needle`
-// ends; calls `found` with the piece and the position in it. nullopt: not found or unreadable.
+// Reads backwards from `end` piece by piece until `found` names a position in a piece;
+// that position in the file. nullopt: not found, or unreadable.
 template <typename Found>
 std::optional<std::uint64_t> SearchBack(int fd, std::uint64_t end, Found found) {
     std::string piece;
