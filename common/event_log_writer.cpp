@@ -299,9 +299,12 @@ Result<EventLogWritten> AdoptThenAppend(const EventLogLock& lock, const std::fil
     if (ours.refused) return Failed(*ours.refused);
     const UniqueFd closeAtEnd(ours.fd);
     const OpenedLog& target = way == EventLogWriteWay::CheckedThenAppended ? log : ours;
+    if (target.fd < 0) return Failed(SystemError(logFile, "open"));
     Result<EventLogWritten> inPlace;
-    if (target.fd < 0 || !AppendInPlace(lock, logFile, target.fd, target.status, EntryXml(entry), inPlace))
-        return Failed(SystemError(logFile, "open"));
+    // Made ours and remembered as such a moment ago, under the lock: this fails only when
+    // the file could not be looked at again.
+    if (!AppendInPlace(lock, logFile, target.fd, target.status, EntryXml(entry), inPlace))
+        return Failed(logFile.string() + ": " + SharedStrings().text(SharedText::LogUnexpectedFailure));
     if (inPlace) inPlace.value().way = way;
     return inPlace;
 }
