@@ -160,7 +160,8 @@ public:
         open_.pop_back();
     }
 
-    void text(std::string_view chars) {
+    // `written`: the characters stood in the file as they are, not as a reference.
+    void text(std::string_view chars, bool written) {
         if (inCdata_) {
             PutCdata(chars);
             return;
@@ -168,8 +169,9 @@ public:
         if (open_.empty()) return;  // whitespace beside the root
         if (!runHasContent_) {
             std::size_t i = 0;
-            while (i < chars.size() && IsXmlSpace(chars[i])) ++i;
-            if (i == chars.size()) {
+            // The document loader looks at the file's bytes: a reference to a blank is text.
+            while (written && i < chars.size() && IsXmlSpace(chars[i])) ++i;
+            if (written && i == chars.size()) {
                 pendingSpace_.append(chars);
                 return;
             }
@@ -256,8 +258,21 @@ void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
     context->serializer->start(context->parser, name, attributes);
 }
 void OnEnd(void* data, const XML_Char* name) { static_cast<Context*>(data)->serializer->end(name); }
+// Whether the characters of this event are in the input as they are: not a character or
+// entity reference (expanded entity text has no bytes of its own in the input).
+bool WrittenAsIs(XML_Parser parser) {
+    const int count = XML_GetCurrentByteCount(parser);
+    int offset = 0;
+    int size = 0;
+    const char* input = XML_GetInputContext(parser, &offset, &size);
+    if (count <= 0) return false;
+    if (!input || offset + count > size) return true;
+    return std::memchr(input + offset, '&', static_cast<std::size_t>(count)) == nullptr;
+}
+
 void OnText(void* data, const XML_Char* chars, int length) {
-    static_cast<Context*>(data)->serializer->text(std::string_view(chars, static_cast<std::size_t>(length)));
+    auto* context = static_cast<Context*>(data);
+    context->serializer->text(std::string_view(chars, static_cast<std::size_t>(length)), WrittenAsIs(context->parser));
 }
 void OnCdataStart(void* data) { static_cast<Context*>(data)->serializer->cdataStart(); }
 void OnCdataEnd(void* data) { static_cast<Context*>(data)->serializer->cdataEnd(); }

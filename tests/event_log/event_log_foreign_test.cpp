@@ -68,6 +68,11 @@ TEST_F(EventLogForeign, EveryWellFormedLayoutGetsTheBytesOfLoadingExtendingAndSa
          EventLogWriteWay::Rewritten},
         {"whitespace-only texts", "<log>\n<entry><time> </time><source>\t</source><msg>\n</msg></entry>\n</log>",
          EventLogWriteWay::Rewritten},
+        // Written as references, blanks are text to the tree, wherever they stand.
+        {"references to blanks",
+         "<log>" + one + "&#10;<entry><time>&#32;<!-- c --></time><source>&#9; <x/></source><msg>m</msg></entry>"
+         "</log>",
+         EventLogWriteWay::Rewritten},
         {"empty elements written out", "<log><entry><time></time><source></source><msg></msg></entry></log>",
          EventLogWriteWay::Rewritten},
         {"empty root", "<log/>", EventLogWriteWay::Rewritten},
@@ -94,11 +99,13 @@ TEST_F(EventLogForeign, EveryWellFormedLayoutGetsTheBytesOfLoadingExtendingAndSa
         const std::string expected = c.expected.empty() ? LoadedExtendedSaved(c.bytes, kNext) : c.expected;
         EXPECT_EQ(Slurp(log), expected);
         EXPECT_TRUE(KeptAside().empty());
-        // Now ours: the entry after it goes in place.
+        // Now ours: the entry after it goes in place, over the closing tag. (Blanks that
+        // were references are saved as they are and would be dropped by the next load:
+        // the tree's own saving is not always what it loads again.)
         const auto after = AppendLogEntry(log, kNext);
         ASSERT_TRUE(after) << after.error();
         EXPECT_EQ(after.value().way, EventLogWriteWay::AppendedInPlace);
-        EXPECT_EQ(Slurp(log), LoadedExtendedSaved(expected, kNext));
+        EXPECT_EQ(Slurp(log), expected.substr(0, expected.size() - 6) + kNextXml + "</log>");
     }
 }
 
