@@ -175,6 +175,9 @@ TEST_F(EventLogForeign, AFileAlreadyInOurFormIsNotReplaced) {
     const auto since = ReadLogSince(log, first.endOffset);
     ASSERT_TRUE(since);
     EXPECT_EQ(since->entries, std::vector<EventLogEntry>{kNext});
+    // The form written aside to compare was thrown away.
+    for (const auto& item : std::filesystem::directory_iterator(dir))
+        EXPECT_FALSE(item.path().filename().string().starts_with(".log.xml.")) << item.path();
 }
 
 }  // namespace
