@@ -10,11 +10,12 @@
 //
 // Appending does not rewrite the file when it is the one the last writer (this process
 // or an earlier one, by the mark in the lock file) left and still ends with </log>: the
-// entry is written over the closing tag. A file nobody vouches for is read through once,
-// an entry at a time, and gets the same treatment when it is in exactly that form. The bytes are the
-// same that loading, extending and saving the document would give. An append cut off by
-// a crash is recognised on the next call and the log is repaired up to its last complete
-// entry.
+// entry is written over the closing tag. A file nobody vouches for is read through once by
+// a streaming parser, with flat memory, and replaced by the form this program saves when
+// it is in another (event_log_foreign.h); then it gets the same treatment. The bytes are
+// the same that loading, extending and saving the document would give. An append cut off
+// by a crash is recognised on the next call and the log is repaired up to its last
+// complete entry.
 
 #include <cerrno>
 #include <chrono>
@@ -61,11 +62,24 @@ inline bool LockWasBusy(const Result<EventLogWritten>& result) {
     return !result.ok() && result.code() == kEventLogLockBusy;
 }
 
+// What an append does with a log that nobody vouches for, which has to be read through
+// first: that takes a while for a big file.
+enum class ForeignLogHandling {
+    CheckNow,       // read it through, then append
+    LeaveToCaller,  // change nothing and fail with kEventLogNeedsCheck: the caller appends
+                    // with CheckNow where the time does not hurt (another thread)
+};
+inline constexpr int kEventLogNeedsCheck = 1 << 16;  // no errno value
+inline bool LogNeedsCheck(const Result<EventLogWritten>& result) {
+    return !result.ok() && result.code() == kEventLogNeedsCheck;
+}
+
 // Appends one entry to the log file; the outcome says how, or why not.
 Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry);
 // The same, waiting at most `lockPatience` for the lock.
 Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry,
-                                       std::chrono::milliseconds lockPatience);
+                                       std::chrono::milliseconds lockPatience,
+                                       ForeignLogHandling foreign = ForeignLogHandling::CheckNow);
 
 // Replaces the file by a log of exactly these entries (under the lock, atomically).
 Result<EventLogWritten> RewriteLog(const std::filesystem::path& logFile,

@@ -3,14 +3,15 @@
 // writing an entry over the closing tag): the log up to its last complete entry, then the
 // beginning of one more entry or of the closing tag, perhaps padded with zero bytes.
 
+#include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 namespace plandrel {
 
-// The log text up to the last complete entry, closed again; nullopt when `bytes` does not
-// look like a cut-off append. The caller still has to parse the result.
-std::optional<std::string> CutOffAppendRepair(std::string_view bytes);
+// Where the last complete entry of the first `size` bytes of `fd` ends, when what follows
+// it looks like a cut-off append; the log up to there, closed again, is the repair. The
+// caller still has to parse that. Reads the file from its end in pieces, so a long log
+// costs no memory.
+std::optional<std::uint64_t> CutOffAppendEnd(int fd, std::uint64_t size);
 
 }  // namespace plandrel

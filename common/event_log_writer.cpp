@@ -11,11 +11,10 @@
 
 #include "common/event_log.h"
 #include "common/event_log_append_hook.h"
-#include "common/event_log_compact_check.h"
+#include "common/event_log_foreign.h"
 #include "common/event_log_last_write.h"
 #include "common/event_log_lock.h"
 #include "common/event_log_markup.h"
-#include "common/event_log_repair.h"
 #include "common/event_log_stamp.h"
 #include "common/file_write.h"
 #include "common/own_file.h"
@@ -84,7 +83,7 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
 
 // Writes the entry over the closing tag of a log that is still as its last writer (this
 // process or an earlier one) left it; `fd` is the log, open for writing, as `status`
-// describes it. False when the file turns out not to qualify; then nothing was changed.
+// describes it. False when nobody vouches for the file; then nothing was changed.
 bool AppendInPlace(const EventLogLock& lock, const std::filesystem::path& logFile, int fd,
                    const struct stat& status, const std::string& entryXml, Result<EventLogWritten>& result) {
     // What this process left ends with the closing tag; anything else is looked at.
@@ -96,9 +95,7 @@ bool AppendInPlace(const EventLogLock& lock, const std::filesystem::path& logFil
                          static_cast<ssize_t>(sizeof tail) &&
                      std::string_view(tail, sizeof tail) == kLogEnd);
     const bool vouchedFor = leftByUs || (endsWithLogEnd && MatchesLastWrite(lock, fd, status));
-    // Nobody vouches for it (another program, or a writer that died before its mark):
-    // read it through once, an entry at a time.
-    if (!vouchedFor && !(endsWithLogEnd && IsCompactLog(fd))) return false;
+    if (!vouchedFor) return false;
     const off_t at = status.st_size - static_cast<off_t>(kLogEnd.size());
     std::string bytes = entryXml;
     bytes += kLogEnd;
@@ -121,7 +118,7 @@ bool AppendInPlace(const EventLogLock& lock, const std::filesystem::path& logFil
         ClearLastWrite(lock);
     }
     ReachEventLogAppendStep(EventLogAppendStep::Stamped);
-    result = Written(vouchedFor ? EventLogWriteWay::AppendedInPlace : EventLogWriteWay::CheckedThenAppended);
+    result = Written(EventLogWriteWay::AppendedInPlace);
     return true;
 }
 
@@ -175,9 +172,22 @@ Result<EventLogWritten> SaveWhole(const EventLogLock& lock, const std::filesyste
     return Result<EventLogWritten>::success(std::move(how));
 }
 
-// Load, extend, save: the document as it is, with the entry appended to its root. A
-// file that cannot be parsed is repaired when an append was cut off, otherwise kept
-// aside and replaced by a log of this entry alone.
+// A new log holding only this entry, after keeping aside the file that was there.
+Result<EventLogWritten> StartAfresh(const EventLogLock& lock, const std::filesystem::path& logFile,
+                                    const EventLogEntry& entry, bool keepAside) {
+    EventLogWritten how{EventLogWriteWay::StartedAfresh, {}};
+    if (keepAside) {
+        std::string error;
+        const auto aside = KeepAside(logFile, &error);
+        if (!aside) return Failed(error);
+        how.keptAside = *aside;
+    }
+    return SaveWhole(lock, logFile, "<log>" + EntryXml(entry) + std::string(kLogEnd), std::move(how));
+}
+
+// Load, extend, save: the document as it is, with the entry appended to its root (a file
+// whose root is no "log"). A file that cannot be parsed is kept aside and replaced by a
+// log of this entry alone.
 Result<EventLogWritten> AppendByRewrite(const EventLogLock& lock, const std::filesystem::path& logFile,
                                         const EventLogEntry& entry, bool exists) {
     std::string bytes;
@@ -193,24 +203,10 @@ Result<EventLogWritten> AppendByRewrite(const EventLogLock& lock, const std::fil
     EventLogWritten how;
     xml::Document document;
     if (!bytes.empty() && document.loadXML(bytes)) {
-        how.way = EventLogWriteWay::Rewritten;
-    } else if (const auto repaired = bytes.empty() ? std::nullopt : CutOffAppendRepair(bytes);
-               repaired && document.loadXML(*repaired) &&
-               document.documentElement().name() == "log") {
-        how.way = EventLogWriteWay::Repaired;
-    } else {
-        if (!bytes.empty()) {
-            std::string error;
-            const auto aside = KeepAside(logFile, &error);
-            if (!aside) return Failed(error);
-            how.keptAside = *aside;
-        }
-        document = xml::Document();
-        document.appendChild(document.createElement("log"));
-        how.way = EventLogWriteWay::StartedAfresh;
+        document.documentElement().appendChild(BuildEntry(document, entry));
+        return SaveWhole(lock, logFile, document.xml(xml::Layout::Compact), {EventLogWriteWay::Rewritten, {}});
     }
-    document.documentElement().appendChild(BuildEntry(document, entry));
-    return SaveWhole(lock, logFile, document.xml(xml::Layout::Compact), std::move(how));
+    return StartAfresh(lock, logFile, entry, !bytes.empty());
 }
 
 // Stat of the log for a change: missing is fine, read-only or not a file is not.
@@ -274,6 +270,45 @@ OpenedLog OpenForAppend(const std::filesystem::path& logFile) {
     return log;
 }
 
+// Makes a log that nobody vouches for one of ours, then appends the entry: in place after
+// one pass through the file, by loading it whole only when its root is no "log".
+Result<EventLogWritten> AdoptThenAppend(const EventLogLock& lock, const std::filesystem::path& logFile,
+                                        const OpenedLog& log, const EventLogEntry& entry) {
+    const Result<ForeignLog> adopted = AdoptForeignLog(lock, logFile, log.fd, log.status, kNewLogMode);
+    if (!adopted) {
+        ForgetWrittenLog(logFile);
+        ClearLastWrite(lock);
+        return Failed(logFile.string() + ": " + adopted.error());
+    }
+    EventLogWriteWay way = EventLogWriteWay::CheckedThenAppended;
+    switch (adopted.value().state) {
+        case ForeignLogState::NotALog:
+            return AppendByRewrite(lock, logFile, entry, true);
+        case ForeignLogState::NotWellFormed:
+            return StartAfresh(lock, logFile, entry, log.status.st_size > 0);
+        case ForeignLogState::AlreadyCompact:
+            break;
+        case ForeignLogState::Rewritten:
+            way = EventLogWriteWay::Rewritten;
+            break;
+        case ForeignLogState::Repaired:
+            way = EventLogWriteWay::Repaired;
+            break;
+    }
+    const OpenedLog ours = way == EventLogWriteWay::CheckedThenAppended ? OpenedLog{} : OpenForAppend(logFile);
+    if (ours.refused) return Failed(*ours.refused);
+    const UniqueFd closeAtEnd(ours.fd);
+    const OpenedLog& target = way == EventLogWriteWay::CheckedThenAppended ? log : ours;
+    if (target.fd < 0) return Failed(SystemError(logFile, "open"));
+    Result<EventLogWritten> inPlace;
+    // Made ours and remembered as such a moment ago, under the lock: this fails only when
+    // the file could not be looked at again.
+    if (!AppendInPlace(lock, logFile, target.fd, target.status, EntryXml(entry), inPlace))
+        return Failed(logFile.string() + ": " + SharedStrings().text(SharedText::LogUnexpectedFailure));
+    if (inPlace) inPlace.value().way = way;
+    return inPlace;
+}
+
 }  // namespace
 
 Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry) {
@@ -281,7 +316,7 @@ Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, con
 }
 
 Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry,
-                                       std::chrono::milliseconds lockPatience) {
+                                       std::chrono::milliseconds lockPatience, ForeignLogHandling foreign) {
     return UnderExclusiveLock(logFile, [&](const EventLogLock& lock) {
         const OpenedLog log = OpenForAppend(logFile);
         if (log.refused) return Failed(*log.refused);
@@ -290,7 +325,9 @@ Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, con
         if (log.fd < 0) return AppendByRewrite(lock, logFile, entry, false);
         Result<EventLogWritten> inPlace;
         if (AppendInPlace(lock, logFile, log.fd, log.status, EntryXml(entry), inPlace)) return inPlace;
-        return AppendByRewrite(lock, logFile, entry, true);
+        if (foreign == ForeignLogHandling::LeaveToCaller)
+            return Result<EventLogWritten>::failure(kEventLogNeedsCheck, logFile.string());
+        return AdoptThenAppend(lock, logFile, log, entry);
     }, lockPatience);
 }
 

@@ -38,16 +38,17 @@ void syncDirectory(const std::filesystem::path& directory) {
 
 }  // namespace
 
-Result<> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, unsigned newFileMode) {
+Result<bool> ReplaceFileAtomically(const std::filesystem::path& file, const std::function<Result<bool>(int fd)>& produce,
+                                   unsigned newFileMode) {
     const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
     std::string temporary = (directory / ("." + file.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return failure(file, "temporary file", errno);
+    if (fd < 0) return FailureOf<bool>(failure(file, "temporary file", errno));
 
     auto abandon = [&](std::string_view step, int error) {
         ::close(fd);
         ::unlink(temporary.c_str());
-        return failure(file, step, error);
+        return FailureOf<bool>(failure(file, step, error));
     };
 
     struct stat old {};
@@ -56,20 +57,36 @@ Result<> WriteFileAtomically(const std::filesystem::path& file, std::string_view
     // Root rewriting the service account's file must not take it away from that account.
     if (replaces && ::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) return abandon("chown", errno);
     if (::fchmod(fd, mode) != 0) return abandon("chmod", errno);
-    if (const int error = writeAll(fd, bytes)) return abandon("write", error);
+    const Result<bool> produced = produce(fd);
+    if (!produced || !produced.value()) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return produced;
+    }
     if (::fsync(fd) != 0) return abandon("fsync", errno);
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        return failure(file, "close", error);
+        return FailureOf<bool>(failure(file, "close", error));
     }
     if (::rename(temporary.c_str(), file.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        return failure(file, "rename", error);
+        return FailureOf<bool>(failure(file, "rename", error));
     }
     syncDirectory(directory);
-    return Result<>::success();
+    return Result<bool>::success(true);
+}
+
+Result<> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, unsigned newFileMode) {
+    const Result<bool> replaced = ReplaceFileAtomically(
+        file,
+        [&](int fd) {
+            if (const int error = writeAll(fd, bytes)) return FailureOf<bool>(failure(file, "write", error));
+            return Result<bool>::success(true);
+        },
+        newFileMode);
+    return replaced ? Result<>::success() : FailureOf<void>(replaced);
 }
 
 Result<> WriteFileInPlace(const std::filesystem::path& file, std::string_view bytes) {

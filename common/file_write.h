@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ namespace plandrel {
 // says what went wrong, with the file name.
 Result<> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                              unsigned newFileMode = 0644);
+
+// The same for bytes too many to hold: `produce` writes them to the temporary file (its
+// argument) and says whether to put it in place; false leaves `file` as it was and removes
+// the temporary file, as does a failure, which comes back as it is. True when replaced.
+Result<bool> ReplaceFileAtomically(const std::filesystem::path& file, const std::function<Result<bool>(int fd)>& produce,
+                                   unsigned newFileMode = 0644);
 
 // Truncates and rewrites `file` in place (creating it with mode 0644 when missing), so that
 // its owner, mode and a read-only flag stay what the administrator made them.

@@ -39,6 +39,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ServiceInstall;
 using testing::ServiceRun;
+using testing::StartTimeTask;
 using testing::Task;
 using testing::WaitFor;
 
@@ -130,14 +131,6 @@ void BM_StopWithTwentyQueuedMails(benchmark::State& state) {
 }
 BENCHMARK(BM_StopWithTwentyQueuedMails)->Iterations(1)->Unit(benchmark::kSecond);
 
-std::string StartTimeTask(const std::string& name, const std::string& exe, const std::string& param, const std::tm& at) {
-    return "<task><name>" + name + "</name><exe>" + exe + "</exe><param>" + param +
-           "</param><visible>0</visible><type>0</type><flag>2</flag>"
-           "<interval><sec>-1</sec><min>-1</min><hour>-1</hour></interval><start><sec>" +
-           std::to_string(at.tm_sec) + "</sec><min>" + std::to_string(at.tm_min) + "</min><hour>" +
-           std::to_string(at.tm_hour) +
-           "</hour></start><stop><sec>-1</sec><min>-1</min><hour>-1</hour></stop><day>1,1,1,1,1,1,1</day></task>";
-}
 
 void BM_StartTimeLateness(benchmark::State& state) {
     const int starts = EnvInt("PLANDREL_LATENESS_STARTS", 20);

@@ -33,6 +33,7 @@ std::string NotWritten(const Result<EventLogWritten>& result) {
 }
 
 std::string WaitsForLock() { return ServiceStrings().text(ServiceText::LogEntryWaitsForLock); }
+std::string WaitsForCheck() { return ServiceStrings().text(ServiceText::LogEntryWaitsForCheck); }
 
 }  // namespace
 
@@ -42,23 +43,32 @@ ServiceLog::ServiceLog(const Clock& clock, ServiceLogSetup setup, QObject* paren
     connect(&retry_, &QTimer::timeout, this, [this] { Flush(setup_.lockPatience); });
 }
 
-ServiceLog::~ServiceLog() { Flush(kPatienceAtExit); }
+ServiceLog::~ServiceLog() {
+    TakeCheckResult();  // waits for a check still running
+    // Nobody waits for the service's thread any more: a log to read through is read here.
+    WriteKept(kPatienceAtExit, ForeignLogHandling::CheckNow);
+}
 
 void ServiceLog::Write(const std::string& source, const std::string& message) {
     EventLogEntry entry = EntryAt(clock_.WallTime(), source, message);
     if (!kept_.empty()) {
-        // Behind entries that wait for the lock: in order, never before them.
-        Mirror(entry, WaitsForLock());
+        // Behind entries that wait: in order, never before them.
+        Mirror(entry, Checking() ? WaitsForCheck() : WaitsForLock());
         kept_.push_back(std::move(entry));
         return;
     }
-    const auto result = AppendLogEntry(setup_.logDirectory / kEventLogFileName, entry, setup_.lockPatience);
+    const auto result = AppendLogEntry(setup_.logDirectory / kEventLogFileName, entry, setup_.lockPatience,
+                                       ForeignLogHandling::LeaveToCaller);
     if (result.ok()) {
         Mirror(entry, {});
     } else if (LockWasBusy(result)) {
         Mirror(entry, WaitsForLock());
         kept_.push_back(std::move(entry));
         retry_.start(setup_.retryEvery);
+    } else if (LogNeedsCheck(result)) {
+        Mirror(entry, WaitsForCheck());
+        kept_.push_back(std::move(entry));
+        StartCheck();
     } else {
         Mirror(entry, NotWritten(result));
     }
@@ -69,19 +79,48 @@ LogWriter ServiceLog::writer() {
 }
 
 void ServiceLog::Flush(std::chrono::milliseconds patience) {
-    if (!WriteKept(patience) && !retry_.isActive()) retry_.start(setup_.retryEvery);
+    if (!WriteKept(patience, ForeignLogHandling::LeaveToCaller) && !retry_.isActive()) retry_.start(setup_.retryEvery);
 }
 
-bool ServiceLog::WriteKept(std::chrono::milliseconds patience) {
+bool ServiceLog::WriteKept(std::chrono::milliseconds patience, ForeignLogHandling foreign) {
+    if (Checking()) return true;  // the check writes the front entry; the rest follow when it is done
     const auto logFile = setup_.logDirectory / kEventLogFileName;
     while (!kept_.empty()) {
-        const auto result = AppendLogEntry(logFile, kept_.front(), patience);
+        const auto result = AppendLogEntry(logFile, kept_.front(), patience, foreign);
         if (LockWasBusy(result)) return false;
+        if (LogNeedsCheck(result)) {
+            StartCheck();
+            return true;
+        }
         // Written now, or lost for another reason: then the mirror says why.
         if (!result.ok()) Mirror(kept_.front(), NotWritten(result));
         kept_.pop_front();
     }
     return true;
+}
+
+void ServiceLog::StartCheck() {
+    checked_.reset();
+    checker_ = std::thread([this, logFile = setup_.logDirectory / kEventLogFileName, entry = kept_.front()] {
+        checked_ = AppendLogEntry(logFile, entry);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                TakeCheckResult();
+                Flush(setup_.lockPatience);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ServiceLog::TakeCheckResult() {
+    if (!checker_.joinable()) return;  // taken already (at the end)
+    checker_.join();
+    const Result<EventLogWritten> result = std::move(*checked_);
+    checked_.reset();
+    if (LockWasBusy(result)) return;  // the front entry stays; Flush tries again
+    if (!result.ok()) Mirror(kept_.front(), NotWritten(result));
+    kept_.pop_front();
 }
 
 void ServiceLog::Mirror(const EventLogEntry& entry, const std::string& note) { MirrorLine(setup_.mirror, entry, note); }

@@ -4,8 +4,11 @@
 //
 // The service's thread never waits long for log.xml: when another program holds the lock
 // beyond a short patience, the entry is kept in memory and written, in order with those
-// after it, by a retry from the event loop once the lock is free. The mirror line says
-// so, and says why when an entry could not be written at all.
+// after it, by a retry from the event loop once the lock is free. A log.xml that nobody
+// vouches for (another program wrote it last) has to be read through before an entry goes
+// in, which takes seconds for a big one: that append runs on a thread of its own, the
+// entries after it wait in the same queue, and the event loop writes them once it is
+// done. The mirror line says why an entry waits, and why when it could not be written.
 
 #include <QObject>
 #include <QTimer>
@@ -14,6 +17,8 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "common/clock.h"
 #include "common/event_log.h"
@@ -34,6 +39,7 @@ public:
     // Entries are stamped with the clock's wall time.
     ServiceLog(const Clock& clock, ServiceLogSetup setup, QObject* parent = nullptr);
     // Writes what is still kept, waiting for the lock a little longer: the process ends.
+    // A check still running is waited for.
     ~ServiceLog() override;
 
     void Write(const std::string& source, const std::string& message);
@@ -41,17 +47,26 @@ public:
 
     // Tries the kept entries now, waiting at most `patience` for the lock.
     void Flush(std::chrono::milliseconds patience);
+    // Entries not yet in log.xml, the one being written by a check included.
     std::size_t Kept() const { return kept_.size(); }
+    bool Checking() const { return checker_.joinable(); }
 
 private:
-    // Writes kept entries from the front; false when the lock is still held.
-    bool WriteKept(std::chrono::milliseconds patience);
+    // Writes kept entries from the front; false when the lock is still held. With
+    // LeaveToCaller, a log that needs reading through hands the front entry to a check.
+    bool WriteKept(std::chrono::milliseconds patience, ForeignLogHandling foreign);
+    // Appends the front entry on a thread of its own, reading the log through first.
+    void StartCheck();
+    // On the event loop (or at the end): the front entry's result.
+    void TakeCheckResult();
     void Mirror(const EventLogEntry& entry, const std::string& note);
 
     const Clock& clock_;
     ServiceLogSetup setup_;
     std::deque<EventLogEntry> kept_;
     QTimer retry_;
+    std::thread checker_;
+    std::optional<Result<EventLogWritten>> checked_;  // set by the checker before it reports
 };
 
 }  // namespace plandrel

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,6 +30,17 @@ inline std::string Task(const std::string& name, const std::string& exe, const s
            std::to_string(type) + "</type><flag>" + std::to_string(flag) + "</flag>" + interval +
            "<start><sec>-1</sec><min>-1</min><hour>-1</hour></start><stop><sec>-1</sec><min>-1</min><hour>-1</hour></stop>"
            "<day>1,1,1,1,1,1,1</day></task>";
+}
+
+// A task of kind 0 that starts once a day at `at`'s local time of day.
+inline std::string StartTimeTask(const std::string& name, const std::string& exe, const std::string& param,
+                                 const std::tm& at) {
+    return "<task><name>" + name + "</name><exe>" + exe + "</exe><param>" + param +
+           "</param><visible>0</visible><type>0</type><flag>2</flag>"
+           "<interval><sec>-1</sec><min>-1</min><hour>-1</hour></interval><start><sec>" +
+           std::to_string(at.tm_sec) + "</sec><min>" + std::to_string(at.tm_min) + "</min><hour>" +
+           std::to_string(at.tm_hour) +
+           "</hour></start><stop><sec>-1</sec><min>-1</min><hour>-1</hour></stop><day>1,1,1,1,1,1,1</day></task>";
 }
 
 inline std::string Config(const std::string& tasks) {

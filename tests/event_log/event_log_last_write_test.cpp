@@ -161,7 +161,7 @@ TEST_F(EventLogLastWrite, FileChangedBehindTheMarkIsCheckedAgain) {
              Put(log, bytes);
          },
          EventLogWriteWay::CheckedThenAppended},
-        // Not in the form this program saves: loaded whole, as before.
+        // Not in the form this program saves: replaced by that form.
         {"line breaks between entries",
          [](const std::filesystem::path& log) {
              std::string bytes = Slurp(log);
@@ -172,7 +172,7 @@ TEST_F(EventLogLastWrite, FileChangedBehindTheMarkIsCheckedAgain) {
         {"an entry with an attribute",
          [](const std::filesystem::path& log) {
              std::string bytes = Slurp(log);
-             bytes.replace(bytes.rfind("<entry>"), 7, "<entry a=\"1\">");
+             bytes.replace(bytes.rfind("<entry>"), 7, "<entry a='1'>");  // saved with double quotes
              Put(log, bytes);
          },
          EventLogWriteWay::Rewritten},

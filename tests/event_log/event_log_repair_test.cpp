@@ -38,6 +38,34 @@ TEST_F(EventLogRepair, AppendCutOffAtAnyByteIsRepairedUpToTheLastCompleteEntry) 
     EXPECT_TRUE(KeptAside().empty());
 }
 
+// The end of the file is searched backwards in pieces: a log far longer than one piece,
+// cut off behind a run of zero bytes longer than one piece, a "</entry>" across a border.
+TEST_F(EventLogRepair, ACutOffLongLogIsRepairedWhateverThePiecesItIsReadIn) {
+    std::vector<EventLogEntry> kept;
+    for (int i = 0; i < 3000; ++i) kept.push_back({"t", "Task " + std::to_string(i), std::string(40, 'm')});
+    ASSERT_TRUE(RewriteLog(log, kept));
+    const std::string whole = Slurp(log);
+    const std::string base = whole.substr(0, whole.size() - 6);
+    const std::string shortCut = "<entry><time>t</ti";
+    // 65532 bytes after the last "</entry>": the first piece read begins inside that tag.
+    const std::string acrossBorder = "<entry><time>" + std::string(65532 - 13, 'x');
+    const std::pair<std::string, std::size_t> cuts[] = {
+        {shortCut, std::size_t{1} << 16}, {shortCut, (std::size_t{1} << 17) + 3}, {shortCut, 200000},
+        {acrossBorder, 0}, {acrossBorder, 5},
+    };
+    for (const auto& [cut, zeros] : cuts) {
+        SCOPED_TRACE(std::to_string(cut.size()) + " bytes cut off, " + std::to_string(zeros) + " zero bytes");
+        Put(log, base + cut + std::string(zeros, '\0'));
+        const auto result = AppendLogEntry(log, {"t", "s", "danach"});
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result.value().way, EventLogWriteWay::Repaired);
+        std::vector<EventLogEntry> expected = kept;
+        expected.push_back({"t", "s", "danach"});
+        EXPECT_EQ(ReadLog(log).entries, expected);
+    }
+    EXPECT_TRUE(KeptAside().empty());
+}
+
 TEST_F(EventLogRepair, FileBrokenElsewhereIsKeptAsideNotRepaired) {
     const char* const broken[] = {
         "<log><entry><time>t</time><source>s</source><msg>m</msg></entry>garbage",

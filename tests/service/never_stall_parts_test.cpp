@@ -92,6 +92,46 @@ TEST_F(ServiceLogTest, ALockHeldElsewhereKeepsEntriesInOrderWithoutWaitingForIt)
               (std::vector<std::string>{"eins|vorher", "zwei|gesperrt", "drei|dahinter"}));
 }
 
+// A log.xml of another program is read through on a thread of its own: the entries wait
+// in the queue, in order, and go in once the check is done, whether the service's loop
+// takes the result or the log is closed first.
+TEST_F(ServiceLogTest, ALogOfAnotherProgramIsCheckedAsideWhileEntriesWaitInOrder) {
+    const auto logFile = dir_ / kEventLogFileName;
+    std::string foreign = "<log>\n";
+    for (int i = 0; i < 2000; ++i)
+        foreign += "<entry><time>t</time><source>alt</source><msg>" + std::to_string(i) + "</msg></entry>\n";
+    foreign += "</log>\n";
+    std::vector<std::string> old;
+    for (int i = 0; i < 2000; ++i) old.push_back("alt|" + std::to_string(i));
+    const std::string broken = "abc";  // kept aside by the check
+
+    for (const bool closeFirst : {false, true}) {
+        for (const std::string& content : {foreign, broken}) {
+            SCOPED_TRACE(std::string(closeFirst ? "closed during the check, " : "") + content.substr(0, 10));
+            dir_.write(kEventLogFileName, content);
+            {
+                ServiceLog log(clock_, ServiceLogSetup{dir_.path(), mirror_});
+                log.Write("eins", "erst");
+                EXPECT_TRUE(log.Checking());
+                log.Write("zwei", "dann");
+                EXPECT_EQ(log.Kept(), 2u);
+                EXPECT_NE(Mirrored().find("zwei: dann [" + ServiceStrings().text(ServiceText::LogEntryWaitsForCheck) + "]"),
+                          std::string::npos);
+                if (!closeFirst) {
+                    ASSERT_TRUE(WaitUntil([&] { return log.Kept() == 0; }, std::chrono::seconds(10)));
+                    EXPECT_FALSE(log.Checking());
+                    log.Write("drei", "direkt");  // ours now: in place, nothing waits
+                    EXPECT_EQ(log.Kept(), 0u);
+                }
+            }
+            std::vector<std::string> expected = content == foreign ? old : std::vector<std::string>{};
+            expected.insert(expected.end(), {"eins|erst", "zwei|dann"});
+            if (!closeFirst) expected.push_back("drei|direkt");
+            EXPECT_EQ(Entries(logFile), expected);
+        }
+    }
+}
+
 TEST_F(ServiceLogTest, TheMirrorSaysWhyAnEntryWasNotWritten) {
     std::filesystem::create_directory(dir_ / kEventLogFileName);  // log.xml that is no file
     ServiceLog log(clock_, ServiceLogSetup{dir_.path(), mirror_});
