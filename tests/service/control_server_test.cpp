@@ -76,9 +76,13 @@ TEST(ControlServer, AnswersWholeListsToSlowReadersAndRefusesWhatIsNoRequest) {
     // Far more than the socket buffers hold: the answer goes out as the reader takes it.
     std::vector<TaskStatus> tasks(30000, TaskStatus{"Aufgabe", "Standard Task", "alle 01:00:00", {}, {}, {}, {}});
     std::vector<std::string> ran;
-    ControlServer server({[&] { return tasks; }, [&](const std::string& name) {
-                              ran.push_back(name);
-                              return name == "Nacht";
+    ControlServer server({[&] { return tasks; }, [&](const ControlRequest& request, ControlResponder respond) {
+                              ran.push_back(request.name);
+                              if (request.name != "Nacht") return respond(ControlReply::Refused(kErrorUnknownTask));
+                              ControlReply started;
+                              started.ok = true;
+                              started.outcome = "started";
+                              respond(started);
                           }});
     std::string error;
     ASSERT_TRUE(server.Listen(dir / "zorbex.sock", error)) << error;
@@ -91,7 +95,7 @@ TEST(ControlServer, AnswersWholeListsToSlowReadersAndRefusesWhatIsNoRequest) {
     };
     const Case cases[] = {
         {"a list, asked in pieces and read slowly", {{"{\"comm", "and\":\"list\"}\n"}, 2ms}, 30001, "{\"count\":30000,\"ok\":true}"},
-        {"a run", {{"  {\"command\":\"run\",\"name\":\"Nacht\"}\r\n"}}, 1, "{\"ok\":true}"},
+        {"a run", {{"  {\"command\":\"run\",\"name\":\"Nacht\"}\r\n"}}, 1, "{\"ok\":true,\"outcome\":\"started\"}"},
         {"a run of no task", {{"{\"command\":\"run\",\"name\":\"Tag\"}\n"}}, 1, "{\"error\":\"unknown_task\",\"ok\":false}"},
         {"no JSON", {{"list\n"}}, 1, "{\"error\":\"bad_request\",\"ok\":false}"},
         {"a line without end", {{std::string(70000, '{')}}, 1, "{\"error\":\"bad_request\",\"ok\":false}"},
@@ -164,7 +168,8 @@ constexpr const char* kList = "{\"command\":\"list\"}\n";
 constexpr const char* kEmptyListAnswer = "{\"ok\":true}\n";
 
 ControlHandlers NoTasks() {
-    return {[] { return std::vector<TaskStatus>{}; }, [](const std::string&) { return false; }};
+    return {[] { return std::vector<TaskStatus>{}; },
+            [](const ControlRequest&, ControlResponder respond) { respond(ControlReply::Refused(kErrorUnknownTask)); }};
 }
 
 TEST(ControlServer, SilentCallersGetFewPlaces) {
