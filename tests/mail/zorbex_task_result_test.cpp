@@ -30,6 +30,7 @@ using testing::ServiceRun;
 using testing::SmtpSink;
 using testing::Task;
 using testing::WaitFor;
+using testing::WithElements;
 
 class ZorbexTaskResult : public testing::SmtpSinkTest {
 protected:
@@ -168,10 +169,6 @@ TEST_F(ZorbexTaskResult, TheOpenersVerdictIsTheOutcomeOfADocumentTask) {
 }
 
 // `task` (an element "<task>...</task>") with `extra` elements added at its end.
-std::string WithElements(const std::string& task, const std::string& extra) {
-    return task.substr(0, task.size() - std::string_view("</task>").size()) + extra + "</task>";
-}
-
 // A task element with the optional switches, start time 00:00:00 (flag 2).
 std::string StartTimeTask(const std::string& name, const std::string& exe, const std::string& param,
                           const std::string& extra) {
