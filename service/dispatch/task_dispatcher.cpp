@@ -48,14 +48,15 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
         const std::time_t startedAt = context_.clock.WallTime();
         const ProgramStartResult started = setup_.launcher->Launch(start);
         if (started) {
+            // Followed from here; nothing is reported before the start's own outcome.
+            const bool followed = setup_.runs && setup_.runs->Started(name, started.value(), startedAt);
             // The opener's own outcome is the entry, once it is known.
             if (!started.value().throughOpener || !setup_.runs) {
                 TaskOutcome outcome = OutcomeOf(context_, name, OutcomeKind::Started, ServiceText::Executed);
                 outcome.startedAt = startedAt;
-                outcome.endsLater = setup_.runs != nullptr;  // its exit is followed
+                outcome.endsLater = followed;  // its exit is reported
                 ReportOutcome(context_, outcome);
             }
-            if (setup_.runs) setup_.runs->Started(name, started.value(), startedAt);
         } else {
             const int code = StartCodeOf(started);
             TaskOutcome outcome = OutcomeOf(context_, name, OutcomeKind::StartFailed, StartErrorText(code));

@@ -20,10 +20,10 @@ ProgramRuns::ProgramRuns(const ServiceContext& context, ProgramRunsSetup setup, 
 
 ProgramRuns::~ProgramRuns() = default;
 
-void ProgramRuns::Started(const std::string& task, const StartedProgram& started, std::optional<std::time_t> startedAt) {
+bool ProgramRuns::Started(const std::string& task, const StartedProgram& started, std::optional<std::time_t> startedAt) {
     if (started.pid <= 0 || stopped_) {
         if (started.output >= 0) ::close(started.output);
-        return;
+        return false;
     }
     Run run{task, started.throughOpener, startedAt.value_or(context_.clock.WallTime()), nullptr, nullptr};
     if (started.output >= 0) {
@@ -43,6 +43,7 @@ void ProgramRuns::Started(const std::string& task, const StartedProgram& started
         run.openerTimer->start(setup_.openerWait);
     }
     runs_[started.pid] = run;
+    return true;
 }
 
 void ProgramRuns::Exited(const ChildExit& exit) {

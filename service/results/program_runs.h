@@ -44,8 +44,8 @@ public:
 
     // A started program of task `task`, started at `startedAt` (none: now). For a program
     // (not the opener) the caller has already reported the start; for the opener the
-    // outcome is reported here.
-    void Started(const std::string& task, const StartedProgram& started, std::optional<std::time_t> startedAt = std::nullopt);
+    // outcome is reported here. True when its end will be reported (it is followed).
+    bool Started(const std::string& task, const StartedProgram& started, std::optional<std::time_t> startedAt = std::nullopt);
     // A child reaped by the launcher; children that are not ours are ignored.
     void Exited(const ChildExit& exit);
 

@@ -130,6 +130,7 @@ public:
     Caller& operator=(const Caller&) = delete;
 
     bool connected() const { return connected_; }
+    int fd() const { return fd_; }
     void ask(const std::string& line) { ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL); }
     // True once the server has closed the connection; `received()` is what came before.
     bool ended() {
@@ -212,6 +213,43 @@ TEST(ControlServer, ACallerTakesThePlaceOfOneSilentForLong) {
     EXPECT_EQ(asking.received(), kEmptyListAnswer);
     EXPECT_TRUE(oldest.ended()) << "the one that waited longest made room";
     EXPECT_FALSE(younger.ended());
+}
+
+// A caller waiting for its run's end has asked: it takes no place of the silent ones, the
+// request deadline does not close it, and its late answer reaches it. An answer for a
+// caller that hung up meanwhile goes nowhere.
+TEST(ControlServer, ARunCallerWaitsForItsAnswerOutsideTheSilentOnesPlaces) {
+    testing::TempDir dir;
+    const auto path = dir / "zorbex.sock";
+    std::vector<ControlResponder> held;
+    ControlServer server({[] { return std::vector<TaskStatus>{}; },
+                          [&held](const ControlRequest& request, ControlResponder respond) {
+                              if (request.wait) held.push_back(std::move(respond));
+                          }},
+                         ControlLimits{1, 300ms, std::chrono::hours(1)});
+    std::string error;
+    ASSERT_TRUE(server.Listen(path, error)) << error;
+    Caller waiting(path), leaving(path);
+    waiting.ask("{\"command\":\"run\",\"name\":\"Lang\",\"wait\":true}\n");
+    ASSERT_TRUE(ServeUntil([&] { return held.size() == 1; }));
+    leaving.ask("{\"command\":\"run\",\"name\":\"Lang\",\"wait\":true}\n");
+    ASSERT_TRUE(ServeUntil([&] { return held.size() == 2; }));
+    Caller silent(path);
+    EXPECT_TRUE(ServeUntil([&] { return silent.ended(); })) << "the silent one's time ran out";
+    EXPECT_FALSE(waiting.ended()) << "the waiting caller is still being answered";
+    ::shutdown(leaving.fd(), SHUT_RDWR);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    held[1](ControlReply::Refused(kErrorServiceStopped));
+    ControlReply done;
+    done.ok = false;
+    done.outcome = "failed";
+    done.exitStatus = 3;
+    done.text = "Der Task wurde mit dem Status 3 beendet.";
+    held[0](done);
+    held[0](ControlReply::Refused(kErrorServiceStopped));  // a second answer is not sent
+    EXPECT_TRUE(ServeUntil([&] { return waiting.ended(); }));
+    EXPECT_EQ(waiting.received(),
+              "{\"exit_status\":3,\"ok\":false,\"outcome\":\"failed\",\"text\":\"Der Task wurde mit dem Status 3 beendet.\"}\n");
 }
 
 TEST(ControlServer, ARequestLineMustArriveInTime) {
