@@ -146,7 +146,8 @@ private:
     struct RunWaiter {
         std::string task;
         bool untilEnd = false;
-        bool begun = false;  // its program has started: only its end counts now
+        bool begun = false;  // its run has begun: only its end counts now
+        std::int64_t pid = 0;  // the program it waits for, when one was started
         std::function<void(const ControlReply&)> respond;
     };
 
