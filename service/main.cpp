@@ -93,11 +93,15 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     mailerOptions.report = reportMailProblem;
     ModuleMailer mailer(programDirectory / kMailModuleFileName, mailerOptions, reportMailProblem);
     MailThread mailThread(mailer, mailGate, &ReportLine);
-    const ServiceContext context{clock, serviceLog.writer(), &mailThread};
+    // The remote checks are made before the host and report their verdicts to it.
+    ServiceHost* running = nullptr;
+    const ServiceContext context{clock, serviceLog.writer(), &mailThread, [&running, &serviceLog](const TaskOutcome& outcome) {
+                                     if (running) running->reportOutcome(outcome);
+                                     else if (!outcome.text.empty()) serviceLog.Write(outcome.source(), outcome.text);
+                                 }};
 
     // Task types 1 to 5: logind for this machine, ssh for others, and the ping check
     // that follows a remote request. The check looks its task up in the running task list.
-    ServiceHost* running = nullptr;
     LogindPowerControl logind;
     IcmpEchoSender pinger;
     VerifyTimers verification(context, VerifyTimersSetup{
@@ -186,6 +190,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     mailThread.Join();
     // The outcome of a log mail that finished within the grace is still written.
     QCoreApplication::sendPostedEvents();
+    running = nullptr;  // the host goes first; a late check has nowhere to report
     return exitCode;
 }
 

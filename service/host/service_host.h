@@ -99,6 +99,9 @@ public:
     bool runNow(const std::string& name, bool untilEnd, std::function<void(const ControlReply&)> respond);
     // Every outcome, after the host's own views have taken it: for other views (metrics).
     void addOutcomeListener(OutcomeSink listener) { listeners_.push_back(std::move(listener)); }
+    // Where the parts made outside the host (the remote checks) hand their outcomes: the
+    // same fan-out as the host's own parts'.
+    void reportOutcome(const TaskOutcome& outcome) { takeOutcome(outcome); }
     // Every task with its schedule, next run, last start and result, running program.
     std::vector<TaskStatus> taskStatuses() const;
 
