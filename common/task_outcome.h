@@ -8,6 +8,7 @@
 // The words are the one list every view names outcomes by (journal field, JSON, socket,
 // metrics label); fields are only ever added.
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -50,6 +51,15 @@ struct TaskOutcome {
     int code = 0;                            // StartFailed: the start error code
     std::string text;                        // the entry's text, as log.xml has it
     int messageId = 0;                       // the string table number of that text; 0: the system's own words
+    // The log entry's source when it is not the task: a remote check names the computer.
+    std::string entrySource;
+    // This outcome is not the run's last: a program's exit or a remote check follows.
+    bool endsLater = false;
+    // The process of a started program, in its start and in its end: tells runs of one
+    // task apart. 0: no program.
+    std::int64_t pid = 0;
+
+    const std::string& source() const { return entrySource.empty() ? task : entrySource; }
 };
 
 }  // namespace plandrel

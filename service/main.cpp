@@ -2,7 +2,7 @@
 //   zorbex -i               install the systemd unit and enable it
 //   zorbex -u               disable and remove it
 //   zorbex --list [--json]  the tasks as the running service sees them
-//   zorbex --run NAME       ask the running service to run a task now
+//   zorbex --run NAME [--wait]  ask the running service to run a task now (and wait for its end)
 //   zorbex --check [FILE]   read config.xml (or FILE) as the service would, change nothing
 //   zorbex                  run (systemd starts it so; in a terminal it runs in the foreground)
 
@@ -22,6 +22,7 @@
 #include "common/program_dir.h"
 #include "common/string_table.h"
 #include "platform/journal/app_event_log.h"
+#include "platform/journal/journal_record.h"
 #include "platform/journal/task_output_journal.h"
 #include "platform/icmp/echo_sender.h"
 #include "platform/power/logind_power_control.h"
@@ -41,6 +42,7 @@
 #include "service/schedule/lonticker_timer_set.h"
 #include "service/mail/mail_thread.h"
 #include "service/results/mirror_text.h"
+#include "service/results/outcome_journal.h"
 #include "service/host/open_file_limit.h"
 #include "service/host/second_start.h"
 #include "service/host/service_host.h"
@@ -91,11 +93,15 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     mailerOptions.report = reportMailProblem;
     ModuleMailer mailer(programDirectory / kMailModuleFileName, mailerOptions, reportMailProblem);
     MailThread mailThread(mailer, mailGate, &ReportLine);
-    const ServiceContext context{clock, serviceLog.writer(), &mailThread};
+    // The remote checks are made before the host and report their verdicts to it.
+    ServiceHost* running = nullptr;
+    const ServiceContext context{clock, serviceLog.writer(), &mailThread, [&running, &serviceLog](const TaskOutcome& outcome) {
+                                     if (running) running->reportOutcome(outcome);
+                                     else if (!outcome.text.empty()) serviceLog.Write(outcome.source(), outcome.text);
+                                 }};
 
     // Task types 1 to 5: logind for this machine, ssh for others, and the ping check
     // that follows a remote request. The check looks its task up in the running task list.
-    ServiceHost* running = nullptr;
     LogindPowerControl logind;
     IcmpEchoSender pinger;
     VerifyTimers verification(context, VerifyTimersSetup{
@@ -124,6 +130,12 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     };
     setup.stateFile = StateDirectory(programDirectory) / kStateFileName;
     setup.outputSink = [](std::string_view task, std::string_view line) { SendTaskOutputLine(task, line); };
+    // Under systemd each outcome is one journal record with its fields; its log.xml entry
+    // then has no second copy through standard error.
+    if (StandardErrorIsJournal()) {
+        setup.journal = [](const TaskOutcome& outcome) { SendJournalRecord(OutcomeJournalFields(outcome)); };
+        setup.writeOutcomeEntry = serviceLog.unmirroredWriter();
+    }
     ServiceHost host(context, std::move(setup));
     running = &host;
 
@@ -163,7 +175,10 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     // Without it the service still schedules; only the control is missing.
     // The socket's "stop" is a SIGTERM by other means: it begins once its reply is out.
     ControlServer control(ControlHandlers{[&host] { return host.taskStatuses(); },
-                                          [&host](const std::string& name) { return host.runNow(name); }, reload,
+                                          [&host](const ControlRequest& request, ControlResponder respond) {
+                                              host.runNow(request.name, request.wait, std::move(respond));
+                                          },
+                                          reload,
                                           [&] { QMetaObject::invokeMethod(&app, [&] { stop(0); }, Qt::QueuedConnection); }});
     const auto socketPath = RuntimeDirectory(programDirectory) / kControlSocketName;
     if (std::string reason; !control.Listen(socketPath, reason)) {
@@ -180,6 +195,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     mailThread.Join();
     // The outcome of a log mail that finished within the grace is still written.
     QCoreApplication::sendPostedEvents();
+    running = nullptr;  // the host goes first; a late check has nowhere to report
     return exitCode;
 }
 
@@ -203,7 +219,7 @@ int main(int argc, char** argv) {
             SystemClock clock;
             const ControlCommandSetup control{RuntimeDirectory(programDirectory) / kControlSocketName,
                                               ConfigDirectory(programDirectory) / config_names::kFileName, &clock};
-            if (action == CommandLineAction::RunTask) return RunTaskNow(control, command.taskName);
+            if (action == CommandLineAction::RunTask) return RunTaskNow(control, command.taskName, command.wait);
             return ListTasks(control, action == CommandLineAction::ListJson);
         }
 

@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -35,7 +36,8 @@ struct VerifyTimersSetup {
 
 class VerifyTimers final : public QObject {
 public:
-    // What the checks find goes to the context's log writer.
+    // What the checks see goes to the context's log writer, their verdict (confirmed, or
+    // given up) to its outcome sink.
     VerifyTimers(const ServiceContext& context, VerifyTimersSetup setup, QObject* parent = nullptr);
     ~VerifyTimers() override;
 
@@ -56,6 +58,7 @@ private:
     struct Pending {
         Lonticker* timer = nullptr;
         VerificationState state;
+        std::time_t startedAt = 0;  // when the check began: the run's duration ends with it
     };
     // A disabled timer of the check interval.
     Lonticker* makeTimer();
