@@ -1,0 +1,298 @@
+#include "common/config_stream.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <type_traits>
+#include <variant>
+
+#include "common/config_names.h"
+#include "common/task_fields.h"
+
+namespace plandrel {
+namespace {
+
+namespace names = config_names;
+
+std::vector<std::string> BuildPaths() {
+    std::vector<std::string> paths;
+    for (const TaskField& field : kTaskFields) {
+        if (std::holds_alternative<TimeGroup ConfigTask::*>(field.member)) {
+            for (std::string_view part : {names::kSec, names::kMin, names::kHour})
+                paths.push_back(std::string(field.element) + "/" + std::string(part));
+        } else {
+            paths.emplace_back(field.element);
+        }
+    }
+    return paths;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool AllSpace(const std::string& text) {
+    for (char c : text)
+        if (!IsSpace(c)) return false;
+    return true;
+}
+
+// An encoding whose bytes the stream cannot copy through unchanged (UTF-16, UTF-32): the
+// first bytes of such a file are a byte order mark or hold a zero byte.
+bool WideEncoding(std::string_view start) {
+    if (start.size() < 2) return false;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(start[i]); };
+    return byte(0) == 0 || byte(1) == 0 || byte(0) == 0xFE || byte(0) == 0xFF;
+}
+
+constexpr std::size_t kChunk = 1 << 16;
+
+class Streamer {
+public:
+    Streamer(const std::function<void(const TaskElementTexts&)>& onTask) : onTask_(onTask) {
+        parser_ = XML_ParserCreate(nullptr);
+        XML_SetUserData(parser_, this);
+        XML_SetElementHandler(parser_, &Streamer::Start, &Streamer::End);
+        XML_SetCharacterDataHandler(parser_, &Streamer::Characters);
+        XML_SetCdataSectionHandler(parser_, &Streamer::CdataStart, &Streamer::CdataEnd);
+        XML_SetCommentHandler(parser_, &Streamer::Comment);
+        XML_SetProcessingInstructionHandler(parser_, &Streamer::Instruction);
+        XML_SetStartDoctypeDeclHandler(parser_, &Streamer::Doctype);
+    }
+    ~Streamer() { XML_ParserFree(parser_); }
+    Streamer(const Streamer&) = delete;
+    Streamer& operator=(const Streamer&) = delete;
+
+    StreamedConfig run(const std::filesystem::path& file) {
+        StreamedConfig result;
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"), &std::fclose);
+        if (!stream) return result;
+        std::string chunk(kChunk, '\0');
+        bool first = true;
+        while (true) {
+            const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stream.get());
+            if (got < chunk.size() && std::ferror(stream.get())) return result;
+            if (first && WideEncoding(std::string_view(chunk.data(), got))) return result;
+            first = false;
+            const bool last = got < chunk.size();
+            pending_.append(chunk.data(), got);
+            if (XML_Parse(parser_, chunk.data(), static_cast<int>(got), last) != XML_STATUS_OK || refused_)
+                return result;
+            passOn(last ? pendingStart_ + static_cast<long long>(pending_.size()) : lastEvent_);
+            if (last) break;
+        }
+        result.streamed = true;
+        result.rest = std::move(rest_);
+        return result;
+    }
+
+private:
+    // ---- the copy of everything but the task elements ----
+
+    // Bytes up to `until` (an offset in the file) are final: into the rest, or dropped
+    // while inside a task element.
+    void passOn(long long until) {
+        if (until <= pendingStart_) return;
+        const auto count = static_cast<std::size_t>(until - pendingStart_);
+        if (!skipping_) rest_.append(pending_, 0, count);
+        pending_.erase(0, count);
+        pendingStart_ = until;
+    }
+
+    void noteEvent() { lastEvent_ = XML_GetCurrentByteIndex(parser_); }
+
+    // ---- the texts of a task's elements ----
+
+    void flushRun(bool beforeEndTag) {
+        if (!run_.empty()) {
+            // A run of whitespace counts only as the whole content of its element.
+            const bool keep = !AllSpace(run_) || (beforeEndTag && !hasChild_.back());
+            if (keep) {
+                hasChild_.back() = true;
+                capture_->append(run_);
+            }
+            run_.clear();
+        }
+    }
+
+    void startElement(const char* name) {
+        ++depth_;
+        if (capture_) {
+            flushRun(false);
+            hasChild_.back() = true;
+            hasChild_.push_back(false);
+            return;
+        }
+        if (!inTask_) {
+            if (isTaskPath(name)) {
+                const long long at = XML_GetCurrentByteIndex(parser_);
+                taskTagEnd_ = at + XML_GetCurrentByteCount(parser_);
+                passOn(at);
+                skipping_ = true;
+                inTask_ = true;
+                taskDepth_ = depth_;
+                texts_.clear();
+            }
+            return;
+        }
+        const int level = depth_ - taskDepth_;
+        if (level == 1) child_ = name;
+        const int slot = level == 1 ? TaskElementTexts::SlotOf({}, name)
+                                    : level == 2 ? TaskElementTexts::SlotOf(child_, name) : -1;
+        if (slot < 0) return;
+        capture_ = texts_.open(slot);
+        if (!capture_) return;
+        captureDepth_ = depth_;
+        hasChild_.assign(1, false);
+    }
+
+    void endElement() {
+        if (capture_) {
+            flushRun(true);
+            hasChild_.pop_back();
+            if (depth_ == captureDepth_) capture_ = nullptr;
+        } else if (inTask_ && depth_ == taskDepth_) {
+            inTask_ = false;
+            onTask_(texts_);
+            // Past the end tag; an empty element's end comes with a count of 0.
+            passOn(std::max<long long>(XML_GetCurrentByteIndex(parser_) + XML_GetCurrentByteCount(parser_), taskTagEnd_));
+            skipping_ = false;
+        }
+        --depth_;
+    }
+
+    // Only /settings/task_list/task is a task.
+    bool isTaskPath(const char* name) {
+        const std::string_view expected[] = {names::kSettings, names::kTaskList, names::kTask};
+        if (depth_ > 3) return false;
+        path_.resize(static_cast<std::size_t>(depth_ - 1));
+        path_.push_back(expected[depth_ - 1] == name);
+        for (bool on : path_)
+            if (!on) return false;
+        return depth_ == 3;
+    }
+
+    static Streamer& Of(void* data) { return *static_cast<Streamer*>(data); }
+    static void Start(void* data, const XML_Char* name, const XML_Char**) {
+        Streamer& s = Of(data);
+        s.noteEvent();
+        s.startElement(name);
+    }
+    static void End(void* data, const XML_Char*) {
+        Streamer& s = Of(data);
+        s.noteEvent();
+        s.endElement();
+    }
+    static void Characters(void* data, const XML_Char* text, int length) {
+        Streamer& s = Of(data);
+        s.noteEvent();
+        if (s.capture_) s.run_.append(text, static_cast<std::size_t>(length));
+    }
+    static void CdataStart(void* data) {
+        Streamer& s = Of(data);
+        s.noteEvent();
+        if (s.capture_) s.flushRun(false);
+    }
+    // A CDATA section is text of its own, whitespace or not.
+    static void CdataEnd(void* data) {
+        Streamer& s = Of(data);
+        s.noteEvent();
+        if (!s.capture_) return;
+        s.hasChild_.back() = true;
+        s.capture_->append(s.run_);
+        s.run_.clear();
+    }
+    static void Comment(void* data, const XML_Char*) {
+        Streamer& s = Of(data);
+        s.noteEvent();
+        if (s.capture_) s.flushRun(false);
+    }
+    static void Instruction(void* data, const XML_Char*, const XML_Char*) { Comment(data, nullptr); }
+    // The tree skips a document type declaration and expands none of its entities; the
+    // stream would expand them. Such a file is read as a tree.
+    static void Doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        Streamer& s = Of(data);
+        s.refused_ = true;
+        XML_StopParser(s.parser_, XML_FALSE);
+    }
+
+    const std::function<void(const TaskElementTexts&)>& onTask_;
+    XML_Parser parser_;
+    bool refused_ = false;
+
+    std::string pending_;         // bytes from pendingStart_ not yet passed on
+    long long pendingStart_ = 0;  // file offset of pending_'s first byte
+    long long lastEvent_ = 0;     // where the last reported token starts: all before it is final
+    std::string rest_;
+    bool skipping_ = false;
+
+    int depth_ = 0;
+    std::vector<bool> path_;  // per level down to 3: on the way to a task element
+    bool inTask_ = false;
+    int taskDepth_ = 0;
+    long long taskTagEnd_ = 0;  // where the task's start tag ends
+    std::string child_;  // the task's child element being read
+    TaskElementTexts texts_;
+    std::string* capture_ = nullptr;  // the text being collected, inside its element
+    int captureDepth_ = 0;
+    std::string run_;                 // text since the last markup
+    std::vector<bool> hasChild_;      // per open element inside the captured one
+};
+
+}  // namespace
+
+TaskElementTexts::TaskElementTexts() : texts_(Paths().size()), found_(Paths().size(), 0) {}
+
+const std::vector<std::string>& TaskElementTexts::Paths() {
+    static const std::vector<std::string> paths = BuildPaths();
+    return paths;
+}
+
+int TaskElementTexts::SlotOf(std::string_view parent, std::string_view name) {
+    const auto& paths = Paths();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string_view path = paths[i];
+        if (parent.empty()) {
+            if (path == name) return static_cast<int>(i);
+        } else if (path.size() == parent.size() + 1 + name.size() && path.substr(0, parent.size()) == parent &&
+                   path[parent.size()] == '/' && path.substr(parent.size() + 1) == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::optional<std::string> TaskElementTexts::text(std::string_view path) const {
+    const auto& paths = Paths();
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (paths[i] == path) return found_[i] ? std::optional<std::string>(texts_[i]) : std::nullopt;
+    return std::nullopt;
+}
+
+bool TaskElementTexts::has(std::string_view path) const {
+    const auto& paths = Paths();
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (paths[i] == path) return found_[i] != 0;
+    return false;
+}
+
+std::string* TaskElementTexts::open(int slot) {
+    const auto at = static_cast<std::size_t>(slot);
+    if (found_[at]) return nullptr;
+    found_[at] = 1;
+    return &texts_[at];
+}
+
+void TaskElementTexts::clear() {
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        texts_[i].clear();
+        found_[i] = 0;
+    }
+}
+
+StreamedConfig StreamConfigFile(const std::filesystem::path& file,
+                                const std::function<void(const TaskElementTexts&)>& onTask) {
+    return Streamer(onTask).run(file);
+}
+
+}  // namespace plandrel
