@@ -12,8 +12,6 @@
 
 #include <malloc.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -29,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/clock.h"
+#include "bench/service/fixed_clock.h"
 #include "common/config_model.h"
 #include "platform/control/control_client.h"
 #include "service/context/service_context.h"
@@ -38,8 +36,6 @@
 #include "service/schedule/task_list_reader.h"
 #include "service/schedule/task_scheduler.h"
 #include "tests/common/service_run.h"
-
-extern char** environ;
 
 namespace plandrel {
 namespace {
@@ -179,14 +175,6 @@ bool MeasureStarts(const Budget& budget) {
 
 // ---- where a start goes, in this process ----
 
-class FixedClock final : public Clock {
-public:
-    LocalMoment Now() const override { return MakeMoment(20801, 12, 0, 0); }
-    std::chrono::system_clock::time_point WallNow() const override {
-        return std::chrono::system_clock::time_point(std::chrono::seconds(20801LL * 86400 + 12 * 3600));
-    }
-};
-
 void Phase(const char* name, const std::function<void()>& step) {
     ::malloc_trim(0);  // what the step before freed is not counted as this step's
     std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak at the resident size
@@ -202,7 +190,7 @@ void Phase(const char* name, const std::function<void()>& step) {
 void MeasurePhases(int tasks) {
     testing::TempDir dir;
     WriteConfig(dir / "config.xml", tasks);
-    FixedClock clock;
+    bench::FixedClock clock;
     const ServiceContext context{clock, {}};
     TaskSchedulerSetup setup;
     setup.programDirectory = dir.path();
