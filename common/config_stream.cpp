@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <type_traits>
@@ -79,6 +80,7 @@ public:
             if (XML_Parse(parser_, chunk.data(), static_cast<int>(got), last) != XML_STATUS_OK || refused_)
                 return result;
             passOn(last ? pendingStart_ + static_cast<long long>(pending_.size()) : lastEvent_);
+            compact();
             if (last) break;
         }
         result.streamed = true;
@@ -92,11 +94,16 @@ private:
     // Bytes up to `until` (an offset in the file) are final: into the rest, or dropped
     // while inside a task element.
     void passOn(long long until) {
-        if (until <= pendingStart_) return;
-        const auto count = static_cast<std::size_t>(until - pendingStart_);
-        if (!skipping_) rest_.append(pending_, 0, count);
-        pending_.erase(0, count);
-        pendingStart_ = until;
+        if (until <= passedTo_) return;
+        if (!skipping_)
+            rest_.append(pending_, static_cast<std::size_t>(passedTo_ - pendingStart_),
+                         static_cast<std::size_t>(until - passedTo_));
+        passedTo_ = until;
+    }
+    // Once a read of the file is parsed: what was passed on leaves the buffer.
+    void compact() {
+        pending_.erase(0, static_cast<std::size_t>(passedTo_ - pendingStart_));
+        pendingStart_ = passedTo_;
     }
 
     void noteEvent() { lastEvent_ = XML_GetCurrentByteIndex(parser_); }
@@ -120,7 +127,7 @@ private:
         if (capture_) {
             flushRun(false);
             hasChild_.back() = true;
-            hasChild_.push_back(false);
+            hasChild_.push_back(0);
             return;
         }
         if (!inTask_) {
@@ -143,7 +150,7 @@ private:
         capture_ = texts_.open(slot);
         if (!capture_) return;
         captureDepth_ = depth_;
-        hasChild_.assign(1, false);
+        hasChild_.assign(1, 0);
     }
 
     void endElement() {
@@ -163,13 +170,10 @@ private:
 
     // Only /settings/task_list/task is a task.
     bool isTaskPath(const char* name) {
-        const std::string_view expected[] = {names::kSettings, names::kTaskList, names::kTask};
+        static constexpr std::string_view kExpected[] = {names::kSettings, names::kTaskList, names::kTask};
         if (depth_ > 3) return false;
-        path_.resize(static_cast<std::size_t>(depth_ - 1));
-        path_.push_back(expected[depth_ - 1] == name);
-        for (bool on : path_)
-            if (!on) return false;
-        return depth_ == 3;
+        onPath_[static_cast<std::size_t>(depth_)] = onPath_[static_cast<std::size_t>(depth_ - 1)] && kExpected[depth_ - 1] == name;
+        return depth_ == 3 && onPath_[3];
     }
 
     static Streamer& Of(void* data) { return *static_cast<Streamer*>(data); }
@@ -220,14 +224,16 @@ private:
     XML_Parser parser_;
     bool refused_ = false;
 
-    std::string pending_;         // bytes from pendingStart_ not yet passed on
+    std::string pending_;         // bytes from pendingStart_ on, read but not yet all passed on
     long long pendingStart_ = 0;  // file offset of pending_'s first byte
+    long long passedTo_ = 0;      // file offset up to which bytes are passed on
     long long lastEvent_ = 0;     // where the last reported token starts: all before it is final
     std::string rest_;
     bool skipping_ = false;
 
     int depth_ = 0;
-    std::vector<bool> path_;  // per level down to 3: on the way to a task element
+    // Per level down to 3: the elements from the root are those around a task element.
+    std::array<bool, 4> onPath_{true, false, false, false};
     bool inTask_ = false;
     int taskDepth_ = 0;
     long long taskTagEnd_ = 0;  // where the task's start tag ends
@@ -236,7 +242,7 @@ private:
     std::string* capture_ = nullptr;  // the text being collected, inside its element
     int captureDepth_ = 0;
     std::string run_;                 // text since the last markup
-    std::vector<bool> hasChild_;      // per open element inside the captured one
+    std::vector<char> hasChild_;      // per open element inside the captured one
 };
 
 }  // namespace
@@ -250,14 +256,14 @@ const std::vector<std::string>& TaskElementTexts::Paths() {
 
 int TaskElementTexts::SlotOf(std::string_view parent, std::string_view name) {
     const auto& paths = Paths();
+    const std::size_t size = parent.empty() ? name.size() : parent.size() + 1 + name.size();
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string_view path = paths[i];
-        if (parent.empty()) {
-            if (path == name) return static_cast<int>(i);
-        } else if (path.size() == parent.size() + 1 + name.size() && path.substr(0, parent.size()) == parent &&
-                   path[parent.size()] == '/' && path.substr(parent.size() + 1) == name) {
+        if (path.size() != size) continue;
+        if (parent.empty() ? path == name
+                           : path.compare(0, parent.size(), parent) == 0 && path[parent.size()] == '/' &&
+                                 path.compare(parent.size() + 1, name.size(), name) == 0)
             return static_cast<int>(i);
-        }
     }
     return -1;
 }
