@@ -32,7 +32,7 @@ std::vector<std::string> BuildPaths() {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool AllSpace(const std::string& text) {
+bool AllSpace(std::string_view text) {
     for (char c : text)
         if (!IsSpace(c)) return false;
     return true;
@@ -113,13 +113,32 @@ private:
     void flushRun(bool beforeEndTag) {
         if (!run_.empty()) {
             // A run of whitespace counts only as the whole content of its element.
-            const bool keep = !AllSpace(run_) || (beforeEndTag && !hasChild_.back());
+            const bool keep = !runOfSpace_ || (beforeEndTag && !hasChild_.back());
             if (keep) {
                 hasChild_.back() = true;
                 capture_->append(run_);
             }
             run_.clear();
         }
+        runOfSpace_ = true;
+    }
+
+    // As written in the file: a blank written as a character reference is text, not layout.
+    void noteRun(const char* text, int length) {
+        const std::string_view piece(text, static_cast<std::size_t>(length));
+        run_.append(piece);
+        if (!runOfSpace_) return;
+        if (!AllSpace(piece) || WrittenAsReference(length)) runOfSpace_ = false;
+    }
+
+    bool WrittenAsReference(int length) const {
+        int offset = 0;
+        int size = 0;
+        if (const char* context = XML_GetInputContext(parser_, &offset, &size); context && offset < size)
+            return context[offset] == '&';
+        // Without the input at hand: a reference is longer in the file than its character
+        // (a line end of CR LF, the other case, is one character).
+        return XML_GetCurrentByteCount(parser_) > length && !(length == 1 && *run_.rbegin() == '\n');
     }
 
     void startElement(const char* name) {
@@ -190,7 +209,7 @@ private:
     static void Characters(void* data, const XML_Char* text, int length) {
         Streamer& s = Of(data);
         s.noteEvent();
-        if (s.capture_) s.run_.append(text, static_cast<std::size_t>(length));
+        if (s.capture_) s.noteRun(text, length);
     }
     static void CdataStart(void* data) {
         Streamer& s = Of(data);
@@ -205,6 +224,7 @@ private:
         s.hasChild_.back() = true;
         s.capture_->append(s.run_);
         s.run_.clear();
+        s.runOfSpace_ = true;
     }
     static void Comment(void* data, const XML_Char*) {
         Streamer& s = Of(data);
@@ -242,6 +262,7 @@ private:
     std::string* capture_ = nullptr;  // the text being collected, inside its element
     int captureDepth_ = 0;
     std::string run_;                 // text since the last markup
+    bool runOfSpace_ = true;          // and it is written as blanks only
     std::vector<char> hasChild_;      // per open element inside the captured one
 };
 

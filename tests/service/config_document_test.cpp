@@ -93,6 +93,7 @@ TEST(StreamedConfigTest, ReadsEveryFileAsTheWholeTreeDoes) {
         {"whitespace CDATA beside whitespace", SettingsWith(TaskElement(" <![CDATA[ ]]> ")), " "},
         {"text of nested elements", SettingsWith(TaskElement("a<b>c</b> d<e> </e>")), "ac d "},
         {"whitespace after a nested element", SettingsWith(TaskElement("<b/> ")), ""},
+        {"a blank written as a reference beside text", SettingsWith(TaskElement("a<!-- c -->&#32;")), "a "},
         {"references", SettingsWith(TaskElement("&lt;&amp;&gt;&quot;&apos;&#233;&#x263A;&#13;")), "<&>\"'\xC3\xA9\xE2\x98\xBA\r"},
         {"line ends", SettingsWith(TaskElement("a\r\nb\rc")), "a\nb\nc"},
         {"the first of two elements wins", SettingsWith(TaskElement("erster", "<name>zweiter</name>")), "erster"},
