@@ -88,6 +88,15 @@ bool StartEntryWritten(const std::filesystem::path& log) {
     return testing::ReadFile(log).find("Dienst gestartet") != std::string::npos;
 }
 
+// The process has ended and waits to be reaped.
+bool Ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close == std::string::npos || line.compare(close + 1, 2, " Z") == 0;
+}
+
 // One start of the installed zorbex, stopped again once it is ready.
 StartFigures StartOnce(const testing::ServiceInstall& install, std::chrono::seconds limit) {
     std::filesystem::remove(install / "log.xml");
@@ -104,7 +113,7 @@ StartFigures StartOnce(const testing::ServiceInstall& install, std::chrono::seco
                 break;
             }
         }
-        if (run.wait(std::chrono::seconds(0)) >= 0) break;  // it ended instead
+        if (Ended(run.pid())) break;  // it refused the start
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     figures.seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
