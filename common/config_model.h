@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/boxed_optional.h"
 #include "common/day_list.h"
 #include "common/task_kinds.h"
 
@@ -76,7 +77,9 @@ struct ConfigTask {
     DayList days{};  // Monday first; written whatever the flag says
     bool noOverlap = false;  // a due start is skipped while the last run still runs
     bool catchUp = false;    // a start time missed while the service was down is made up
-    std::optional<UnreadRecord> unread{};  // set: only this is written, the fields are empty
+    // Set: only this is written, the fields are empty. Boxed: the service holds a record per
+    // task and never sets it.
+    BoxedOptional<UnreadRecord> unread{};
 
     bool hasInterval() const { return (flag & FlagInterval) != 0; }
     bool hasStart() const { return (flag & FlagStart) != 0; }

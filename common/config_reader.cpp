@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "common/config_names.h"
+#include "common/config_stream.h"
 #include "common/config_values.h"
 #include "common/day_list.h"
 #include "common/shared_text.h"
@@ -41,11 +42,29 @@ std::optional<std::string> textOf(const From& from, std::string_view path, ReadP
     return found.text();
 }
 
+// The elements of a record as the XML tree holds them.
+class NodeTexts {
+public:
+    explicit NodeTexts(xml::Node node) : node_(node) {}
+    std::optional<std::string> text(std::string_view path) const {
+        const xml::Node found = node_.selectSingleNode(path);
+        if (found.isNothing()) return std::nullopt;
+        return found.text();
+    }
+    bool has(std::string_view path) const { return !node_.selectSingleNode(path).isNothing(); }
+
+private:
+    xml::Node node_;
+};
+
 // Reads the elements of one record (a <task>, a <server>) in order; the first problem is
-// kept and every read after it does nothing.
+// kept and every read after it does nothing. `Texts` gives an element's text by its path
+// below the record: the XML tree (NodeTexts) or the texts kept while the file streamed by
+// (TaskElementTexts); both follow the same rules from here on.
+template <class Texts>
 class RecordReader {
 public:
-    RecordReader(xml::Node node, std::string_view list, std::size_t number) : node_(node) {
+    RecordReader(const Texts& texts, std::string_view list, std::size_t number) : texts_(texts) {
         problem_.list = list;
         problem_.record = number;
     }
@@ -57,8 +76,8 @@ public:
 
     std::optional<std::string> text(std::string_view path) {
         if (failed_) return std::nullopt;
-        auto value = textOf(node_, path, problem_);
-        if (!value) fail(problem_);
+        auto value = texts_.text(path);
+        if (!value) fail({ReadFault::Missing, std::string(path), {}, problem_.list, problem_.record});
         return value;
     }
 
@@ -88,16 +107,17 @@ public:
         }
     }
 
-    bool has(std::string_view path) const { return !node_.selectSingleNode(path).isNothing(); }
+    bool has(std::string_view path) const { return texts_.has(path); }
     std::size_t number() const { return problem_.record; }
 
 private:
-    xml::Node node_;
-    ReadProblem problem_;  // scratch, carries the record number
+    const Texts& texts_;
+    ReadProblem problem_;  // carries the list and the record number
     std::optional<ReadProblem> failed_;
 };
 
-void readTaskField(RecordReader& r, const TaskField& field, ReadPolicy policy, ConfigTask& task) {
+template <class Texts>
+void readTaskField(RecordReader<Texts>& r, const TaskField& field, ReadPolicy policy, ConfigTask& task) {
     if (field.optional && !r.has(field.element)) return;
     std::visit(
         [&](auto member) {
@@ -147,7 +167,8 @@ TaskElementsRead ReadTaskElements(const xml::Document& doc, ReadPolicy policy) {
     const xml::NodeList nodes = doc.selectNodes(names::kTaskPath);
     for (std::size_t i = 0; i < nodes.length(); ++i) {
         const xml::Node node = nodes.item(i);
-        RecordReader reader(node, names::kTaskPath, i + 1);
+        const NodeTexts texts(node);
+        RecordReader reader(texts, names::kTaskPath, i + 1);
         ConfigTask task;
         for (const TaskField& field : kTaskFields) readTaskField(reader, field, policy, task);
         if (!reader.problem()) {
@@ -164,10 +185,31 @@ TaskElementsRead ReadTaskElements(const xml::Document& doc, ReadPolicy policy) {
     return result;
 }
 
+std::optional<TaskElementsRead> StreamTaskElements(const std::filesystem::path& file, std::string& rest) {
+    TaskElementsRead result;
+    bool stopped = false;
+    StreamedConfig streamed = StreamConfigFile(file, [&](const TaskElementTexts& texts) {
+        // Past the first problem the stream only goes on to see the file well-formed.
+        if (stopped) return;
+        RecordReader reader(texts, names::kTaskPath, result.tasks.size() + 1);
+        ConfigTask task;
+        for (const TaskField& field : kTaskFields) readTaskField(reader, field, ReadPolicy::Strict, task);
+        result.tasks.push_back(std::move(task));
+        if (reader.problem()) {
+            result.problems.push_back(*reader.problem());
+            stopped = true;
+        }
+    });
+    if (!streamed.streamed) return std::nullopt;
+    rest = std::move(streamed.rest);
+    return result;
+}
+
 TaskSalvage SalvageTaskElement(const xml::Node& node) {
     TaskSalvage result;
+    const NodeTexts texts(node);
     for (const TaskField& field : kTaskFields) {
-        RecordReader reader(node, {}, 0);
+        RecordReader reader(texts, {}, 0);
         readTaskField(reader, field, ReadPolicy::Tolerant, result.task);
         if (reader.problem()) result.problems.push_back(*reader.problem());
     }
@@ -179,7 +221,8 @@ ServerElementsRead ReadServerElements(const xml::Document& doc, ReadPolicy polic
     const xml::NodeList nodes = doc.selectNodes(names::kServerPath);
     for (std::size_t i = 0; i < nodes.length(); ++i) {
         const xml::Node node = nodes.item(i);
-        RecordReader r(node, names::kServerPath, i + 1);
+        const NodeTexts texts(node);
+        RecordReader r(texts, names::kServerPath, i + 1);
         ConfigMailServer server;
         if (auto name = r.text(names::kServerName)) server.serverName = std::move(*name);
         r.convert(names::kAuthentify, ParseSwitch, server.authentify);

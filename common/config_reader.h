@@ -52,6 +52,11 @@ struct TaskElementsRead {
 };
 TaskElementsRead ReadTaskElements(const xml::Document& doc, ReadPolicy policy);
 
+// The task list read by the strict policy while config.xml streams by (config_stream.h);
+// `rest` gets the file without its task elements. Nothing when the file has to be read as
+// a whole tree instead (ReadTaskElements).
+std::optional<TaskElementsRead> StreamTaskElements(const std::filesystem::path& file, std::string& rest);
+
 // One task element read for its repair: every element is read on its own, so each that
 // can be read is filled and each that cannot keeps its default and has its problem listed
 // (the element below the task; a time group counts as one).

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bench/service/fixed_clock.h"
 #include "bench/service/private_cron.h"
 #include "common/control_protocol.h"
 #include "platform/control/control_client.h"
@@ -42,14 +43,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTasks = 10000;
 const int kFlags[] = {1, 2, 3, 7, 9, 10, 11, 15, 12, 7};
 
-class FixedClock final : public plandrel::Clock {
-public:
-    LocalMoment Now() const override { return now; }
-    std::chrono::system_clock::time_point WallNow() const override {
-        return std::chrono::system_clock::time_point(std::chrono::seconds(now.day * 86400 + now.secondOfDay));
-    }
-    LocalMoment now = MakeMoment(20801, 12, 0, 0);
-};
+using bench::FixedClock;
 
 std::string TaskXml(int i, int flag, int intervalHours, const char* exe = "/bin/true") {
     std::ostringstream out;

@@ -39,9 +39,19 @@ TaskListRead ReadTaskList(const std::filesystem::path& configFile, TaskTable& ta
 
 TaskListRead ReadTaskList(const ConfigDocument& config, TaskTable& table) {
     if (!config.loaded) return {TaskListStatus::FileUnreadable, {}, {}, config.document.parseError().systemError};
-    TaskElementsRead read = ReadTaskElements(config.document, ReadPolicy::Strict);
+    TaskElementsRead read;
+    if (config.streamedTasks) {
+        read = std::move(*config.streamedTasks);
+        config.streamedTasks.reset();
+    } else {
+        read = ReadTaskElements(config.document, ReadPolicy::Strict);
+    }
     if (read.tasks.empty()) return {TaskListStatus::NoTasks, {}, {}};
-    table.insert(table.end(), std::make_move_iterator(read.tasks.begin()), std::make_move_iterator(read.tasks.end()));
+    if (table.empty()) {
+        table = std::move(read.tasks);
+    } else {
+        table.insert(table.end(), std::make_move_iterator(read.tasks.begin()), std::make_move_iterator(read.tasks.end()));
+    }
     if (!read.problems.empty())
         return {TaskListStatus::BadTask, ErrorOf(read.problems.front()), read.problems.front()};
     return {TaskListStatus::Loaded, {}, {}};

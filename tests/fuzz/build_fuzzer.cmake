@@ -22,6 +22,6 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY}
   RESULT_VARIABLE built OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT built EQUAL 0)
   file(WRITE ${LOG} "building the fuzz target failed:\n${out}")
-  file(REMOVE ${BINARY}/xml_hex_fuzzer)
+  file(REMOVE ${BINARY}/xml_hex_fuzzer ${BINARY}/config_stream_fuzzer)
   message(WARNING "fuzz target not built, see ${LOG}")
 endif()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the XML/hex fuzz target for a bounded time on a scratch copy of the seed corpus.
+# Runs a fuzz target for a bounded time on a scratch copy of the seed corpus.
 # Usage: run_fuzzer.sh <fuzzer> <build log> <seed corpus> <seconds>
 set -uo pipefail
 fuzzer=$(realpath -m "$1") log=$2 seeds=$(realpath -m "$3") seconds=$4
