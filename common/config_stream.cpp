@@ -46,7 +46,7 @@ bool WideEncoding(std::string_view start) {
     return byte(0) == 0 || byte(1) == 0 || byte(0) == 0xFE || byte(0) == 0xFF;
 }
 
-constexpr std::size_t kChunk = 1 << 16;
+constexpr std::size_t kConfigReadPiece = 1 << 16;
 
 class Streamer {
 public:
@@ -68,7 +68,7 @@ public:
         StreamedConfig result;
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"), &std::fclose);
         if (!stream) return result;
-        std::string chunk(kChunk, '\0');
+        std::string chunk(kConfigReadPiece, '\0');
         bool first = true;
         while (true) {
             const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stream.get());
