@@ -141,10 +141,10 @@ ServiceHost::LoadedSettings ServiceHost::loadSettings() {
     return loaded;
 }
 
-void ServiceHost::startScheduling(std::unique_ptr<TaskScheduler> scheduler) {
+void ServiceHost::startScheduling(std::unique_ptr<TaskScheduler> scheduler, TaskScheduler* previous) {
     scheduler_ = std::move(scheduler);
     enter(HostState::Running);
-    scheduler_->InitTaskTimers();
+    scheduler_->InitTaskTimers(previous);
     scheduler_->CheckTaskTimers();
     CheckTimer.start();  // planned from what that first evaluation left
     context_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStarted));
@@ -185,13 +185,14 @@ void ServiceHost::stop() {
     enter(HostState::Stopped);
 }
 
-void ServiceHost::stopScheduling() {
+std::unique_ptr<TaskScheduler> ServiceHost::stopScheduling() {
     CheckTimer.stop();
-    if (!scheduler_) return;
+    if (!scheduler_) return nullptr;
     // Their failure entries come before the stop entry.
     setup_.actions.remote->EndRunningRequests();
-    scheduler_.reset();  // the task timers go with it
+    std::unique_ptr<TaskScheduler> stopped = std::move(scheduler_);
     context_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStopped));
+    return stopped;  // its task timers go with it, unless a reload takes them over first
 }
 
 void ServiceHost::reload() {
@@ -215,9 +216,10 @@ void ServiceHost::reload() {
         return;
     }
     // The programs started before go on running (KillMode=process); how they end is
-    // still logged and mailed.
-    stopScheduling();
-    startScheduling(std::move(loaded.scheduler));
+    // still logged and mailed. A task that stayed as it was keeps its timer and fired mark,
+    // so saving the settings more often than its interval does not hold it back.
+    const std::unique_ptr<TaskScheduler> previous = stopScheduling();
+    startScheduling(std::move(loaded.scheduler), previous.get());
 }
 
 void ServiceHost::TaskTimer_Timer(int index) {
@@ -244,16 +246,11 @@ bool ServiceHost::runNow(const std::string& name) {
 std::vector<TaskStatus> ServiceHost::taskStatuses() const {
     std::vector<TaskStatus> statuses;
     if (!scheduler_) return statuses;
-    const LocalMoment now = context_.clock.Now();
-    const std::time_t nowTime = context_.clock.WallTime();
-    const TaskTimerSet& timers = scheduler_->TaskTimer();
     const TaskTable& tasks = scheduler_->Tasks();
     statuses.reserve(tasks.size());
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         const ConfigTask& record = tasks[i];
-        // A counting timer knows best; otherwise the schedule tells when it will start.
-        const auto left = timers.SecondsLeft(static_cast<int>(i));
-        TaskStatus status = ScheduledStatus(record, now, left ? std::optional<std::time_t>(nowTime + *left) : std::nullopt);
+        TaskStatus status = ScheduledStatus(record, scheduler_->NextRun(static_cast<int>(i)));
         if (const TaskHealthRecord* health = health_.Find(record.name)) {
             status.lastStart = TimeText(health->lastStart);
             status.lastResult = health->lastResult;

@@ -112,9 +112,11 @@ private:
     // Reads config.xml once for the task list and the mail settings; nothing is reported.
     LoadedSettings loadSettings();
     // Takes `scheduler` as the running one: arms, evaluates, logs the start, catches up.
-    void startScheduling(std::unique_ptr<TaskScheduler> scheduler);
-    // The stop without ending the following of started programs (a reload keeps them).
-    void stopScheduling();
+    // With the scheduler a reload stopped: the unchanged tasks go on from its state.
+    void startScheduling(std::unique_ptr<TaskScheduler> scheduler, TaskScheduler* previous = nullptr);
+    // The stop without ending the following of started programs (a reload keeps them);
+    // gives back the scheduler it stopped, its timers not yet gone.
+    std::unique_ptr<TaskScheduler> stopScheduling();
     void Scheduler_ListLoadErr(const std::string& errMsg);
     // Why the settings folder or a file in it is not trusted; empty when all are.
     std::vector<std::string> untrustedSettings() const;

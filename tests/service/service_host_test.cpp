@@ -149,10 +149,10 @@ TEST_F(HostTest, SleepsUntilTheStartTimeAndASetClockRunsThePassedTaskAtOnce) {
     ASSERT_TRUE(alarm_->armedAt);
     EXPECT_EQ(*alarm_->armedAt, WallTimeOf(At(Mon, "15:00:00")));
 
-    // Set back before both: "One" has run today, "Two" is planned from the new time.
+    // Set back before both: "One" has run today, so only "Two" is planned from the new time.
     clock_.now = At(Mon, "12:30:00");
     clock_.ClockWasSet();
-    EXPECT_EQ(*alarm_->armedAt, WallTimeOf(At(Mon, "13:00:00")));
+    EXPECT_EQ(*alarm_->armedAt, WallTimeOf(At(Mon, "15:00:00"))) << "no wake-up for a start that already ran";
     clock_.now = At(Mon, "13:00:00");
     alarm_->FireIfDue(WallTimeOf(clock_.now));
     EXPECT_EQ(launcher_.started.size(), 1u) << "once a day";
