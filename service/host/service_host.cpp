@@ -63,7 +63,15 @@ ServiceHost::ServiceHost(const ServiceContext& context, ServiceHostSetup setup, 
       dispatcher_(context_, DispatcherSetup{setup_.programDirectory, setup_.launcher, actions_, &runs_}),
       CheckTimer([this] { if (runsTasks()) scheduler_->CheckTaskTimers(); },
                  [this] { return context_.clock.WallNow(); },
-                 MakeWallAlarm(setup_)) {
+                 MakeWallAlarm(setup_)),
+      slices_([this](const std::string& name) {
+          if (!runsTasks()) {
+              slices_.Clear();
+              return;
+          }
+          // Waiting starts outlive a reload: each runs as its task now stands, if it still exists.
+          if (const ConfigTask* record = scheduler_->Index().Last(name)) dispatcher_.Dispatch(record, name);
+      }) {
     CheckTimer.setPlan([this] {
         if (!runsTasks()) return 1;
         return context_.clock.WallSecondsFor(scheduler_->SecondsToNextDecision());
@@ -224,8 +232,7 @@ void ServiceHost::reload() {
 
 void ServiceHost::TaskTimer_Timer(int index) {
     if (!runsTasks()) return;
-    const std::string name = scheduler_->TaskTimer().Tag(index);
-    dispatcher_.Dispatch(scheduler_->Index().Last(name), name);
+    slices_.Run(scheduler_->TaskTimer().Tag(index));
 }
 
 bool ServiceHost::runNow(const std::string& name) {

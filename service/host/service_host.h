@@ -21,6 +21,7 @@
 #include "service/results/program_runs.h"
 #include "service/schedule/scheduler_mail_actions.h"
 #include "service/schedule/second_timer.h"
+#include "service/schedule/run_slices.h"
 #include "service/schedule/start_state.h"
 #include "common/task_health.h"
 #include "service/dispatch/task_dispatcher.h"
@@ -79,6 +80,8 @@ public:
     HostState state() const { return state_; }
     bool isRunning() const { return state_ == HostState::Running; }
 
+    // Timer `index` (or the evaluation) says its task is due: started now or, in a burst,
+    // in a later slice (RunSlices).
     void TaskTimer_Timer(int index);
     TaskScheduler* scheduler() { return scheduler_.get(); }
     // Children the launcher reaped: how the started programs ended.
@@ -138,6 +141,8 @@ private:
     ProgramRuns runs_;
     TaskDispatcher dispatcher_;
     SecondTimer CheckTimer;
+    // Due starts, in slices of the loop's turns: a thousand due at once never hold the loop.
+    RunSlices slices_;
     std::unique_ptr<TaskScheduler> scheduler_;
     std::vector<std::string> loadProblems_;  // collects ListLoadErr while loadSettings() reads
 };
