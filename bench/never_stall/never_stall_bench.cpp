@@ -29,6 +29,7 @@
 #include "service/dispatch/task_dispatcher.h"
 #include "service/schedule/task_index.h"
 #include "service/dispatch/unavailable_task_actions.h"
+#include "bench/stamped_starts.h"
 #include "smtp_sink_process.h"
 #include "tests/common/service_run.h"
 #include "tests/shutdown/hanging_ssh_client.h"
@@ -47,15 +48,8 @@ int EnvInt(const char* name, int fallback) {
     return text ? std::max(1, std::atoi(text)) : fallback;
 }
 
-// "name at" lines written by stamp_now.
-std::vector<std::pair<std::string, double>> Stamps(const std::filesystem::path& file) {
-    std::vector<std::pair<std::string, double>> stamps;
-    std::ifstream in(file);
-    std::string name;
-    double at = 0;
-    while (in >> name >> at) stamps.emplace_back(name, at);
-    return stamps;
-}
+using bench::Stamps;
+using bench::StartTimeTask;
 
 // The task's program and parameters that stamp the start under `name`.
 std::pair<std::string, std::string> Stamper(const ServiceInstall& install, const std::string& name) {
@@ -130,14 +124,6 @@ void BM_StopWithTwentyQueuedMails(benchmark::State& state) {
 }
 BENCHMARK(BM_StopWithTwentyQueuedMails)->Iterations(1)->Unit(benchmark::kSecond);
 
-std::string StartTimeTask(const std::string& name, const std::string& exe, const std::string& param, const std::tm& at) {
-    return "<task><name>" + name + "</name><exe>" + exe + "</exe><param>" + param +
-           "</param><visible>0</visible><type>0</type><flag>2</flag>"
-           "<interval><sec>-1</sec><min>-1</min><hour>-1</hour></interval><start><sec>" +
-           std::to_string(at.tm_sec) + "</sec><min>" + std::to_string(at.tm_min) + "</min><hour>" +
-           std::to_string(at.tm_hour) +
-           "</hour></start><stop><sec>-1</sec><min>-1</min><hour>-1</hour></stop><day>1,1,1,1,1,1,1</day></task>";
-}
 
 void BM_StartTimeLateness(benchmark::State& state) {
     const int starts = EnvInt("PLANDREL_LATENESS_STARTS", 20);
@@ -169,9 +155,7 @@ void BM_StartTimeLateness(benchmark::State& state) {
             state.SkipWithError("no start-time task ran");
             continue;
         }
-        const auto percentile = [&](double p) {
-            return lateMs[std::min(lateMs.size() - 1, static_cast<std::size_t>(p * (lateMs.size() - 1) + 0.5))];
-        };
+        const auto percentile = [&](double p) { return bench::Percentile(lateMs, p); };
         state.counters["starts"] = static_cast<double>(lateMs.size());
         state.counters["median_ms"] = percentile(0.5);
         state.counters["p99_ms"] = percentile(0.99);
