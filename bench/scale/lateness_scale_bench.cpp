@@ -37,6 +37,8 @@ using testing::WaitFor;
 constexpr int kSmallList = 10;
 constexpr int kBigList = 100000;
 constexpr int kSlotsPerRound = 4 * kSmallList;  // small, floor, big, floor
+// Between rounds: the small list of the next round is up and waiting before its first second.
+constexpr int kRoundSeconds = kSlotsPerRound + 5;
 constexpr double kBudget = 1.5;
 bool overBudget = false;
 
@@ -51,8 +53,11 @@ std::tm LocalTm(std::time_t when) {
     return local;
 }
 
+// Every 23 hours: enabled, counting, never due in the run.
 std::string IntervalTask(const std::string& name) {
-    return testing::Task(name, "/bin/true", "", 0, 1, 23 * 3600);
+    return "<task><name>" + name + "</name><exe>/bin/true</exe><param/><visible>0</visible><type>0</type><flag>1</flag>"
+           "<interval><sec>0</sec><min>0</min><hour>23</hour></interval><start><sec>-1</sec><min>-1</min><hour>-1</hour>"
+           "</start><stop><sec>-1</sec><min>-1</min><hour>-1</hour></stop><day>1,1,1,1,1,1,1</day></task>";
 }
 
 std::string Settings(const std::string& tasks) { return testing::Config(tasks); }
@@ -101,7 +106,7 @@ void BM_LatenessAt10And100000Tasks(benchmark::State& state) {
         std::string bigTasks;
         for (int round = 0; round < rounds; ++round)
             for (int slot = 0; slot < kSlotsPerRound; ++slot) {
-                const std::time_t second = base + round * kSlotsPerRound + slot;
+                const std::time_t second = base + round * kRoundSeconds + slot;
                 if (slot % 4 == 2) {
                     const std::string name = "big" + std::to_string(bigDue.size());
                     bigTasks += bench::StartTimeTask(name, STAMP_NOW, name + " " + bigStamps.string(), LocalTm(second));
@@ -128,13 +133,13 @@ void BM_LatenessAt10And100000Tasks(benchmark::State& state) {
             // The small list of this round, started a little before its first second.
             std::string smallTasks;
             for (int i = 0; i < kSmallList; ++i) {
-                const std::time_t second = base + round * kSlotsPerRound + 4 * i;
+                const std::time_t second = base + round * kRoundSeconds + 4 * i;
                 const std::string name = "small" + std::to_string(round) + "_" + std::to_string(i);
                 smallTasks += bench::StartTimeTask(name, STAMP_NOW, name + " " + smallStamps.string(), LocalTm(second));
                 smallDue[name] = second;
             }
             small.write("config.xml", Settings(smallTasks));
-            const std::time_t roundBegins = base + round * kSlotsPerRound;
+            const std::time_t roundBegins = base + round * kRoundSeconds;
             WaitFor([&] { return std::time(nullptr) >= roundBegins - 3; }, 60s);
             ServiceRun smallRun(small.path());
             WaitFor([&] { return std::time(nullptr) >= roundBegins + kSlotsPerRound; }, 120s);
@@ -150,6 +155,8 @@ void BM_LatenessAt10And100000Tasks(benchmark::State& state) {
                        floorLate = LatenessOf(floorStamps, floorDue);
         if (smallLate.ms.size() != smallDue.size() || bigLate.ms.size() != bigDue.size() ||
             floorLate.ms.size() != floorDue.size()) {
+            std::fprintf(stderr, "started: small %zu of %zu, big %zu of %zu, floor %zu of %zu\n", smallLate.ms.size(),
+                         smallDue.size(), bigLate.ms.size(), bigDue.size(), floorLate.ms.size(), floorDue.size());
             state.SkipWithError("a start did not happen");
             overBudget = true;
             return;

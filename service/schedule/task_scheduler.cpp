@@ -57,62 +57,53 @@ void TaskScheduler::TableChanged() {
     evaluatedIn_.assign(count, 0);
     queue_.Resize(count);
     lastEvaluated_.reset();
-    GroupByName();
+    nameTimers_.assign(count, 0);
+    nameEnabled_.assign(count, 0);
 }
 
-void TaskScheduler::GroupByName() {
-    groups_.clear();
-    groupByName_.clear();
-    groupByName_.reserve(table_.size());
-    groupOf_.assign(table_.size(), 0);
+std::vector<int> TaskScheduler::SameTasksIn(const TaskScheduler& previous) const {
+    std::vector<int> same(table_.size(), -1);
     for (std::size_t i = 0; i < table_.size(); ++i) {
-        const auto [it, inserted] = groupByName_.try_emplace(table_[i].name, static_cast<int>(groups_.size()));
-        if (inserted) groups_.emplace_back();
-        groups_[static_cast<std::size_t>(it->second)].tasks.push_back(static_cast<int>(i));
-        groupOf_[i] = it->second;
+        const int first = static_cast<int>(i);
+        if (index_.FirstOf(first) != first) continue;
+        // The tasks of one name, side by side in both tables, in index order.
+        auto before = previous.index_.FirstNamed(table_[i].name);
+        for (int task = first, old = before.value_or(-1); task != -1 && old != -1;
+             task = index_.NextOf(task), old = previous.index_.NextOf(old))
+            if (SameSchedule(table_[static_cast<std::size_t>(task)], previous.table_[static_cast<std::size_t>(old)]))
+                same[static_cast<std::size_t>(task)] = old;
     }
-}
-
-std::optional<int> TaskScheduler::SameTaskIn(const TaskScheduler& previous, int index) const {
-    const ConfigTask& record = table_[static_cast<std::size_t>(index)];
-    const auto found = previous.groupByName_.find(record.name);
-    if (found == previous.groupByName_.end()) return std::nullopt;
-    const auto& mine = groups_[static_cast<std::size_t>(groupOf_[static_cast<std::size_t>(index)])].tasks;
-    const auto place = static_cast<std::size_t>(std::lower_bound(mine.begin(), mine.end(), index) - mine.begin());
-    const auto& theirs = previous.groups_[static_cast<std::size_t>(found->second)].tasks;
-    if (place >= theirs.size()) return std::nullopt;
-    const int before = theirs[place];
-    if (!SameSchedule(record, previous.table_[static_cast<std::size_t>(before)])) return std::nullopt;
-    return before;
+    return same;
 }
 
 void TaskScheduler::InitTaskTimers(TaskScheduler* previous) {
     const auto now = context_.clock.Now();
     lastEvaluatedDay_ = now.day;
+    const std::vector<int> same = previous && previous->timers_ ? SameTasksIn(*previous) : std::vector<int>{};
     for (std::size_t i = 0; i < table_.size(); ++i) {
         const int task = static_cast<int>(i);
         auto& record = table_[i];
-        const auto same = previous && previous->timers_ ? SameTaskIn(*previous, task) : std::nullopt;
+        const int before = same.empty() ? -1 : same[i];
         // Timer i must belong to task i: once a timer cannot be made, the tasks after it
         // get none (they count as never enabled) rather than another task's timer.
         const bool inPlace = timers_->Count() == task;
-        if (same && inPlace && timers_->Take(*previous->timers_, *same)) {
-            if (previous->FiredDayOf(*same) == now.day) firedEpoch_[i] = epoch_;
+        if (before >= 0 && inPlace && timers_->Take(*previous->timers_, before)) {
+            if (previous->FiredDayOf(before) == now.day) firedEpoch_[i] = epoch_;
             enabled_[i] = timers_->Enabled(task) ? 1 : 0;
         } else {
             if (AlreadyDueBeforeStart(record, now)) firedEpoch_[i] = epoch_;
             if (!inPlace || !timers_->Add(record.name, TaskTimerInterval(record))) continue;
         }
-        NameGroup& group = groups_[static_cast<std::size_t>(groupOf_[i])];
-        ++group.timers;
-        if (enabled_[i]) ++group.enabled;
+        const auto name = static_cast<std::size_t>(index_.FirstOf(task));
+        ++nameTimers_[name];
+        if (enabled_[i]) ++nameEnabled_[name];
     }
     PlanAll(now);
 }
 
 NameTimers TaskScheduler::TimersOfName(int index) const {
-    const NameGroup& group = groups_[static_cast<std::size_t>(groupOf_[static_cast<std::size_t>(index)])];
-    return {group.enabled > 0, group.enabled < group.timers};
+    const auto name = static_cast<std::size_t>(index_.FirstOf(index));
+    return {nameEnabled_[name] > 0, nameEnabled_[name] < nameTimers_[name]};
 }
 
 FiredDay TaskScheduler::FiredDayOf(int index) const {
@@ -212,34 +203,30 @@ void TaskScheduler::TimerSwitched(int index) {
     auto& enabled = enabled_[static_cast<std::size_t>(index)];
     const bool on = timers_->Enabled(index);
     timerRun_[static_cast<std::size_t>(index)] = 0;
-    NameGroup& group = groups_[static_cast<std::size_t>(groupOf_[static_cast<std::size_t>(index)])];
+    const int name = index_.FirstOf(index);
     const NameTimers before = TimersOfName(index);
     if (on != (enabled != 0)) {
         enabled = on ? 1 : 0;
-        group.enabled += on ? 1 : -1;
+        nameEnabled_[static_cast<std::size_t>(name)] += on ? 1 : -1;
     }
     const NameTimers after = TimersOfName(index);
     const auto now = context_.clock.Now();
     // The others of the name decide by what their timers show together: they are planned
     // anew only when that changed.
     if (before.anyOn != after.anyOn || before.anyOff != after.anyOff)
-        for (const int task : group.tasks) Plan(task, now);
+        for (int task = name; task != -1; task = index_.NextOf(task)) Plan(task, now);
     else
         Plan(index, now);
     if (!evaluating_ && setup_.timersSwitched) setup_.timersSwitched();
 }
 
 void TaskScheduler::EnableTimer(const std::string& name) {
-    const auto found = groupByName_.find(name);
-    if (found == groupByName_.end()) return;
-    for (const int index : groups_[static_cast<std::size_t>(found->second)].tasks)
+    for (int index = index_.FirstNamed(name).value_or(-1); index != -1; index = index_.NextOf(index))
         if (index < timers_->Count() && !timers_->Enabled(index)) timers_->SetEnabled(index, true);
 }
 
 void TaskScheduler::DisableTimer(const std::string& sTaskName) {
-    const auto found = groupByName_.find(sTaskName);
-    if (found == groupByName_.end()) return;
-    for (const int index : groups_[static_cast<std::size_t>(found->second)].tasks)
+    for (int index = index_.FirstNamed(sTaskName).value_or(-1); index != -1; index = index_.NextOf(index))
         if (index < timers_->Count() && timers_->Enabled(index)) timers_->SetEnabled(index, false);
 }
 

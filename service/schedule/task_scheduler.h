@@ -15,8 +15,6 @@
 #include <optional>
 #include <queue>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/clock.h"
@@ -88,26 +86,17 @@ private:
     void EnableTimer(const std::string& name);
     void RunNow(int index);
     void TableChanged();
-    // The tasks of each name, so that a switch by name and its effect on the plan touch
-    // only them.
-    void GroupByName();
     // Timer `index` was switched: the plan of every task of its name is made anew.
     void TimerSwitched(int index);
     // Task `index`'s next decision from the clock's now, into the queue, and into the running
     // evaluation when it falls due now behind the task being evaluated.
     void Plan(int index, const LocalMoment& now);
     void PlanAll(const LocalMoment& now);
-    // Whether task `index` of `previous` is the same task as `index` of this table (same
-    // name, place among the tasks of that name, schedule).
-    std::optional<int> SameTaskIn(const TaskScheduler& previous, int index) const;
+    // Per task of this table: the index in `previous` of the same task (same name, place
+    // among the tasks of that name, schedule), -1 for none.
+    std::vector<int> SameTasksIn(const TaskScheduler& previous) const;
     NameTimers TimersOfName(int index) const;
     FiredDay FiredDayOf(int index) const;
-
-    struct NameGroup {
-        std::vector<int> tasks;  // in index order
-        int timers = 0;          // how many of them have a timer
-        int enabled = 0;         // how many of those are on
-    };
 
     const ServiceContext& context_;
     TaskSchedulerSetup setup_;
@@ -123,10 +112,11 @@ private:
     std::uint32_t epoch_ = 1;
     std::int64_t lastEvaluatedDay_ = 0;
     SchedulerMail mail_;
-    std::vector<NameGroup> groups_;
-    std::vector<int> groupOf_;              // per task: its entry in groups_
-    std::unordered_map<std::string_view, int> groupByName_;  // views of the names in table_
-    std::vector<char> enabled_;             // per task: its timer is on, as last switched
+    // Per name, at the index of its first task (TaskIndex::FirstOf): how many of its
+    // tasks have a timer, and how many of those are on.
+    std::vector<int> nameTimers_;
+    std::vector<int> nameEnabled_;
+    std::vector<char> enabled_;  // per task: its timer is on, as last switched
     DecisionQueue queue_;
     // The next run an enabled timer was found to have, kept until it passes or the timer
     // is switched, so that it does not wander with the moment it is asked for.

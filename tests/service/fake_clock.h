@@ -8,7 +8,7 @@
 namespace plandrel::testing {
 
 inline std::chrono::system_clock::time_point WallTimeOf(const LocalMoment& moment,
-                                                        std::chrono::milliseconds into = std::chrono::milliseconds(2)) {
+                                                        std::chrono::microseconds into = std::chrono::microseconds(200)) {
     return std::chrono::system_clock::time_point(std::chrono::seconds(moment.day * 86400 + moment.secondOfDay)) + into;
 }
 
