@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/budget_main.h"
 #include "bench/stamped_starts.h"
 #include "tests/common/service_run.h"
 
@@ -40,7 +41,6 @@ constexpr int kSlotsPerRound = 4 * kSmallList;  // small, floor, big, floor
 // Between rounds: the small list of the next round is up and waiting before its first second.
 constexpr int kRoundSeconds = kSlotsPerRound + 5;
 constexpr double kBudget = 1.5;
-bool overBudget = false;
 
 int Rounds() {
     const char* text = std::getenv("PLANDREL_LATENESS_ROUNDS");
@@ -158,7 +158,7 @@ void BM_LatenessAt10And100000Tasks(benchmark::State& state) {
             std::fprintf(stderr, "started: small %zu of %zu, big %zu of %zu, floor %zu of %zu\n", smallLate.ms.size(),
                          smallDue.size(), bigLate.ms.size(), bigDue.size(), floorLate.ms.size(), floorDue.size());
             state.SkipWithError("a start did not happen");
-            overBudget = true;
+            bench::OverBudget() = true;
             return;
         }
         state.counters["floor_median_ms"] = floorLate.median();
@@ -178,7 +178,7 @@ void BM_LatenessAt10And100000Tasks(benchmark::State& state) {
         state.counters["t100000_median_ratio"] = ratios[2];
         state.counters["t100000_p99_ratio"] = ratios[3];
         for (const double ratio : ratios)
-            if (ratio > kBudget) overBudget = true;
+            if (ratio > kBudget) bench::OverBudget() = true;
     }
 }
 BENCHMARK(BM_LatenessAt10And100000Tasks)->Iterations(1)->Unit(benchmark::kSecond);
@@ -187,9 +187,5 @@ BENCHMARK(BM_LatenessAt10And100000Tasks)->Iterations(1)->Unit(benchmark::kSecond
 }  // namespace plandrel
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (plandrel::overBudget) std::fprintf(stderr, "lateness OVER budget %.1fx\n", plandrel::kBudget);
-    return plandrel::overBudget ? 1 : 0;
+    return plandrel::bench::RunWithBudgets(argc, argv, "lateness");
 }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/budget_main.h"
 #include "bench/stamped_starts.h"
 #include "platform/control/control_client.h"
 #include "tests/common/service_run.h"
@@ -38,7 +39,6 @@ constexpr int kBurst = 1000;
 constexpr int kIntervalSeconds = 10;
 constexpr double kSpanBudget = 1.2;
 constexpr double kLongestHoldMs = 50;
-bool overBudget = false;
 
 int Rounds() {
     const char* text = std::getenv("PLANDREL_BURST_ROUNDS");
@@ -127,7 +127,7 @@ void BM_ThousandDueAgainstBareSpawns(benchmark::State& state) {
         const std::size_t measured = std::min(zorbexSpans.size(), bareSpans.size());
         if (measured < static_cast<std::size_t>(rounds)) {
             state.SkipWithError("not every burst started in full");
-            overBudget = true;
+            bench::OverBudget() = true;
             return;
         }
         std::vector<double> ratios, zorbexMs, bareMs;
@@ -156,7 +156,7 @@ void BM_ThousandDueAgainstBareSpawns(benchmark::State& state) {
         state.counters["ratio_to_budget"] = bench::Percentile(ratios, 0.5) / kSpanBudget;
         if (bench::Percentile(ratios, 0.5) > kSpanBudget || gaps.empty() || gaps.back() > 1.5 || gaps.front() < 0.5 ||
             longestMs > kLongestHoldMs)
-            overBudget = true;
+            bench::OverBudget() = true;
     }
 }
 BENCHMARK(BM_ThousandDueAgainstBareSpawns)->Iterations(1)->Unit(benchmark::kSecond);
@@ -165,9 +165,5 @@ BENCHMARK(BM_ThousandDueAgainstBareSpawns)->Iterations(1)->Unit(benchmark::kSeco
 }  // namespace plandrel
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (plandrel::overBudget) std::fprintf(stderr, "start burst OVER budget\n");
-    return plandrel::overBudget ? 1 : 0;
+    return plandrel::bench::RunWithBudgets(argc, argv, "start burst");
 }

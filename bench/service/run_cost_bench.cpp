@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/budget_main.h"
 #include "platform/process/posix_program_launcher.h"
 #include "service/dispatch/unavailable_task_actions.h"
 #include "service/host/service_host.h"
@@ -36,7 +37,6 @@ constexpr int kBigList = 100000;
 constexpr int kRounds = 7;
 constexpr int kRunsPerRound = 5;
 constexpr double kBudget = 1.2;
-bool overBudget = false;
 
 enum class Kind { StartTime, Window, Interval };
 
@@ -198,7 +198,7 @@ void BM_RunCostAgainstOneTask(benchmark::State& state) {
         state.counters["runs_100000"] = static_cast<double>(big.Ended(runs));
         if (state.counters["runs_1"] != runs || state.counters["runs_100000"] != runs) {
             state.SkipWithError("not every run happened");
-            overBudget = true;
+            bench::OverBudget() = true;
         }
         for (auto* figures : {&ratios, &smallMs, &bigMs}) std::sort(figures->begin(), figures->end());
         const auto median = [](const std::vector<double>& v) { return v[v.size() / 2]; };
@@ -208,7 +208,7 @@ void BM_RunCostAgainstOneTask(benchmark::State& state) {
         state.counters["ratio_median"] = median(ratios);
         state.counters["ratio_max"] = ratios.back();
         state.counters["ratio_to_budget"] = median(ratios) / kBudget;
-        if (median(ratios) > kBudget) overBudget = true;
+        if (median(ratios) > kBudget) bench::OverBudget() = true;
     }
 }
 BENCHMARK(BM_RunCostAgainstOneTask)
@@ -224,9 +224,5 @@ BENCHMARK(BM_RunCostAgainstOneTask)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (plandrel::overBudget) std::fprintf(stderr, "run cost OVER budget %.1f\n", plandrel::kBudget);
-    return plandrel::overBudget ? 1 : 0;
+    return plandrel::bench::RunWithBudgets(argc, argv, "run cost");
 }

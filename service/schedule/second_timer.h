@@ -31,11 +31,11 @@ public:
     // current one included) whose evaluation could act. Unset: 0, every second.
     using Plan = std::function<int()>;
 
-    // How far past the turn of the second the evaluation runs: the alarm fires once the
-    // wall clock reads the instant (an early wake-up is slept off again), so this is only
-    // a hair's breadth, small against a program's start, which is all a start-time task's
-    // lateness should be.
-    static constexpr std::chrono::microseconds kPastTheSecond{200};
+    // How far past the turn of the second the evaluation runs: none. The alarm fires once
+    // the wall clock reads the instant and the evaluation reads the precise clock, so a
+    // start-time task is late by no more than its program's start; an early wake-up (a
+    // clock slewed under a monotonic wait) is slept off again.
+    static constexpr std::chrono::microseconds kPastTheSecond{0};
 
     // Unset `now`: the system's wall clock, and without an alarm a timerfd on it. A wall
     // clock of the caller's without an alarm: a wait on the monotonic clock that follows it.
