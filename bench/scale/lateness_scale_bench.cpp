@@ -4,7 +4,7 @@
 // all in one run: the seconds take turns (small list, floor, big list, floor, ...). The
 // 100,000 are mostly idle: interval tasks of 23 hours and start-time tasks due twelve
 // hours away. Budget: median and p99 each within 1.5x the floor's. Rounds: the small list
-// starts afresh each round with ten due tasks; PLANDREL_LATENESS_ROUNDS (default 3).
+// is reloaded with ten new due tasks each round; PLANDREL_LATENESS_ROUNDS (default 3).
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,8 +130,14 @@ void BM_LatenessAt10And100000Tasks(benchmark::State& state) {
         bigTasks.shrink_to_fit();
         ServiceRun bigRun(big.path());
         std::thread floor(Floor, floorSeconds, floorStamps);
+        // One small service throughout, as a service runs for long: each round's ten tasks
+        // come with a reload a little before their first second.
+        std::optional<ServiceRun> smallRun;
+        const auto smallStarts = [&] {
+            const auto entries = testing::LogEntries(small / "log.xml");
+            return std::count(entries.begin(), entries.end(), "zorbex| [plandrel Dienst gestartet]");
+        };
         for (int round = 0; round < rounds; ++round) {
-            // The small list of this round, started a little before its first second.
             std::string smallTasks;
             for (int i = 0; i < kSmallList; ++i) {
                 const std::time_t second = base + round * kRoundSeconds + 4 * i;
@@ -138,14 +145,18 @@ void BM_LatenessAt10And100000Tasks(benchmark::State& state) {
                 smallTasks += bench::StartTimeTask(name, STAMP_NOW, name + " " + smallStamps.string(), LocalTm(second));
                 smallDue[name] = second;
             }
-            small.write("config.xml", Settings(smallTasks));
             const std::time_t roundBegins = base + round * kRoundSeconds;
             WaitFor([&] { return std::time(nullptr) >= roundBegins - 3; }, 60s);
-            ServiceRun smallRun(small.path());
+            small.write("config.xml", Settings(smallTasks));
+            if (!smallRun)
+                smallRun.emplace(small.path());
+            else
+                ::kill(smallRun->pid(), SIGHUP);
+            WaitFor([&] { return smallStarts() == round + 1; }, 10s);
             WaitFor([&] { return std::time(nullptr) >= roundBegins + kSlotsPerRound; }, 120s);
-            ::kill(smallRun.pid(), SIGTERM);
-            smallRun.wait(10s);
         }
+        ::kill(smallRun->pid(), SIGTERM);
+        smallRun->wait(10s);
         floor.join();
         WaitFor([&] { return bench::Stamps(bigStamps).size() >= bigDue.size(); }, 10s);
         ::kill(bigRun.pid(), SIGTERM);
