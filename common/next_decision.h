@@ -1,29 +1,51 @@
 #pragma once
-// When the schedule next needs an evaluation. Between two start or stop times of one day
-// every comparison the evaluation makes comes out the same, so an evaluation that would
-// switch no timer and run no task now would do nothing either at any later second of
-// the same stretch: the service may sleep until the next cut point or midnight.
+// When the evaluation of one task can next act. Between two of its start or stop times
+// (and midnight, where the weekday turns and the fired mark of yesterday is void) every
+// comparison the evaluation makes for a task comes out the same, so as long as the timers
+// of its name are not switched, the first of those seconds at which its evaluation would
+// switch a timer or run it is the only one the plan needs to know of.
 
-#include <vector>
+#include <cstdint>
+#include <optional>
 
 #include "common/clock.h"
-#include "common/schedule_stretches.h"
 #include "common/config_model.h"
 
 namespace plandrel {
 
-// Whether an evaluation at `now` would switch a timer or run a task. `timerEnabled[i]` is
-// the state of task i's timer; a task beyond its end has no timer (never enabled, and
-// switching its name touches only the timers that exist). `fired[i]`: task i, a start-time
-// task, already ran today (missing entries count as not fired).
-bool EvaluationWouldAct(const TaskTable& table, const std::vector<bool>& timerEnabled, const std::vector<bool>& fired,
-                        const LocalMoment& now);
+// Switching is by name: what matters is whether some timer of the name is still on (a
+// disabling would act) or still off (an enabling would). Only timers that exist count.
+struct NameTimers {
+    bool anyOn = false;
+    bool anyOff = false;
+};
+
+// The marks a start-time task leaves: the local day it last ran (or was due before the
+// service started), so that a new day needs no walk to clear them.
+using FiredDay = std::optional<std::int64_t>;
+
+// The first moment, `now` included and at most eight days ahead, at which an evaluation of
+// `record` would act while its own timer stays `timerEnabled` and those of its name stay
+// as `timers` says. Nothing: it would not act before something is switched.
+std::optional<LocalMoment> NextDecision(const ConfigTask& record, const LocalMoment& now, bool timerEnabled,
+                                        NameTimers timers, FiredDay firedDay);
+
+// The next start of a task that runs at its start time (flags 2 and 10), `now` included:
+// the same answer with a service and without one. Nothing for every other kind.
+std::optional<LocalMoment> NextStartTime(const ConfigTask& record, const LocalMoment& now, FiredDay firedDay);
+
+// The first moment from `now` on at which the evaluation switches the timer of `record`,
+// now off, on again; nothing when it never does.
+std::optional<LocalMoment> NextEnabling(const ConfigTask& record, const LocalMoment& now);
 
 // Seconds of local time from `now` to the first second, `now` included, whose evaluation
-// could act: 0 while an evaluation at `now` would still act, otherwise the next start or
-// stop time of any task that day, or the next midnight (a new day clears the fired marks
-// and turns the weekday).
+// of `table` could act, at most to the next midnight. `timerEnabled[i]` is the state of task
+// i's timer; a task beyond its end has no timer. `fired[i]`: task i already ran today.
 int SecondsToNextDecision(const TaskTable& table, const std::vector<bool>& timerEnabled, const std::vector<bool>& fired,
-                          const ScheduleStretches& stretches, const LocalMoment& now);
+                          const LocalMoment& now);
+
+// A local moment as one count of seconds, and back: the plan's time line.
+std::int64_t LocalSecond(const LocalMoment& moment);
+LocalMoment MomentAtLocalSecond(std::int64_t second);
 
 }  // namespace plandrel

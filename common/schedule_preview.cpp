@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/next_decision.h"
 #include "common/padded_number.h"
 #include "common/schedule.h"
 
@@ -36,14 +37,6 @@ std::string DaysText(const std::array<bool, 7>& days, const StringTable<SharedTe
         text += texts.text(WeekdayAbbreviation(i));
     }
     return text;
-}
-
-std::int64_t Absolute(const LocalMoment& moment) { return moment.day * kSecondsPerDay + moment.secondOfDay; }
-
-LocalMoment MomentAt(std::int64_t absolute) {
-    const std::int64_t day = absolute >= 0 ? absolute / kSecondsPerDay : (absolute - kSecondsPerDay + 1) / kSecondsPerDay;
-    const int second = static_cast<int>(absolute - day * kSecondsPerDay);
-    return MakeMoment(day, second / 3600, second / 60 % 60, second % 60);
 }
 
 }  // namespace
@@ -91,11 +84,11 @@ std::optional<LocalMoment> NextRun(const ConfigTask& record, const LocalMoment& 
     std::int64_t counted = 0;      // ticks counted before the timer was last enabled
     std::int64_t enabledSince = 0;
     std::int64_t lastDay = now.day;
-    const std::int64_t end = Absolute(now) + horizonDays * kSecondsPerDay;
+    const std::int64_t end = LocalSecond(now) + horizonDays * kSecondsPerDay;
 
-    std::int64_t t = Absolute(now);
+    std::int64_t t = LocalSecond(now);
     while (t <= end) {
-        const LocalMoment moment = MomentAt(t);
+        const LocalMoment moment = MomentAtLocalSecond(t);
         if (moment.day != lastDay) {
             fired = false;
             lastDay = moment.day;
@@ -124,7 +117,7 @@ std::optional<LocalMoment> NextRun(const ConfigTask& record, const LocalMoment& 
         }
         if (enabled && total > 0) {
             const std::int64_t fires = enabledSince + (total - counted);
-            if (fires <= next && fires <= end) return MomentAt(fires);
+            if (fires <= next && fires <= end) return MomentAtLocalSecond(fires);
         }
         t = next;
     }

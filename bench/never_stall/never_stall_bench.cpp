@@ -29,6 +29,7 @@
 #include "service/dispatch/task_dispatcher.h"
 #include "service/schedule/task_index.h"
 #include "service/dispatch/unavailable_task_actions.h"
+#include "bench/stamped_starts.h"
 #include "smtp_sink_process.h"
 #include "tests/common/service_run.h"
 #include "tests/shutdown/hanging_ssh_client.h"
@@ -48,15 +49,7 @@ int EnvInt(const char* name, int fallback) {
     return text ? std::max(1, std::atoi(text)) : fallback;
 }
 
-// "name at" lines written by stamp_now.
-std::vector<std::pair<std::string, double>> Stamps(const std::filesystem::path& file) {
-    std::vector<std::pair<std::string, double>> stamps;
-    std::ifstream in(file);
-    std::string name;
-    double at = 0;
-    while (in >> name >> at) stamps.emplace_back(name, at);
-    return stamps;
-}
+using bench::Stamps;
 
 // The task's program and parameters that stamp the start under `name`.
 std::pair<std::string, std::string> Stamper(const ServiceInstall& install, const std::string& name) {
@@ -162,9 +155,7 @@ void BM_StartTimeLateness(benchmark::State& state) {
             state.SkipWithError("no start-time task ran");
             continue;
         }
-        const auto percentile = [&](double p) {
-            return lateMs[std::min(lateMs.size() - 1, static_cast<std::size_t>(p * (lateMs.size() - 1) + 0.5))];
-        };
+        const auto percentile = [&](double p) { return bench::Percentile(lateMs, p); };
         state.counters["starts"] = static_cast<double>(lateMs.size());
         state.counters["median_ms"] = percentile(0.5);
         state.counters["p99_ms"] = percentile(0.99);

@@ -28,7 +28,7 @@ std::vector<TaskStatus> StatusesFromConfig(const ControlCommandSetup& setup) {
     const LocalMoment now = setup.clock->Now();
     std::vector<TaskStatus> statuses;
     statuses.reserve(table.size());
-    for (const ConfigTask& record : table) statuses.push_back(ScheduledStatus(record, now));
+    for (const ConfigTask& record : table) statuses.push_back(ScheduledStatus(record, UnplannedNextRun(record, now)));
     return statuses;
 }
 

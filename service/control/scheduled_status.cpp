@@ -1,5 +1,7 @@
 #include "service/control/scheduled_status.h"
 
+#include "common/next_decision.h"
+#include "common/schedule.h"
 #include "common/schedule_preview.h"
 #include "common/shared_text.h"
 #include "common/shown_name.h"
@@ -8,17 +10,21 @@
 
 namespace plandrel {
 
-TaskStatus ScheduledStatus(const ConfigTask& task, const LocalMoment& now, std::optional<std::time_t> nextRun) {
+TaskStatus ScheduledStatus(const ConfigTask& task, std::optional<std::time_t> nextRun) {
     const auto& texts = SharedStrings();
     TaskStatus status;
     status.name = ShownName(task.name);
     status.kind = TaskKindText(task.type, texts);
     status.schedule = ScheduleSummary(task, texts);
-    if (nextRun)
-        status.nextRun = IsoLocalTime(*nextRun);
-    else if (const auto next = NextRun(task, now))
-        status.nextRun = IsoLocalTime(TimeOfMoment(*next));
+    if (nextRun) status.nextRun = IsoLocalTime(*nextRun);
     return status;
+}
+
+std::optional<std::time_t> UnplannedNextRun(const ConfigTask& task, const LocalMoment& now) {
+    const FiredDay fired = AlreadyDueBeforeStart(task, now) ? FiredDay(now.day) : std::nullopt;
+    const auto start = NextStartTime(task, now, fired);
+    if (!start) return std::nullopt;
+    return TimeOfMoment(*start);
 }
 
 }  // namespace plandrel

@@ -11,8 +11,12 @@
 
 namespace plandrel {
 
-// `nextRun`: the start a counting timer already knows; without it the schedule tells.
-TaskStatus ScheduledStatus(const ConfigTask& task, const LocalMoment& now,
-                           std::optional<std::time_t> nextRun = std::nullopt);
+// `nextRun`: when the task next runs, from the running service's plan or UnplannedNextRun.
+TaskStatus ScheduledStatus(const ConfigTask& task, std::optional<std::time_t> nextRun);
+
+// The next run without a service: a start-time task's next start as a service started at
+// `now` would plan it. An interval counts from the service's start, so without one it has
+// no time to show.
+std::optional<std::time_t> UnplannedNextRun(const ConfigTask& task, const LocalMoment& now);
 
 }  // namespace plandrel

@@ -74,7 +74,15 @@ ServiceHost::ServiceHost(const ServiceContext& context, ServiceHostSetup setup, 
       dispatcher_(context_, DispatcherSetup{setup_.programDirectory, setup_.launcher, actions_, &runs_}),
       CheckTimer([this] { if (runsTasks()) scheduler_->CheckTaskTimers(); },
                  [this] { return context_.clock.WallNow(); },
-                 MakeWallAlarm(setup_)) {
+                 MakeWallAlarm(setup_)),
+      slices_([this](const std::string& name) {
+          if (!runsTasks()) {
+              slices_.Clear();
+              return;
+          }
+          // Waiting starts outlive a reload: each runs as its task now stands, if it still exists.
+          dispatchNamed(name);
+      }) {
     CheckTimer.setPlan([this] {
         if (!runsTasks()) return 1;
         return context_.clock.WallSecondsFor(scheduler_->SecondsToNextDecision());
@@ -156,10 +164,10 @@ ServiceHost::LoadedSettings ServiceHost::loadSettings() {
     return loaded;
 }
 
-void ServiceHost::startScheduling(std::unique_ptr<TaskScheduler> scheduler) {
+void ServiceHost::startScheduling(std::unique_ptr<TaskScheduler> scheduler, TaskScheduler* previous) {
     scheduler_ = std::move(scheduler);
     enter(HostState::Running);
-    scheduler_->InitTaskTimers();
+    scheduler_->InitTaskTimers(previous);
     scheduler_->CheckTaskTimers();
     CheckTimer.start();  // planned from what that first evaluation left
     context_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStarted));
@@ -191,7 +199,8 @@ void ServiceHost::catchUp() {
     for (const int index : TasksToCatchUp(scheduler_->Tasks(), context_.clock.Now(), starts)) {
         if (state_ != HostState::Running) return;  // a stop while one ran
         const std::string name = scheduler_->Tasks()[static_cast<std::size_t>(index)].name;
-        TaskTimer_Timer(index);
+        // Not through the slices: the note must follow its own start's entry.
+        dispatchNamed(name);
         ReportOutcome(context_, OutcomeOf(context_, name, OutcomeKind::CaughtUp, ServiceText::MissedStartCaughtUp));
     }
 }
@@ -250,13 +259,14 @@ void ServiceHost::stop() {
     enter(HostState::Stopped);
 }
 
-void ServiceHost::stopScheduling() {
+std::unique_ptr<TaskScheduler> ServiceHost::stopScheduling() {
     CheckTimer.stop();
-    if (!scheduler_) return;
+    if (!scheduler_) return nullptr;
     // Their failure entries come before the stop entry.
     setup_.actions.remote->EndRunningRequests();
-    scheduler_.reset();  // the task timers go with it
+    std::unique_ptr<TaskScheduler> stopped = std::move(scheduler_);
     context_.writeLog(kLogSource, ServiceStrings().text(ServiceText::ServiceStopped));
+    return stopped;  // its task timers go with it, unless a reload takes them over first
 }
 
 void ServiceHost::reload() {
@@ -280,15 +290,19 @@ void ServiceHost::reload() {
         return;
     }
     // The programs started before go on running (KillMode=process); how they end is
-    // still logged and mailed.
-    stopScheduling();
-    startScheduling(std::move(loaded.scheduler));
+    // still logged and mailed. A task that stayed as it was keeps its timer and fired mark,
+    // so saving the settings more often than its interval does not hold it back.
+    const std::unique_ptr<TaskScheduler> previous = stopScheduling();
+    startScheduling(std::move(loaded.scheduler), previous.get());
+}
+
+void ServiceHost::dispatchNamed(const std::string& name) {
+    if (const ConfigTask* record = scheduler_->Index().Last(name)) dispatcher_.Dispatch(record, name);
 }
 
 void ServiceHost::TaskTimer_Timer(int index) {
     if (!runsTasks()) return;
-    const std::string name = scheduler_->TaskTimer().Tag(index);
-    dispatcher_.Dispatch(scheduler_->Index().Last(name), name);
+    slices_.Run(scheduler_->TaskTimer().Tag(index));
 }
 
 bool ServiceHost::runNow(const std::string& name) { return runNow(name, false, {}); }
@@ -317,16 +331,11 @@ bool ServiceHost::runNow(const std::string& name, bool untilEnd, std::function<v
 std::vector<TaskStatus> ServiceHost::taskStatuses() const {
     std::vector<TaskStatus> statuses;
     if (!scheduler_) return statuses;
-    const LocalMoment now = context_.clock.Now();
-    const std::time_t nowTime = context_.clock.WallTime();
-    const TaskTimerSet& timers = scheduler_->TaskTimer();
     const TaskTable& tasks = scheduler_->Tasks();
     statuses.reserve(tasks.size());
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         const ConfigTask& record = tasks[i];
-        // A counting timer knows best; otherwise the schedule tells when it will start.
-        const auto left = timers.SecondsLeft(static_cast<int>(i));
-        TaskStatus status = ScheduledStatus(record, now, left ? std::optional<std::time_t>(nowTime + *left) : std::nullopt);
+        TaskStatus status = ScheduledStatus(record, scheduler_->NextRun(static_cast<int>(i)));
         if (const auto remembered = memory_.find(record.name); remembered != memory_.end()) {
             const RememberedRun& run = remembered->second;
             status.lastStart = TimeText(run.lastStart);

@@ -21,6 +21,7 @@ class QTimer;
 #include "service/results/program_runs.h"
 #include "service/schedule/scheduler_mail_actions.h"
 #include "service/schedule/second_timer.h"
+#include "service/schedule/run_slices.h"
 #include "service/schedule/start_state.h"
 #include "service/dispatch/task_dispatcher.h"
 #include "service/schedule/task_scheduler.h"
@@ -84,6 +85,8 @@ public:
     HostState state() const { return state_; }
     bool isRunning() const { return state_ == HostState::Running; }
 
+    // Timer `index` (or the evaluation) says its task is due: started now or, in a burst,
+    // in a later slice (RunSlices).
     void TaskTimer_Timer(int index);
     TaskScheduler* scheduler() { return scheduler_.get(); }
     // Children the launcher reaped: how the started programs ended.
@@ -127,9 +130,11 @@ private:
     // Reads config.xml once for the task list and the mail settings; nothing is reported.
     LoadedSettings loadSettings();
     // Takes `scheduler` as the running one: arms, evaluates, logs the start, catches up.
-    void startScheduling(std::unique_ptr<TaskScheduler> scheduler);
-    // The stop without ending the following of started programs (a reload keeps them).
-    void stopScheduling();
+    // With the scheduler a reload stopped: the unchanged tasks go on from its state.
+    void startScheduling(std::unique_ptr<TaskScheduler> scheduler, TaskScheduler* previous = nullptr);
+    // The stop without ending the following of started programs (a reload keeps them);
+    // gives back the scheduler it stopped, its timers not yet gone.
+    std::unique_ptr<TaskScheduler> stopScheduling();
     void Scheduler_ListLoadErr(const std::string& errMsg);
     // Why the settings folder or a file in it is not trusted; empty when all are.
     std::vector<std::string> untrustedSettings() const;
@@ -141,6 +146,8 @@ private:
     void answerWaiters(const TaskOutcome& outcome);
     void answerAllWaiters(const ControlReply& reply);
     void catchUp();
+    // Starts the last task named `name` at once, as it now stands.
+    void dispatchNamed(const std::string& name);
     // zorbex.state: read once, at the first start; written a second after a change at
     // most, and at the stop.
     void loadMemory();
@@ -168,6 +175,8 @@ private:
     ProgramRuns runs_;
     TaskDispatcher dispatcher_;
     SecondTimer CheckTimer;
+    // Due starts, in slices of the loop's turns: a thousand due at once never hold the loop.
+    RunSlices slices_;
     std::unique_ptr<TaskScheduler> scheduler_;
     std::vector<std::string> loadProblems_;  // collects ListLoadErr while loadSettings() reads
 };

@@ -25,23 +25,27 @@ public:
 
     int Count() const override { return static_cast<int>(timers_.size()); }
     bool Add(const std::string& tag, const TimerInterval& interval) override;
+    bool Take(TaskTimerSet& from, int fromIndex) override;
     std::string Tag(int index) const override;
     bool Enabled(int index) const override;
     void SetEnabled(int index, bool enabled) override;
     std::uint64_t Switches() const override { return switches_; }
     std::optional<std::int64_t> SecondsLeft(int index) const override;
-    void OnSwitch(std::function<void()> listener) override { switched_ = std::move(listener); }
+    void OnSwitch(std::function<void(int index)> listener) override { switched_ = std::move(listener); }
 
     Lonticker* timer(int index) const;
 
 private:
+    // Makes `timer` element `index` of this set.
+    void Adopt(Lonticker* timer, const std::string& tag);
+
     TimerHandler onTimer_;
     Maker maker_;
     QObject owner_;
     std::vector<Lonticker*> timers_;
     std::vector<std::string> tags_;  // the tags as the scheduler set them, without a round trip through Qt
     std::uint64_t switches_ = 0;
-    std::function<void()> switched_;
+    std::function<void(int index)> switched_;
 };
 
 }  // namespace plandrel

@@ -31,9 +31,11 @@ public:
     // current one included) whose evaluation could act. Unset: 0, every second.
     using Plan = std::function<int()>;
 
-    // How far past the turn of the second the evaluation runs: enough that the clock has
-    // surely turned, small against the 20 ms a start-time task may be late.
-    static constexpr std::chrono::milliseconds kPastTheSecond{2};
+    // How far past the turn of the second the evaluation runs: none. The alarm fires once
+    // the wall clock reads the instant and the evaluation reads the precise clock, so a
+    // start-time task is late by no more than its program's start; an early wake-up (a
+    // clock slewed under a monotonic wait) is slept off again.
+    static constexpr std::chrono::microseconds kPastTheSecond{0};
 
     // Unset `now`: the system's wall clock, and without an alarm a timerfd on it. A wall
     // clock of the caller's without an alarm: a wait on the monotonic clock that follows it.

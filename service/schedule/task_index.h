@@ -1,10 +1,13 @@
 #pragma once
 // The task table by name, built once when the table is loaded: the first and the last
-// record of each name (exact case). The dispatcher's lookups take the last one, the log
-// mail's address the first, as walking the table would.
+// record of each name (exact case), and from each task the next one of the same name. The
+// dispatcher's lookups take the last one, the log mail's address the first, as walking the
+// table would; switching timers by name follows the chain.
 
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/config_model.h"
 
@@ -19,13 +22,22 @@ public:
     const ConfigTask* Last(const std::string& name) const;
     const ConfigTask* First(const std::string& name) const;
 
+    // The index of the first task named `name`.
+    std::optional<int> FirstNamed(const std::string& name) const;
+    // The first task with the name of task `index` (it stands for the name), and the next
+    // one after `index` with that name, -1 after the last.
+    int FirstOf(int index) const { return first_[static_cast<std::size_t>(index)]; }
+    int NextOf(int index) const { return next_[static_cast<std::size_t>(index)]; }
+
 private:
     struct Span {
-        std::size_t first = 0;
-        std::size_t last = 0;
+        int first = 0;
+        int last = 0;
     };
     const TaskTable* table_ = nullptr;
     std::unordered_map<std::string, Span> byName_;
+    std::vector<int> first_;
+    std::vector<int> next_;
 };
 
 }  // namespace plandrel

@@ -1,23 +1,28 @@
 #pragma once
 // The one TaskScheduler of a running service: it owns the task table read at the start
 // request and the task timers, and evaluates the schedule on the seconds where it can
-// decide something (SecondsToNextDecision: with nothing due, only at start and stop times
-// and at midnight). It acts through what it is given: the clock, the timer set and the
-// handler that runs task i (the dispatcher's TaskTimer_Timer).
+// decide something. Its plan knows for every task the next second its evaluation could
+// act (next_decision.h) and is kept up to date only for what a run or a switch of a timer
+// changed, so an evaluation looks only at the tasks due then, in index order, and the plan
+// (SecondsToNextDecision, NextRun) never walks the task table. It acts through what it is
+// given: the clock, the timer set and the handler that runs task i (the dispatcher's
+// TaskTimer_Timer).
 
 #include <filesystem>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/clock.h"
-#include "common/schedule_stretches.h"
+#include "common/next_decision.h"
 #include "common/config_model.h"
 #include "service/context/service_context.h"
 #include "service/schedule/config_document.h"
+#include "service/schedule/decision_queue.h"
 #include "service/schedule/scheduler_mail.h"
 #include "service/schedule/task_index.h"
 #include "service/schedule/task_timer_set.h"
@@ -44,13 +49,21 @@ public:
 
     // Reads the task list of config.xml; on failure raises ListLoadErr once with the reason.
     bool LoadTaskList(const ConfigDocument& config);
-    // Creates timer i for task i (tag = name, interval from the record, disabled).
-    void InitTaskTimers();
+    // Creates timer i for task i (tag = name, interval from the record, disabled). With the
+    // scheduler that ran before a reload: a task whose name, place among the tasks of that
+    // name and schedule are unchanged takes over its timer (on or off, with its count) and
+    // its fired mark from there; every other task starts afresh.
+    void InitTaskTimers(TaskScheduler* previous = nullptr);
     // One evaluation of the schedule at the clock's now.
     void CheckTaskTimers();
     // Seconds of local time from the clock's now to the first second (now included) whose
-    // evaluation could act; until then the service may sleep.
-    int SecondsToNextDecision() const;
+    // evaluation could act, at most to the next midnight; until then the service may sleep.
+    int SecondsToNextDecision();
+    // When task `index` next runs as the plan stands: a start-time task at its start, an
+    // interval task when its timer reaches the interval (counting from its next enabling
+    // while it is off). The same answer between calls until that time has passed; nothing
+    // when it will not run.
+    std::optional<std::time_t> NextRun(int index) const;
     void DisableTimer(const std::string& sTaskName);
 
     // Mail settings from the same config.xml; a bad entry raises ListLoadErr.
@@ -73,31 +86,48 @@ private:
     void EnableTimer(const std::string& name);
     void RunNow(int index);
     void TableChanged();
-
-    // Where the last evaluation left things when it changed nothing itself: as long as the
-    // stretch of the day and the timers stay so, another evaluation would decide exactly
-    // the same again, and is skipped (a clock set back into the same stretch, say).
-    struct Settled {
-        ScheduleStretch stretch;
-        std::uint64_t timerSwitches = 0;
-    };
+    // Timer `index` was switched: the plan of every task of its name is made anew.
+    void TimerSwitched(int index);
+    // Task `index`'s next decision from the clock's now, into the queue, and into the running
+    // evaluation when it falls due now behind the task being evaluated.
+    void Plan(int index, const LocalMoment& now);
+    void PlanAll(const LocalMoment& now);
+    // Per task of this table: the index in `previous` of the same task (same name, place
+    // among the tasks of that name, schedule), -1 for none.
+    std::vector<int> SameTasksIn(const TaskScheduler& previous) const;
+    NameTimers TimersOfName(int index) const;
+    FiredDay FiredDayOf(int index) const;
 
     const ServiceContext& context_;
     TaskSchedulerSetup setup_;
     std::unique_ptr<TaskTimerSet> timers_;
     TaskTable table_;
     TaskIndex index_;
-    // Per task: a start-time task already ran (or was due before the start) today. The
+    // Per task: a start-time task already ran (or was due before the start) on the day of
+    // the last evaluation, when its mark is of the current epoch. The first evaluation of
+    // another day begins a new epoch, which clears every mark without a walk. The
     // scheduler's own state, never part of the record.
-    std::vector<bool> fired_;
-    SchedulerMail mail_;
-    // The timer indices of each tag, in index order, so that switching by name does not
-    // walk every timer.
-    std::unordered_map<std::string, std::vector<int>> timersByTag_;
+    static constexpr std::uint32_t kNotFired = 0;
+    std::vector<std::uint32_t> firedEpoch_;
+    std::uint32_t epoch_ = 1;
     std::int64_t lastEvaluatedDay_ = 0;
-    ScheduleStretches stretches_;
-    std::optional<Settled> settled_;
+    SchedulerMail mail_;
+    // Per name, at the index of its first task (TaskIndex::FirstOf): how many of its
+    // tasks have a timer, and how many of those are on.
+    std::vector<int> nameTimers_;
+    std::vector<int> nameEnabled_;
+    std::vector<char> enabled_;  // per task: its timer is on, as last switched
+    DecisionQueue queue_;
+    // The next run an enabled timer was found to have, kept until it passes or the timer
+    // is switched, so that it does not wander with the moment it is asked for.
+    mutable std::vector<std::time_t> timerRun_;
+    std::optional<std::int64_t> lastEvaluated_;  // the local second of the last evaluation
+    // The evaluation under way: the tasks still to look at, by index, and the one at hand.
     bool evaluating_ = false;
+    std::priority_queue<int, std::vector<int>, std::greater<>> round_;
+    int cursor_ = -1;
+    std::uint32_t evaluation_ = 0;
+    std::vector<std::uint32_t> evaluatedIn_;  // per task: the evaluation that last looked at it
 };
 
 }  // namespace plandrel

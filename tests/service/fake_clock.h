@@ -1,14 +1,15 @@
 #pragma once
-// A clock the test sets. Its local time runs at offset 0 from the wall clock, a little past
-// the turn of the second, as the evaluation on the second sees it.
+// A clock the test sets. Its local time runs at offset 0 from the wall clock, at the moment
+// past the turn of the second at which the evaluation on the second runs.
 #include <chrono>
 
 #include "common/clock.h"
+#include "service/schedule/second_timer.h"
 
 namespace plandrel::testing {
 
 inline std::chrono::system_clock::time_point WallTimeOf(const LocalMoment& moment,
-                                                        std::chrono::milliseconds into = std::chrono::milliseconds(2)) {
+                                                        std::chrono::microseconds into = SecondTimer::kPastTheSecond) {
     return std::chrono::system_clock::time_point(std::chrono::seconds(moment.day * 86400 + moment.secondOfDay)) + into;
 }
 

@@ -37,6 +37,14 @@ TEST(TaskIndex, LookupsTakeTheLastRecordOfANameTheLogMailTheFirstExactCase) {
     EXPECT_EQ(index.First("Alone"), index.Last("Alone"));
     EXPECT_EQ(index.Last("BACKUP"), nullptr);
     EXPECT_EQ(index.First(""), nullptr);
+    // The chain a switch by name follows: every task of the name once, in index order.
+    EXPECT_EQ(index.FirstNamed("Backup"), 0);
+    EXPECT_EQ(index.FirstOf(2), 0);
+    EXPECT_EQ(index.NextOf(0), 2);
+    EXPECT_EQ(index.NextOf(2), -1);
+    EXPECT_EQ(index.FirstOf(1), 1);
+    EXPECT_EQ(index.NextOf(1), -1);
+    EXPECT_FALSE(index.FirstNamed("BACKUP"));
 }
 
 TEST(MirrorText, OneEntryIsOneJournalLine) {

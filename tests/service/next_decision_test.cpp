@@ -47,8 +47,8 @@ TEST(SecondsToNextDecision, SleepsToTheNextCutOrMidnightUnlessAnEvaluationWouldA
          12 * 3600},
         {"weekday task on a day not chosen, still on: now", {Task(9, "", "", "1111100")}, {true},
          At(Sat, "12:00:00"), 0},
-        {"flag 12 never acts", {Task(12, "10:00:00", "11:00:00", "1111111")}, {false}, At(Mon, "10:30:00"),
-         1800},
+        {"flag 12 never acts: its times wake nothing", {Task(12, "10:00:00", "11:00:00", "1111111")}, {false},
+         At(Mon, "10:30:00"), 13 * 3600 + 1800},
         // Switching is by name: an enabling acts while any timer of the name is off, a
         // disabling while any is on.
         {"twins fighting over their timers: now",
@@ -64,8 +64,7 @@ TEST(SecondsToNextDecision, SleepsToTheNextCutOrMidnightUnlessAnEvaluationWouldA
          {Named(Task(1), "Lone")}, {}, At(Mon, "12:00:00"), 12 * 3600},
     };
     for (const auto& c : cases) {
-        ScheduleStretches stretches(c.table);
-        EXPECT_EQ(SecondsToNextDecision(c.table, c.enabled, c.fired, stretches, c.now), c.expected) << c.what;
+        EXPECT_EQ(SecondsToNextDecision(c.table, c.enabled, c.fired, c.now), c.expected) << c.what;
     }
 }
 

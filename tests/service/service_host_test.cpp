@@ -184,10 +184,10 @@ TEST_F(HostTest, SleepsUntilTheStartTimeAndASetClockRunsThePassedTaskAtOnce) {
     ASSERT_TRUE(alarm_->armedAt);
     EXPECT_EQ(*alarm_->armedAt, WallTimeOf(At(Mon, "15:00:00")));
 
-    // Set back before both: "One" has run today, "Two" is planned from the new time.
+    // Set back before both: "One" has run today, so only "Two" is planned from the new time.
     clock_.now = At(Mon, "12:30:00");
     clock_.ClockWasSet();
-    EXPECT_EQ(*alarm_->armedAt, WallTimeOf(At(Mon, "13:00:00")));
+    EXPECT_EQ(*alarm_->armedAt, WallTimeOf(At(Mon, "15:00:00"))) << "no wake-up for a start that already ran";
     clock_.now = At(Mon, "13:00:00");
     alarm_->FireIfDue(WallTimeOf(clock_.now));
     EXPECT_EQ(launcher_.started.size(), 1u) << "once a day";
@@ -300,6 +300,38 @@ TEST_F(HostTest, AReloadOfUnusableSettingsKeepsTheRunningTaskList) {
         EXPECT_EQ(launcher_.started.back(), "/bin/Tick");
         EXPECT_TRUE(host_->runNow("Tick"));
     }
+}
+
+// Settings saved more often than a task's interval: a task that stayed as it was goes on
+// from its timer's count and its fired mark, one whose schedule changed starts afresh.
+TEST_F(HostTest, AReloadKeepsThePhaseOfEveryTaskThatStayedAsItWas) {
+    const auto config = [](int changedSeconds) {
+        return ConfigXml({TaskXml{}.set("name", "Keep").set("exe", "/bin/keep").set("interval/min", "0")
+                              .set("interval/sec", "5"),
+                          TaskXml{}.set("name", "Changed").set("exe", "/bin/changed").set("interval/min", "0")
+                              .set("interval/sec", std::to_string(changedSeconds)),
+                          TaskXml{}.set("name", "Once").set("exe", "/bin/once").set("flag", "2")
+                              .set("start/hour", "12").set("start/min", "0").set("start/sec", "3")});
+    };
+    dir_.write("config.xml", config(5));
+    ASSERT_TRUE(host_->start());
+    std::vector<int> keepRuns;
+    for (int second = 1; second <= 20; ++second) {
+        clock_.now = MakeMoment(At(Mon, "12:00:00").day, 12, 0, second);
+        const std::size_t before = launcher_.started.size();
+        hub_->RunFor(std::chrono::seconds(1));
+        alarm_->FireIfDue(WallTimeOf(clock_.now));
+        for (std::size_t i = before; i < launcher_.started.size(); ++i)
+            if (launcher_.started[i] == "/bin/keep") keepRuns.push_back(second);
+        // Reloaded in the very second "Once" ran: a fresh start would run it again.
+        dir_.write("config.xml", config(second % 2 ? 6 : 5));
+        host_->reload();
+        ASSERT_EQ(host_->state(), HostState::Running);
+    }
+    EXPECT_EQ(keepRuns, (std::vector<int>{5, 10, 15, 20}));
+    EXPECT_EQ(std::count(launcher_.started.begin(), launcher_.started.end(), "/bin/changed"), 0)
+        << "a changed interval counts from the reload";
+    EXPECT_EQ(std::count(launcher_.started.begin(), launcher_.started.end(), "/bin/once"), 1);
 }
 
 // A stop signalled before the loop has handled it: the next timer that fires finds the

@@ -23,6 +23,16 @@ using testing::Task;
 using testing::TempDir;
 using testing::WaitFor;
 
+// The task lines of `--list --json`.
+std::vector<TaskStatus> ListedTasks(const std::string& out) {
+    std::vector<TaskStatus> tasks;
+    std::size_t begin = 0;
+    for (auto end = out.find('\n'); end != std::string::npos; begin = end + 1, end = out.find('\n', begin))
+        if (auto line = ParseControlReplyLine(out.substr(begin, end - begin)); line && line->task)
+            tasks.push_back(*line->task);
+    return tasks;
+}
+
 class ControlSocket : public ::testing::Test {
 protected:
     ControlSocket() {
@@ -74,11 +84,7 @@ TEST_F(ControlSocket, ListAndRunAgainstTheRunningService) {
 
     const auto listed = cli("--list --json");
     ASSERT_EQ(listed.status, 0) << listed.err;
-    std::vector<TaskStatus> tasks;
-    std::size_t begin = 0;
-    for (auto end = listed.out.find('\n'); end != std::string::npos; begin = end + 1, end = listed.out.find('\n', begin))
-        if (auto line = ParseControlReplyLine(listed.out.substr(begin, end - begin)); line && line->task)
-            tasks.push_back(*line->task);
+    const std::vector<TaskStatus> tasks = ListedTasks(listed.out);
     ASSERT_EQ(tasks.size(), 2u) << listed.out;
     EXPECT_EQ(tasks[0].name, "Markieren");
     EXPECT_EQ(tasks[0].kind, "Standard Task");
@@ -87,6 +93,13 @@ TEST_F(ControlSocket, ListAndRunAgainstTheRunningService) {
     ASSERT_TRUE(tasks[0].lastStart);
     ASSERT_TRUE(tasks[0].nextRun);
     EXPECT_EQ(tasks[0].nextRun->size(), 25u) << "ISO 8601 with offset: " << *tasks[0].nextRun;
+    // The plan's time, not the moment of asking plus what is left: the same on every call
+    // until it has passed, whatever fraction of a second the calls fall on.
+    for (int call = 0; call < 5; ++call) {
+        const std::vector<TaskStatus> again = ListedTasks(cli("--list --json").out);
+        ASSERT_EQ(again.size(), 2u);
+        EXPECT_EQ(again[0].nextRun, tasks[0].nextRun) << "call " << call;
+    }
     EXPECT_FALSE(tasks[0].pid);
     EXPECT_EQ(tasks[1].name, "Schläfer");
     ASSERT_TRUE(tasks[1].pid);
@@ -119,6 +132,10 @@ TEST_F(ControlSocket, WithoutAServiceListShowsTheConfigurationAndBothExitThree) 
     EXPECT_NE(listed.err.find("läuft nicht"), std::string::npos) << listed.err;
     EXPECT_NE(listed.out.find("Nachts"), std::string::npos);
     EXPECT_NE(listed.out.find("alle 00:00:600"), std::string::npos) << listed.out;
+    // An interval counts from the service's start: without one there is no time to show.
+    const std::vector<TaskStatus> tasks = ListedTasks(cli("--list --json").out);
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_FALSE(tasks[0].nextRun) << *tasks[0].nextRun;
     const auto ran = cli("--run Nachts");
     EXPECT_EQ(ran.status, 3);
     EXPECT_NE(ran.err.find("läuft nicht"), std::string::npos);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <utility>
 
 #include "tests/common/service_run.h"
@@ -182,6 +183,41 @@ TEST_F(ServiceEndToEnd, SighupRereadsConfigXmlInTheSameProcess) {
         if (entry.rfind("zorbex|", 0) == 0) hostEntries.push_back(entry);
     EXPECT_EQ(hostEntries, (std::vector<std::string>{"zorbex| [plandrel Dienst gestartet]", "zorbex| [plandrel Dienst gestopt]",
                                                      "zorbex| [plandrel Dienst gestartet]"}));
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    EXPECT_EQ(run.wait(20s), 0);
+}
+
+// Settings saved every second (each save a reload) while a 5 s task runs: the task stayed
+// as it was, so its timer counts on through every reload and it still runs every 5 s.
+TEST_F(ServiceEndToEnd, ReloadsEverySecondKeepAFiveSecondTaskOnItsCadence) {
+    const auto marks = work_ / "marks";
+    const auto stamp = work_.write("stamp.sh", "#!/bin/sh\ndate +%s.%N >> \"$1\"\n");
+    std::filesystem::permissions(stamp, std::filesystem::perms(0755));
+    const std::string config = Config(Task("Takt", stamp.string(), marks.string(), 0, 1, 5));
+    install_.write("config.xml", config);
+    ServiceRun run(install_.path());
+    const auto log = install_ / "log.xml";
+    const auto starts = [&] {
+        const auto entries = LogEntries(log);
+        return std::count(entries.begin(), entries.end(), "zorbex| [plandrel Dienst gestartet]");
+    };
+    ASSERT_TRUE(WaitFor([&] { return starts() == 1; }, 20s)) << ReadFile(install_ / "stderr.txt");
+    const auto begin = std::chrono::steady_clock::now();
+    for (int reload = 1; reload <= 20; ++reload) {
+        // Paced by the clock and by the reload before having been taken.
+        ASSERT_TRUE(WaitFor([&] { return std::chrono::steady_clock::now() >= begin + reload * 1s; }, 20s));
+        install_.write("config.xml", config);
+        ASSERT_EQ(::kill(run.pid(), SIGHUP), 0);
+        ASSERT_TRUE(WaitFor([&] { return starts() == reload + 1; }, 20s)) << "reload " << reload;
+    }
+    std::vector<double> times;
+    std::istringstream lines(ReadFile(marks));
+    for (double time = 0; lines >> time;) times.push_back(time);
+    ASSERT_GE(times.size(), 3u) << "a reload restarted the count";
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        EXPECT_GT(times[i] - times[i - 1], 4.5) << "run " << i;
+        EXPECT_LT(times[i] - times[i - 1], 6.5) << "run " << i;
+    }
     ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
     EXPECT_EQ(run.wait(20s), 0);
 }
