@@ -103,4 +103,9 @@ int SecondsToNextDecision(const TaskTable& table, const std::vector<bool>& timer
     return static_cast<int>(earliest - LocalSecond(now));
 }
 
+std::optional<LocalMoment> UnplannedNextRun(const ConfigTask& record, const LocalMoment& now) {
+    const FiredDay fired = AlreadyDueBeforeStart(record, now) ? FiredDay(now.day) : std::nullopt;
+    return NextStartTime(record, now, fired);
+}
+
 }  // namespace plandrel

@@ -34,6 +34,12 @@ std::optional<LocalMoment> NextDecision(const ConfigTask& record, const LocalMom
 // the same answer with a service and without one. Nothing for every other kind.
 std::optional<LocalMoment> NextStartTime(const ConfigTask& record, const LocalMoment& now, FiredDay firedDay);
 
+// When `record` next runs as far as anyone can tell without a running service: the next
+// start of a start-time task; nothing for a task whose interval counts from the service's
+// start (its grid is not known before it starts). `--list` and the configuration
+// program both show this when no service answers.
+std::optional<LocalMoment> UnplannedNextRun(const ConfigTask& record, const LocalMoment& now);
+
 // The first moment from `now` on at which the evaluation switches the timer of `record`,
 // now off, on again; nothing when it never does.
 std::optional<LocalMoment> NextEnabling(const ConfigTask& record, const LocalMoment& now);

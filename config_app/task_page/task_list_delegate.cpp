@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "common/next_decision.h"
 #include "common/schedule.h"
 #include "common/schedule_preview.h"
 #include "common/shown_time.h"
@@ -17,13 +18,13 @@ namespace plandrel {
 
 namespace {
 
-// A task that only counts an interval: the count starts with the service, so no time can
-// be told before it runs.
-bool CountsFromServiceStart(const ConfigTask& task) { return (task.flag & (FlagInterval | FlagStart)) == FlagInterval; }
+// A task driven by an interval: the count starts with the service, so without one no time
+// can be told (and none is invented), though the task does run.
+bool CountsFromServiceStart(const ConfigTask& task) { return (task.flag & FlagInterval) != 0; }
 
-// The schedule's next run as shown; empty when it would not run.
+// The next run as `zorbex --list` tells it without a service; empty when it would not run.
 QString ScheduledNextRun(const ConfigTask& task, const LocalMoment& now) {
-    const auto next = NextRun(task, now);
+    const auto next = UnplannedNextRun(task, now);
     if (!next) return {};
     const std::time_t when = TimeOfMoment(*next);
     std::tm local{};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/control_protocol.h"
+#include "common/next_decision.h"
 #include "common/shown_name.h"
 #include "common/shown_time.h"
 #include "common/string_table.h"
@@ -28,7 +29,10 @@ std::vector<TaskStatus> StatusesFromConfig(const ControlCommandSetup& setup) {
     const LocalMoment now = setup.clock->Now();
     std::vector<TaskStatus> statuses;
     statuses.reserve(table.size());
-    for (const ConfigTask& record : table) statuses.push_back(ScheduledStatus(record, UnplannedNextRun(record, now)));
+    for (const ConfigTask& record : table) {
+        const auto next = UnplannedNextRun(record, now);
+        statuses.push_back(ScheduledStatus(record, next ? std::optional<std::time_t>(TimeOfMoment(*next)) : std::nullopt));
+    }
     return statuses;
 }
 

@@ -20,11 +20,4 @@ TaskStatus ScheduledStatus(const ConfigTask& task, std::optional<std::time_t> ne
     return status;
 }
 
-std::optional<std::time_t> UnplannedNextRun(const ConfigTask& task, const LocalMoment& now) {
-    const FiredDay fired = AlreadyDueBeforeStart(task, now) ? FiredDay(now.day) : std::nullopt;
-    const auto start = NextStartTime(task, now, fired);
-    if (!start) return std::nullopt;
-    return TimeOfMoment(*start);
-}
-
 }  // namespace plandrel

@@ -11,12 +11,8 @@
 
 namespace plandrel {
 
-// `nextRun`: when the task next runs, from the running service's plan or UnplannedNextRun.
+// `nextRun`: when the task next runs, from the running service's plan or, without one,
+// UnplannedNextRun (common/next_decision.h).
 TaskStatus ScheduledStatus(const ConfigTask& task, std::optional<std::time_t> nextRun);
-
-// The next run without a service: a start-time task's next start as a service started at
-// `now` would plan it. An interval counts from the service's start, so without one it has
-// no time to show.
-std::optional<std::time_t> UnplannedNextRun(const ConfigTask& task, const LocalMoment& now);
 
 }  // namespace plandrel

@@ -92,8 +92,7 @@ TEST_F(NextRunBesideService, TheTaskListShowsTheNextRunZorbexListShows) {
     QObject::connect(&monitor(), &TaskHealthMonitor::changed, [this] { ++monitorAnswers_; });
 
     // Two looks a few seconds apart: a next run counted from the look would move on with
-    // it. The service's own answer for a counting timer may still differ by a second between
-    // two calls (it rounds the seconds left), which is all the two views may differ by.
+    // it. The service's plan keeps its answer until it passes, so both views agree exactly.
     const QDateTime firstLook = QDateTime::currentDateTime();
     std::map<std::string, QDateTime> firstShown;
     for (int look = 0; look < 2; ++look) {
@@ -107,9 +106,9 @@ TEST_F(NextRunBesideService, TheTaskListShowsTheNextRunZorbexListShows) {
             SCOPED_TRACE(name);
             const QDateTime shown = Shown(shownNextRun(name));
             ASSERT_TRUE(shown.isValid()) << quietPart(name).toStdString();
-            EXPECT_LE(std::abs(shown.secsTo(listedNextRun(name, 0))), 1) << shownNextRun(name).toStdString();
+            EXPECT_EQ(shown, listedNextRun(name, 0)) << shownNextRun(name).toStdString();
             if (look == 0) firstShown[name] = shown;
-            else EXPECT_LE(std::abs(shown.secsTo(firstShown[name])), 1) << "the next run stays put between looks";
+            else EXPECT_EQ(shown, firstShown[name]) << "the next run stays put between looks";
         }
     }
 
