@@ -185,6 +185,33 @@ std::string IsoLocalTime(std::time_t when) {
     return text;
 }
 
+std::optional<std::time_t> TimeOfIsoText(std::string_view text) {
+    // "YYYY-MM-DDTHH:MM:SS+HH:MM": digits at fixed places, the separators between.
+    static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd+dd:dd";
+    if (text.size() != kShape.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const char c = text[i];
+        const bool fits = kShape[i] == 'd' ? (c >= '0' && c <= '9') : kShape[i] == '+' ? (c == '+' || c == '-') : c == kShape[i];
+        if (!fits) return std::nullopt;
+    }
+    const auto number = [text](std::size_t at, std::size_t digits) {
+        long value = 0;
+        for (std::size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    std::tm utc{};
+    utc.tm_year = static_cast<int>(number(0, 4)) - 1900;
+    utc.tm_mon = static_cast<int>(number(5, 2)) - 1;
+    utc.tm_mday = static_cast<int>(number(8, 2));
+    utc.tm_hour = static_cast<int>(number(11, 2));
+    utc.tm_min = static_cast<int>(number(14, 2));
+    utc.tm_sec = static_cast<int>(number(17, 2));
+    if (utc.tm_mon > 11 || utc.tm_mday < 1 || utc.tm_mday > 31 || utc.tm_hour > 23 || utc.tm_min > 59 || utc.tm_sec > 60)
+        return std::nullopt;
+    const long offset = (number(20, 2) * 60 + number(23, 2)) * 60;
+    return ::timegm(&utc) - (text[19] == '-' ? -offset : offset);
+}
+
 std::time_t TimeOfMoment(const LocalMoment& moment) {
     // Not mktime: it looks at the time zone file again on every call. The local clock
     // reading is counted as if it were UTC; the moment that shows it is that less the offset

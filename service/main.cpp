@@ -5,6 +5,7 @@
 //   zorbex --run NAME       ask the running service to run a task now
 //   zorbex --check [FILE]   read config.xml (or FILE) as the service would, change nothing
 //   zorbex                  run (systemd starts it so; in a terminal it runs in the foreground)
+//   zorbex --metrics-dir DIR  run, writing the metrics for node_exporter into DIR
 
 #include <QCoreApplication>
 
@@ -44,6 +45,8 @@
 #include "service/host/open_file_limit.h"
 #include "service/host/second_start.h"
 #include "service/host/service_host.h"
+#include "service/metrics/mail_failure_watch.h"
+#include "service/metrics/metrics_publisher.h"
 #include "service/results/service_log.h"
 #include "service/power/shutdown_task_actions.h"
 #include "service/dispatch/unavailable_task_actions.h"
@@ -60,7 +63,31 @@ void ReportLine(const std::string& line) {
     std::fflush(stderr);
 }
 
-int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
+// The build's metrics folder unless the command line names one; none: no metrics file.
+std::unique_ptr<plandrel::MetricsPublisher> MakeMetrics(const std::filesystem::path& named, plandrel::AppEventLog& eventLog,
+                                                        const plandrel::ServiceHost& host) {
+    using namespace plandrel;
+    const std::filesystem::path folder = named.empty() ? MetricsDirectory() : std::filesystem::absolute(named);
+    if (folder.empty()) return nullptr;
+    // node_exporter's folder may not be there yet, where its package came after ours.
+    if (std::error_code error; !std::filesystem::create_directories(folder, error) && error) {
+        const std::string text =
+            FillPlaceholders(ServiceStrings().text(ServiceText::MetricsFolderNotMade), {folder.string(), error.message()});
+        ReportLine(text);
+        eventLog.LogEvent(EventWarning, 0, text);
+    }
+    MetricsSetup setup;
+    setup.folder = folder;
+    setup.statuses = [&host] { return host.taskStatuses(); };
+    setup.reportFailure = [&eventLog](const std::string& reason) {
+        const std::string text = FillPlaceholders(ServiceStrings().text(ServiceText::MetricsNotWritten), {reason});
+        ReportLine(text);
+        eventLog.LogEvent(EventWarning, 0, text);
+    };
+    return std::make_unique<MetricsPublisher>(std::move(setup));
+}
+
+int RunService(int argc, char** argv, const plandrel::CommandLine& command, plandrel::AppEventLog& eventLog) {
     using namespace plandrel;
     const auto programDirectory = ProgramDirectory();
     // One service per settings folder, settled before anything that has an effect: a
@@ -76,7 +103,11 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     PosixProgramLauncher launcher(path ? path : "/usr/local/bin:/usr/bin:/bin");
     UnavailableTaskActions unavailable(&ReportLine);
     SystemClock clock;
-    ServiceLog serviceLog(clock, ServiceLogSetup{LogDirectory(programDirectory)});
+    // Made once the host is: the metrics read its task statuses.
+    std::unique_ptr<MetricsPublisher> metrics;
+    ServiceLogSetup logSetup{LogDirectory(programDirectory)};
+    logSetup.entryLost = [&metrics] { if (metrics) metrics->NoteUnwrittenLogEntry(); };
+    ServiceLog serviceLog(clock, std::move(logSetup));
 
     // Mail goes out on a thread of its own; a stop lets only a message in transfer finish.
     // Mail problems (the module, a server refused before the login) go to stderr and the journal.
@@ -91,7 +122,8 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     mailerOptions.report = reportMailProblem;
     ModuleMailer mailer(programDirectory / kMailModuleFileName, mailerOptions, reportMailProblem);
     MailThread mailThread(mailer, mailGate, &ReportLine);
-    const ServiceContext context{clock, serviceLog.writer(), &mailThread};
+    MailFailureWatch mailQueue(mailThread, [&metrics] { if (metrics) metrics->NoteFailedMail(); });
+    const ServiceContext context{clock, serviceLog.writer(), &mailQueue};
 
     // Task types 1 to 5: logind for this machine, ssh for others, and the ping check
     // that follows a remote request. The check looks its task up in the running task list.
@@ -126,6 +158,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     setup.outputSink = [](std::string_view task, std::string_view line) { SendTaskOutputLine(task, line); };
     ServiceHost host(context, std::move(setup));
     running = &host;
+    metrics = MakeMetrics(command.metricsDir, eventLog, host);
 
     QObject::connect(&signalWatcher, &SignalWatcher::childExited,
                      [&launcher, &host] { host.childrenExited(launcher.CollectExited()); });
@@ -143,6 +176,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         NotifyServiceReloading();
         // Settings that cannot be used are logged and leave the running tasks as they were.
         host.reload();
+        if (metrics) metrics->Reloaded();
         ::malloc_trim(0);
         NotifyServiceReady();
     });
@@ -156,6 +190,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
 
     RemoveStaleLogTemporaries(LogDirectory(programDirectory) / kEventLogFileName);
     if (!host.start()) return kExitTaskListUnusable;
+    if (metrics) metrics->Started(clock.WallTime());
 
     // The control socket: "zorbex --list", "zorbex --run" and the configuration program.
     // Without it the service still schedules; only the control is missing.
@@ -187,7 +222,7 @@ int main(int argc, char** argv) {
     try {
         const CommandLine command = ParseArguments(argc, argv);
         const auto action = command.action;
-        if (action == CommandLineAction::RunService) return RunService(argc, argv, eventLog);
+        if (action == CommandLineAction::RunService) return RunService(argc, argv, command, eventLog);
         if (action == CommandLineAction::Help || action == CommandLineAction::Version) {
             if (action == CommandLineAction::Help) PrintUsage(stdout);
             else std::printf("zorbex %s\n", PLANDREL_VERSION);

@@ -130,7 +130,7 @@ void PrintUsage(std::FILE* out) {
     const auto& strings = ServiceStrings();
     constexpr ServiceText kUsage[] = {ServiceText::UsageLine,    ServiceText::UsageInstall, ServiceText::UsageUninstall,
                                       ServiceText::UsageList,    ServiceText::UsageRun,     ServiceText::UsageCheck,
-                                      ServiceText::UsageNoOption};
+                                      ServiceText::UsageMetricsDir, ServiceText::UsageNoOption};
     for (const ServiceText line : kUsage) std::fprintf(out, "%s\n", strings.text(line).c_str());
 }
 

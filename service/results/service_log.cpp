@@ -60,7 +60,7 @@ void ServiceLog::Write(const std::string& source, const std::string& message) {
         kept_.push_back(std::move(entry));
         retry_.start(setup_.retryEvery);
     } else {
-        Mirror(entry, NotWritten(result));
+        Lost(entry, result);
     }
 }
 
@@ -78,12 +78,17 @@ bool ServiceLog::WriteKept(std::chrono::milliseconds patience) {
         const auto result = AppendLogEntry(logFile, kept_.front(), patience);
         if (LockWasBusy(result)) return false;
         // Written now, or lost for another reason: then the mirror says why.
-        if (!result.ok()) Mirror(kept_.front(), NotWritten(result));
+        if (!result.ok()) Lost(kept_.front(), result);
         kept_.pop_front();
     }
     return true;
 }
 
 void ServiceLog::Mirror(const EventLogEntry& entry, const std::string& note) { MirrorLine(setup_.mirror, entry, note); }
+
+void ServiceLog::Lost(const EventLogEntry& entry, const Result<EventLogWritten>& result) {
+    Mirror(entry, NotWritten(result));
+    if (setup_.entryLost) setup_.entryLost();
+}
 
 }  // namespace plandrel

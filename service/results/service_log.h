@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 
 #include "common/clock.h"
 #include "common/event_log.h"
@@ -27,6 +28,8 @@ struct ServiceLogSetup {
     // The longest the service's thread waits for another program's lock per attempt.
     std::chrono::milliseconds lockPatience{50};
     std::chrono::milliseconds retryEvery{200};
+    // Hears of each entry log.xml never gets (for the metrics); may be empty.
+    std::function<void()> entryLost{};
 };
 
 class ServiceLog final : public QObject {
@@ -47,6 +50,7 @@ private:
     // Writes kept entries from the front; false when the lock is still held.
     bool WriteKept(std::chrono::milliseconds patience);
     void Mirror(const EventLogEntry& entry, const std::string& note);
+    void Lost(const EventLogEntry& entry, const Result<EventLogWritten>& result);
 
     const Clock& clock_;
     ServiceLogSetup setup_;

@@ -1,0 +1,72 @@
+#include "service/metrics/metrics_publisher.h"
+
+#include "common/shown_name.h"
+#include "service/metrics/metrics_file.h"
+#include "service/metrics/metrics_text.h"
+
+namespace plandrel {
+
+namespace {
+
+std::optional<std::time_t> TimeOf(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return TimeOfIsoText(*text);
+}
+
+}  // namespace
+
+MetricsPublisher::MetricsPublisher(MetricsSetup setup)
+    : setup_(std::move(setup)), throttle_(setup_.steadyNow, [this] { Write(); }) {}
+
+void MetricsPublisher::Note(const TaskOutcome& outcome) {
+    tally_.Note(outcome);
+    throttle_.Changed();
+}
+
+void MetricsPublisher::Started(std::time_t at) {
+    service_.startTime = at;
+    throttle_.Changed();
+}
+
+void MetricsPublisher::Reloaded() {
+    ++service_.reloads;
+    throttle_.Changed();
+}
+
+void MetricsPublisher::NoteUnwrittenLogEntry() {
+    ++service_.unwrittenLogEntries;
+    throttle_.Changed();
+}
+
+void MetricsPublisher::NoteFailedMail() {
+    ++service_.failedMails;
+    throttle_.Changed();
+}
+
+std::string MetricsPublisher::Text() const {
+    const std::vector<TaskStatus> statuses = setup_.statuses ? setup_.statuses() : std::vector<TaskStatus>{};
+    std::vector<TaskMetricFacts> tasks;
+    tasks.reserve(statuses.size());
+    for (const TaskStatus& status : statuses) {
+        TaskMetricFacts facts;
+        facts.task = ShownName(status.name);
+        facts.lastStart = TimeOf(status.lastStart);
+        facts.nextRun = TimeOf(status.nextRun);
+        facts.running = status.pid.has_value();
+        if (const TaskTally* tally = tally_.Find(status.name)) {
+            facts.runs = tally->runs;
+            facts.lastSuccess = tally->lastSuccess;
+            facts.lastExitStatus = tally->lastExitStatus;
+        }
+        tasks.push_back(std::move(facts));
+    }
+    return RenderMetrics(service_, tasks);
+}
+
+void MetricsPublisher::Write() {
+    const Result<> written = WriteMetricsFile(setup_.folder, Text());
+    if (!written.ok() && !failing_ && setup_.reportFailure) setup_.reportFailure(written.error());
+    failing_ = !written.ok();
+}
+
+}  // namespace plandrel
