@@ -156,6 +156,7 @@ int RunService(int argc, char** argv, const plandrel::CommandLine& command, plan
     };
     setup.stateFile = StateDirectory(programDirectory) / kStateFileName;
     setup.outputSink = [](std::string_view task, std::string_view line) { SendTaskOutputLine(task, line); };
+    setup.nextRunsMoved = [&metrics] { if (metrics) metrics->NextRunsMoved(); };
     ServiceHost host(context, std::move(setup));
     running = &host;
     metrics = MakeMetrics(command.metricsDir, eventLog, host);

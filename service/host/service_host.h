@@ -52,6 +52,8 @@ struct ServiceHostSetup {
     std::chrono::milliseconds openerWait{5000};
     // zorbex.state, the last starts kept for catch-up; empty: nothing is kept.
     std::filesystem::path stateFile;
+    // Told when task timers were switched on or off, which moves next runs without a run.
+    std::function<void()> nextRunsMoved{};
 };
 
 class ServiceHost final : public QObject {
@@ -100,6 +102,8 @@ private:
     void enter(HostState next);
     // Running, and no stop asked for; a stop seen here makes the host Stopping.
     bool runsTasks();
+    // The evaluation on the second.
+    void evaluate();
     // config.xml read into a scheduler that is not armed yet.
     struct LoadedSettings {
         std::unique_ptr<TaskScheduler> scheduler;

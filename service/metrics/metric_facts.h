@@ -18,6 +18,7 @@ struct TaskMetricFacts {
     std::string task;  // as --list shows it
     std::optional<std::time_t> lastStart;
     std::optional<std::time_t> lastSuccess;
+    std::optional<std::time_t> lastFailure;  // failed, ended by a signal, or not started
     std::optional<std::time_t> nextRun;  // none for a task that never runs
     // Of the last program that ended: its status, or the negated number of the signal that
     // ended it. None for kinds that have no exit (a reboot, a log mail).

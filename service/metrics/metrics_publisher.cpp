@@ -1,6 +1,5 @@
 #include "service/metrics/metrics_publisher.h"
 
-#include "common/shown_name.h"
 #include "service/metrics/metrics_file.h"
 #include "service/metrics/metrics_text.h"
 
@@ -28,6 +27,8 @@ void MetricsPublisher::Started(std::time_t at) {
     throttle_.Changed();
 }
 
+void MetricsPublisher::NextRunsMoved() { throttle_.Changed(); }
+
 void MetricsPublisher::Reloaded() {
     ++service_.reloads;
     throttle_.Changed();
@@ -49,13 +50,14 @@ std::string MetricsPublisher::Text() const {
     tasks.reserve(statuses.size());
     for (const TaskStatus& status : statuses) {
         TaskMetricFacts facts;
-        facts.task = ShownName(status.name);
+        facts.task = status.name;  // already as --list shows it
         facts.lastStart = TimeOf(status.lastStart);
         facts.nextRun = TimeOf(status.nextRun);
         facts.running = status.pid.has_value();
         if (const TaskTally* tally = tally_.Find(status.name)) {
             facts.runs = tally->runs;
             facts.lastSuccess = tally->lastSuccess;
+            facts.lastFailure = tally->lastFailure;
             facts.lastExitStatus = tally->lastExitStatus;
         }
         tasks.push_back(std::move(facts));

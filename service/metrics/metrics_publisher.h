@@ -35,6 +35,8 @@ public:
     // Every run outcome passes here, from one place.
     void Note(const TaskOutcome& outcome);
     void Started(std::time_t at);
+    // Next runs moved without a run (a task's window opened or closed).
+    void NextRunsMoved();
     void Reloaded();
     void NoteUnwrittenLogEntry();
     void NoteFailedMail();

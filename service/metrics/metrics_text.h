@@ -3,6 +3,7 @@
 //
 //   plandrel_task_last_start_timestamp_seconds{task}    Unix time of the last start
 //   plandrel_task_last_success_timestamp_seconds{task}  Unix time of the last success
+//   plandrel_task_last_failure_timestamp_seconds{task}  ... of the last failure (any kind)
 //   plandrel_task_next_run_timestamp_seconds{task}      Unix time of the next start
 //   plandrel_task_last_exit_status{task}                status; a signal as its negated number
 //   plandrel_task_running{task}                         1 while the task's program runs

@@ -1,6 +1,6 @@
 #pragma once
 // What the outcomes alone tell of each task: how many runs ended how, the last success and
-// the last program's exit. Kept by task name across reloads, so a counter only ever grows
+// failure, the last program's exit. Kept by task name across reloads, so a counter only ever grows
 // for as long as the service runs.
 
 #include <string>
@@ -14,14 +14,16 @@ namespace plandrel {
 struct TaskTally {
     OutcomeCounts runs{};
     std::optional<std::time_t> lastSuccess;
+    std::optional<std::time_t> lastFailure;
     std::optional<int> lastExitStatus;
 };
 
 class OutcomeTally {
 public:
     void Note(const TaskOutcome& outcome);
-    // Null for a task that has had no outcome yet.
-    const TaskTally* Find(const std::string& task) const;
+    // By the task's name as --list shows it (as the task statuses have it); null for a task
+    // that has had no outcome yet.
+    const TaskTally* Find(const std::string& shownName) const;
 
 private:
     std::unordered_map<std::string, TaskTally> tasks_;

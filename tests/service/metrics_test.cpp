@@ -63,12 +63,12 @@ TEST(MetricsFormat, FamiliesHaveHelpAndTypeAndEmptyOnesAreLeftOut) {
 // Three tasks that show every absence: a program with a full history, one a signal ended,
 // and a reboot task that never runs and has no exit at all.
 std::vector<TaskMetricFacts> SampleTasks() {
-    TaskMetricFacts backup{"Sicherung \"C:\\neu\"\nZeile", 1797400000, 1797300000, 1797486400, 3, true, {}};
+    TaskMetricFacts backup{"Sicherung \"C:\\neu\"\nZeile", 1797400000, 1797300000, 1797400100, 1797486400, 3, true, {}};
     backup.runs[1] = 5;  // success
     backup.runs[2] = 2;  // failed
-    TaskMetricFacts killed{"Abbruch", 1797400000, std::nullopt, 1797400600, -9, false, {}};
+    TaskMetricFacts killed{"Abbruch", 1797400000, std::nullopt, 1797400010, 1797400600, -9, false, {}};
     killed.runs[3] = 1;
-    TaskMetricFacts reboot{"Neustart", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, {}};
+    TaskMetricFacts reboot{"Neustart", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, {}};
     return {backup, killed, reboot};
 }
 
@@ -78,6 +78,7 @@ TEST(MetricsText, SeriesExistOnlyWhereTheTaskHasTheFact) {
     for (const std::string& line : {
              "plandrel_task_last_start_timestamp_seconds{" + backup + "} 1797400000",
              "plandrel_task_last_success_timestamp_seconds{" + backup + "} 1797300000",
+             "plandrel_task_last_failure_timestamp_seconds{" + backup + "} 1797400100",
              "plandrel_task_next_run_timestamp_seconds{" + backup + "} 1797486400",
              "plandrel_task_last_exit_status{" + backup + "} 3",
              "plandrel_task_running{" + backup + "} 1",
@@ -97,7 +98,8 @@ TEST(MetricsText, SeriesExistOnlyWhereTheTaskHasTheFact) {
     for (const char* absent : {"plandrel_task_next_run_timestamp_seconds{task=\"Neustart\"}",
                                "plandrel_task_last_exit_status{task=\"Neustart\"}",
                                "plandrel_task_last_start_timestamp_seconds{task=\"Neustart\"}",
-                               "plandrel_task_last_success_timestamp_seconds{task=\"Abbruch\"}"})
+                               "plandrel_task_last_success_timestamp_seconds{task=\"Abbruch\"}",
+                               "plandrel_task_last_failure_timestamp_seconds{task=\"Neustart\"}"})
         EXPECT_FALSE(HasSeries(text, absent)) << absent;
     // Every outcome word is a counter of every task, zero or not, so rate() sees the first run.
     for (const OutcomeKind kind : kAllOutcomeKinds)
@@ -116,7 +118,7 @@ TEST(MetricsText, PromtoolAcceptsTheFile) {
 TEST(MetricsPublisher, OutcomesAndTaskStatusesMakeOneTasksFacts) {
     std::vector<TaskStatus> statuses{
         {"Sicherung", "Standard Task", "alle 00:05:00", "2026-12-16T08:05:00+00:00", "2026-12-16T08:00:00+00:00", "status 3", 4711},
-        {"Ohne\xff", "Reboot Task", "wird nie ausgeführt", {}, {}, {}, {}},
+        {"Ohne\\xff", "Reboot Task", "wird nie ausgeführt", {}, {}, {}, {}},
     };
     MetricsSetup setup;
     setup.statuses = [&statuses] { return statuses; };
@@ -134,8 +136,11 @@ TEST(MetricsPublisher, OutcomesAndTaskStatusesMakeOneTasksFacts) {
     failed.exitStatus = 3;
     TaskOutcome killed = outcome(OutcomeKind::Signal, 1797408600);
     killed.signal = 15;
+    // A reboot that failed has no exit; its name is no UTF-8 and comes raw.
+    TaskOutcome rebootFailed = outcome(OutcomeKind::Failed, 1797408400);
+    rebootFailed.task = "Ohne\xff";
     for (const TaskOutcome& o : {outcome(OutcomeKind::Started, 1797407990), success, outcome(OutcomeKind::Started, 1797408290),
-                                 failed, outcome(OutcomeKind::Skipped, 1797408500), killed})
+                                 failed, rebootFailed, outcome(OutcomeKind::Skipped, 1797408500), killed})
         metrics.Note(o);
     std::string text = metrics.Text();
     for (const char* line : {
@@ -143,12 +148,15 @@ TEST(MetricsPublisher, OutcomesAndTaskStatusesMakeOneTasksFacts) {
              "plandrel_task_next_run_timestamp_seconds{task=\"Sicherung\"} 1797408300",
              "plandrel_task_last_success_timestamp_seconds{task=\"Sicherung\"} 1797408000",
              "plandrel_task_last_exit_status{task=\"Sicherung\"} -15",
+             "plandrel_task_last_failure_timestamp_seconds{task=\"Sicherung\"} 1797408600",
+             "plandrel_task_last_failure_timestamp_seconds{task=\"Ohne\\\\xff\"} 1797408400",
              "plandrel_task_running{task=\"Sicherung\"} 1",
              "plandrel_task_runs_total{task=\"Sicherung\",result=\"started\"} 2",
              "plandrel_task_runs_total{task=\"Sicherung\",result=\"skipped\"} 1",
              "plandrel_task_runs_total{task=\"Sicherung\",result=\"signal\"} 1",
              // A name that is no UTF-8 appears as --list shows it.
              "plandrel_task_running{task=\"Ohne\\\\xff\"} 0",
+             "plandrel_task_runs_total{task=\"Ohne\\\\xff\",result=\"failed\"} 1",
          })
         EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
     EXPECT_FALSE(HasSeries(text, "plandrel_task_last_exit_status{task=\"Ohne"));
