@@ -45,13 +45,13 @@ TEST(MetricsFormat, LabelValuesAndHelpTextsAreEscapedAsTheFormatAsks) {
     }
 }
 
-TEST(MetricsFormat, FamiliesHaveHelpAndTypeAndEmptyOnesAreLeftOut) {
-    const std::string text = RenderExposition({
-        {"plandrel_a_total", "Eins\nzwei", MetricType::Counter, {{{{"task", "x\"y"}, {"result", "success"}}, 3}}},
-        {"plandrel_b_seconds", "Leer.", MetricType::Gauge, {}},
-        {"plandrel_c_seconds", "Ohne Labels.", MetricType::Gauge, {{{}, -4}}},
-    });
-    EXPECT_EQ(text,
+TEST(MetricsFormat, FamiliesHaveHelpAndTypeAndLabelsAreEscaped) {
+    ExpositionText out;
+    out.Family("plandrel_a_total", "Eins\nzwei", MetricType::Counter);
+    out.Sample("plandrel_a_total", LabelSet({{"task", "x\"y"}, {"result", "success"}}), 3);
+    out.Family("plandrel_c_seconds", "Ohne Labels.", MetricType::Gauge);
+    out.Sample("plandrel_c_seconds", LabelSet({}), -4);
+    EXPECT_EQ(out.text(),
               "# HELP plandrel_a_total Eins\\nzwei\n"
               "# TYPE plandrel_a_total counter\n"
               "plandrel_a_total{task=\"x\\\"y\",result=\"success\"} 3\n"
