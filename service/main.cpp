@@ -46,6 +46,7 @@
 #include "service/host/second_start.h"
 #include "service/host/service_host.h"
 #include "service/metrics/mail_failure_watch.h"
+#include "service/metrics/metrics_file.h"
 #include "service/metrics/metrics_publisher.h"
 #include "service/results/service_log.h"
 #include "service/power/shutdown_task_actions.h"
@@ -70,9 +71,9 @@ std::unique_ptr<plandrel::MetricsPublisher> MakeMetrics(const std::filesystem::p
     const std::filesystem::path folder = named.empty() ? MetricsDirectory() : std::filesystem::absolute(named);
     if (folder.empty()) return nullptr;
     // node_exporter's folder may not be there yet, where its package came after ours.
-    if (std::error_code error; !std::filesystem::create_directories(folder, error) && error) {
+    if (const Result<> made = MakeMetricsFolder(folder); !made.ok()) {
         const std::string text =
-            FillPlaceholders(ServiceStrings().text(ServiceText::MetricsFolderNotMade), {folder.string(), error.message()});
+            FillPlaceholders(ServiceStrings().text(ServiceText::MetricsFolderNotMade), {folder.string(), made.error()});
         ReportLine(text);
         eventLog.LogEvent(EventWarning, 0, text);
     }

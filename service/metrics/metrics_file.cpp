@@ -47,4 +47,17 @@ Result<> WriteMetricsFile(const std::filesystem::path& folder, std::string_view 
     return Result<>::success();
 }
 
+Result<> MakeMetricsFolder(const std::filesystem::path& folder) {
+    std::filesystem::path made;
+    for (const auto& part : folder.lexically_normal()) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0755) == 0) {
+            if (::chmod(made.c_str(), 0755) != 0) return Result<>::failure(errno, made.string() + ": " + std::strerror(errno));
+        } else if (errno != EEXIST) {
+            return Result<>::failure(errno, made.string() + ": " + std::strerror(errno));
+        }
+    }
+    return Result<>::success();
+}
+
 }  // namespace plandrel

@@ -19,4 +19,9 @@ inline constexpr const char* kMetricsFileName = "plandrel.prom";
 
 Result<> WriteMetricsFile(const std::filesystem::path& folder, std::string_view text);
 
+// Makes `folder` and the folders above it that are missing, each mode 0755 whatever the
+// umask (the unit's is 0027): node_exporter's account must get through to the file. An
+// existing folder is left as it is.
+Result<> MakeMetricsFolder(const std::filesystem::path& folder);
+
 }  // namespace plandrel

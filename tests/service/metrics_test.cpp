@@ -251,5 +251,22 @@ TEST(MetricsFile, NoSymbolicLinkIsFollowed) {
     EXPECT_FALSE(WriteMetricsFile(dir / "fehlt", "x").ok());
 }
 
+TEST(MetricsFile, AMissingFolderIsMadeOpenToNodeExportersAccount) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "da");
+    ::chmod((dir / "da").c_str(), 0700);
+    const mode_t umask = ::umask(027);
+    const Result<> made = MakeMetricsFolder(dir / "da" / "prometheus" / "node-exporter");
+    ::umask(umask);
+    ASSERT_TRUE(made.ok()) << made.error();
+    EXPECT_EQ(ModeOf(dir / "da" / "prometheus") & 07777, 0755u);
+    EXPECT_EQ(ModeOf(dir / "da" / "prometheus" / "node-exporter") & 07777, 0755u);
+    EXPECT_EQ(ModeOf(dir / "da") & 07777, 0700u) << "a folder that was there stays as it was";
+    EXPECT_TRUE(WriteMetricsFile(dir / "da" / "prometheus" / "node-exporter", "x\n").ok());
+
+    dir.write("datei", "");
+    EXPECT_FALSE(MakeMetricsFolder(dir / "datei" / "metriken").ok());
+}
+
 }  // namespace
 }  // namespace plandrel
