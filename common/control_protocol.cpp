@@ -82,6 +82,9 @@ void AppendJsonObject(std::string& out, const TaskStatus& status) {
     AppendField(out, "next_run", status.nextRun);
     AppendField(out, "last_start", status.lastStart);
     AppendField(out, "last_result", status.lastResult);
+    AppendField(out, "last_outcome", status.lastOutcome);
+    out += ",\"last_duration\":";
+    out += status.lastDuration ? std::to_string(*status.lastDuration) : "null";
     out += ",\"pid\":";
     out += status.pid ? std::to_string(*status.pid) : "null";
     out += '}';
@@ -111,14 +114,19 @@ std::string ToJsonLine(const ControlRequest& request) {
     QJsonObject object;
     object["command"] = QString::fromStdString(request.command);
     if (request.command == "run") object["name"] = QString::fromStdString(request.name);
+    if (request.command == "run" && request.wait) object["wait"] = true;
     return Line(object);
 }
 
 std::string ToJsonLine(const ControlReply& reply) {
     QJsonObject object;
     object["ok"] = reply.ok;
-    if (!reply.ok) object["error"] = QString::fromStdString(reply.error);
+    if (!reply.ok && !reply.error.empty()) object["error"] = QString::fromStdString(reply.error);
     if (reply.ok && reply.count > 0) object["count"] = static_cast<qint64>(reply.count);
+    if (!reply.outcome.empty()) object["outcome"] = QString::fromStdString(reply.outcome);
+    if (!reply.text.empty()) object["text"] = QString::fromStdString(reply.text);
+    if (reply.exitStatus) object["exit_status"] = *reply.exitStatus;
+    if (!reply.signal.empty()) object["signal"] = QString::fromStdString(reply.signal);
     return Line(object);
 }
 
@@ -130,6 +138,7 @@ std::optional<ControlRequest> ParseControlRequest(std::string_view line) {
     if (request.command == "list") return request;
     if (request.command != "run" || !object->value("name").isString()) return std::nullopt;
     request.name = object->value("name").toString().toStdString();
+    request.wait = object->value("wait").toBool();
     return request;
 }
 
@@ -142,6 +151,10 @@ std::optional<ControlReplyLine> ParseControlReplyLine(std::string_view line) {
         reply.ok = object->value("ok").toBool();
         reply.error = object->value("error").toString().toStdString();
         reply.count = object->value("count").toInteger();
+        reply.outcome = object->value("outcome").toString().toStdString();
+        reply.text = object->value("text").toString().toStdString();
+        if (object->value("exit_status").isDouble()) reply.exitStatus = object->value("exit_status").toInt();
+        reply.signal = object->value("signal").toString().toStdString();
         parsed.reply = reply;
         return parsed;
     }
@@ -153,6 +166,8 @@ std::optional<ControlReplyLine> ParseControlReplyLine(std::string_view line) {
     status.nextRun = OptionalText(*object, "next_run");
     status.lastStart = OptionalText(*object, "last_start");
     status.lastResult = OptionalText(*object, "last_result");
+    status.lastOutcome = OptionalText(*object, "last_outcome");
+    if (object->value("last_duration").isDouble()) status.lastDuration = object->value("last_duration").toInteger();
     if (object->value("pid").isDouble()) status.pid = object->value("pid").toInteger();
     parsed.task = status;
     return parsed;

@@ -3,12 +3,21 @@
 // one request and reads replies until the closing one:
 //
 //   {"command":"list"}          -> one task object per task, then {"ok":true,"count":N}
-//   {"command":"run","name":N}  -> {"ok":true} or {"ok":false,"error":"unknown_task"}
+//   {"command":"run","name":N}  -> once the start's outcome is known:
+//                                  {"ok":true,"outcome":"started"}, or
+//                                  {"ok":false,"outcome":WORD,"text":ENTRY} (not started), or
+//                                  {"ok":false,"error":"unknown_task"}
+//   {"command":"run","name":N,"wait":true}
+//                               -> the same once the run has ended ("success" or "started"
+//                                  for an action without an end of its own is ok; a failure
+//                                  adds "exit_status" or "signal" where they apply), or
+//                                  {"ok":false,"error":"service_stopped"} when the service
+//                                  stops first
 //
 // Any request may also be answered {"ok":false,"error":"not_allowed"} (a caller that is
 // neither root nor the service's account) or "bad_request". A task object has the keys
-// name, kind, schedule, next_run, last_start, last_result, pid; times are ISO 8601 local
-// time with offset, absent values null.
+// name, kind, schedule, next_run, last_start, last_result, last_outcome, last_duration,
+// pid; times are ISO 8601 local time with offset, durations seconds, absent values null.
 
 #include <cstdint>
 #include <ctime>
@@ -33,6 +42,7 @@ inline bool IsFailedResult(const std::optional<std::string>& result) { return re
 inline constexpr const char* kErrorNotAllowed = "not_allowed";
 inline constexpr const char* kErrorUnknownTask = "unknown_task";
 inline constexpr const char* kErrorBadRequest = "bad_request";
+inline constexpr const char* kErrorServiceStopped = "service_stopped";
 
 struct TaskStatus {
     std::string name;
@@ -43,6 +53,9 @@ struct TaskStatus {
     // "started", "status N", "signal SIGNAME" or the text of a failed start.
     std::optional<std::string> lastResult;
     std::optional<std::int64_t> pid;
+    // The outcome word of that result ("started", "success", "failed", ...).
+    std::optional<std::string> lastOutcome = {};
+    std::optional<std::int64_t> lastDuration = {};  // seconds the last ended run took
 
     bool failed() const { return IsFailedResult(lastResult); }
     bool operator==(const TaskStatus&) const = default;
@@ -51,12 +64,26 @@ struct TaskStatus {
 struct ControlRequest {
     std::string command;  // "list" or "run"
     std::string name;     // the task of "run"
+    bool wait = false;    // "run": answer once the run has ended, not once it has started
 };
 
 struct ControlReply {
     bool ok = false;
     std::string error;  // when not ok: kErrorUnknownTask, kErrorNotAllowed, kErrorBadRequest
     std::int64_t count = 0;
+    // The reply to "run": the outcome word, and when the task did not run as asked the
+    // entry's text with the exit status or signal name where they apply.
+    std::string outcome = {};
+    std::string text = {};
+    std::optional<int> exitStatus = {};
+    std::string signal = {};
+
+    // The closing reply that refuses with `error`.
+    static ControlReply Refused(std::string error) {
+        ControlReply reply;
+        reply.error = std::move(error);
+        return reply;
+    }
 };
 
 std::string ToJsonLine(const TaskStatus& status);

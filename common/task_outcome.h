@@ -50,6 +50,12 @@ struct TaskOutcome {
     int code = 0;                            // StartFailed: the start error code
     std::string text;                        // the entry's text, as log.xml has it
     int messageId = 0;                       // the string table number of that text; 0: the system's own words
+    // The log entry's source when it is not the task: a remote check names the computer.
+    std::string entrySource;
+    // This outcome is not the run's last: a program's exit or a remote check follows.
+    bool endsLater = false;
+
+    const std::string& source() const { return entrySource.empty() ? task : entrySource; }
 };
 
 }  // namespace plandrel

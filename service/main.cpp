@@ -2,7 +2,7 @@
 //   zorbex -i               install the systemd unit and enable it
 //   zorbex -u               disable and remove it
 //   zorbex --list [--json]  the tasks as the running service sees them
-//   zorbex --run NAME       ask the running service to run a task now
+//   zorbex --run NAME [--wait]  ask the running service to run a task now (and wait for its end)
 //   zorbex --check [FILE]   read config.xml (or FILE) as the service would, change nothing
 //   zorbex                  run (systemd starts it so; in a terminal it runs in the foreground)
 //   zorbex --metrics-dir DIR  run, writing the metrics for node_exporter into DIR
@@ -23,6 +23,7 @@
 #include "common/program_dir.h"
 #include "common/string_table.h"
 #include "platform/journal/app_event_log.h"
+#include "platform/journal/journal_record.h"
 #include "platform/journal/task_output_journal.h"
 #include "platform/icmp/echo_sender.h"
 #include "platform/power/logind_power_control.h"
@@ -42,6 +43,7 @@
 #include "service/schedule/lonticker_timer_set.h"
 #include "service/mail/mail_thread.h"
 #include "service/results/mirror_text.h"
+#include "service/results/outcome_journal.h"
 #include "service/host/open_file_limit.h"
 #include "service/host/second_start.h"
 #include "service/host/service_host.h"
@@ -157,10 +159,20 @@ int RunService(int argc, char** argv, const plandrel::CommandLine& command, plan
     };
     setup.stateFile = StateDirectory(programDirectory) / kStateFileName;
     setup.outputSink = [](std::string_view task, std::string_view line) { SendTaskOutputLine(task, line); };
+    // Under systemd each outcome is one journal record with its fields; its log.xml entry
+    // then has no second copy through standard error.
+    if (StandardErrorIsJournal()) {
+        setup.journal = [](const TaskOutcome& outcome) { SendJournalRecord(OutcomeJournalFields(outcome)); };
+        setup.writeOutcomeEntry = serviceLog.unmirroredWriter();
+    }
     setup.nextRunsMoved = [&metrics] { if (metrics) metrics->NextRunsMoved(); };
     ServiceHost host(context, std::move(setup));
     running = &host;
     metrics = MakeMetrics(command.metricsDir, eventLog, host);
+    // The one place the metrics hear of outcomes.
+    host.addOutcomeListener([&metrics](const TaskOutcome& outcome) {
+        if (metrics) metrics->Note(outcome);
+    });
 
     QObject::connect(&signalWatcher, &SignalWatcher::childExited,
                      [&launcher, &host] { host.childrenExited(launcher.CollectExited()); });
@@ -197,7 +209,9 @@ int RunService(int argc, char** argv, const plandrel::CommandLine& command, plan
     // The control socket: "zorbex --list", "zorbex --run" and the configuration program.
     // Without it the service still schedules; only the control is missing.
     ControlServer control(ControlHandlers{[&host] { return host.taskStatuses(); },
-                                          [&host](const std::string& name) { return host.runNow(name); }});
+                                          [&host](const ControlRequest& request, ControlResponder respond) {
+                                              host.runNow(request.name, request.wait, std::move(respond));
+                                          }});
     const auto socketPath = RuntimeDirectory(programDirectory) / kControlSocketName;
     if (std::string reason; !control.Listen(socketPath, reason)) {
         const std::string text = FillPlaceholders(ServiceStrings().text(ServiceText::ControlUnavailable), {socketPath.string(), reason});
@@ -236,7 +250,7 @@ int main(int argc, char** argv) {
             SystemClock clock;
             const ControlCommandSetup control{RuntimeDirectory(programDirectory) / kControlSocketName,
                                               ConfigDirectory(programDirectory) / config_names::kFileName, &clock};
-            if (action == CommandLineAction::RunTask) return RunTaskNow(control, command.taskName);
+            if (action == CommandLineAction::RunTask) return RunTaskNow(control, command.taskName, command.wait);
             return ListTasks(control, action == CommandLineAction::ListJson);
         }
 

@@ -1,6 +1,10 @@
 #include "platform/control/control_client.h"
 
 #include <poll.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,7 +20,8 @@ namespace {
 
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    // poll() takes an int: a caller that waits for a run's end may name a far deadline.
+    return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, std::numeric_limits<int>::max()));
 }
 
 bool SendAll(int fd, const std::string& data) {

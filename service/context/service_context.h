@@ -6,6 +6,7 @@
 
 #include "common/clock.h"
 #include "service/context/log_writer.h"
+#include "service/context/outcome_sink.h"
 
 namespace plandrel {
 
@@ -19,6 +20,15 @@ struct ServiceContext {
     // Where alert and log mails wait (the mail thread); none: no mail goes out from the
     // settings, and the task actions' own mail serves.
     MailQueue* mailQueue = nullptr;
+    // Where run outcomes go (the host fans them out to every view); unset: the outcome's
+    // entry goes to writeLog as it is.
+    OutcomeSink reportOutcome = {};
 };
+
+// Every run outcome passes here, made where it is known.
+inline void ReportOutcome(const ServiceContext& context, const TaskOutcome& outcome) {
+    if (context.reportOutcome) context.reportOutcome(outcome);
+    else if (context.writeLog && !outcome.text.empty()) context.writeLog(outcome.source(), outcome.text);
+}
 
 }  // namespace plandrel

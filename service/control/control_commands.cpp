@@ -8,6 +8,7 @@
 #include "common/shown_name.h"
 #include "common/string_table.h"
 #include "common/task_health.h"
+#include "common/task_outcome.h"
 #include "platform/control/control_client.h"
 #include "resources/service_entry_results.h"
 #include "service/check/settings_check.h"
@@ -103,9 +104,14 @@ int ListTasks(const ControlCommandSetup& setup, bool json) {
     return 0;
 }
 
-int RunTaskNow(const ControlCommandSetup& setup, const std::string& name) {
+int RunTaskNow(const ControlCommandSetup& setup, const std::string& name, bool wait) {
     const auto& strings = ServiceStrings();
-    const ControlAnswer answer = AskService(setup.socketPath, {"run", NameToAskFor(name)});
+    // The answer comes once the outcome is known: a remote request or a log mail takes as
+    // long as its servers do, a waited-for run as long as it runs.
+    const auto limit = wait ? std::chrono::milliseconds(std::chrono::hours(24 * 366)) : std::chrono::milliseconds(std::chrono::minutes(10));
+    ControlRequest request{"run", NameToAskFor(name)};
+    request.wait = wait;
+    const ControlAnswer answer = AskService(setup.socketPath, request, limit);
     if (answer.notAllowed()) {
         std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ControlNotPermitted).c_str());
         return kExitNotAllowed;
@@ -118,19 +124,36 @@ int RunTaskNow(const ControlCommandSetup& setup, const std::string& name) {
         std::fprintf(setup.err, "%s\n", strings.text(ServiceText::ServiceAnswerIncomplete).c_str());
         return 1;
     }
-    if (answer.reply->ok) {
-        std::fprintf(setup.out, "%s\n", FillPlaceholders(strings.text(ServiceText::TaskStarted), {ShownName(name)}).c_str());
+    const ControlReply& reply = *answer.reply;
+    const std::string shown = ShownName(name);
+    if (reply.error == kErrorUnknownTask) {
+        std::fprintf(setup.err, "%s\n", FillPlaceholders(strings.text(ServiceText::NoTaskWithName), {shown}).c_str());
+        return kExitNoSuchTask;
+    }
+    if (reply.error == kErrorServiceStopped) {
+        std::fprintf(setup.err, "%s\n", FillPlaceholders(strings.text(ServiceText::RunWaitEndedByStop), {shown}).c_str());
+        return 1;
+    }
+    if (reply.ok) {
+        const bool ended = reply.outcome == OutcomeWord(OutcomeKind::Success);
+        const std::string text = FillPlaceholders(strings.text(ended ? ServiceText::RunEndedWell : ServiceText::TaskStarted), {shown});
+        // The verdict of a waited-for run goes where its failures would.
+        std::fprintf(wait ? setup.err : setup.out, "%s\n", text.c_str());
         return 0;
     }
-    std::fprintf(setup.err, "%s\n", FillPlaceholders(strings.text(ServiceText::NoTaskWithName), {ShownName(name)}).c_str());
-    return kExitNoSuchTask;
+    // Not run as asked: the entry's text, or when it has none the outcome's word.
+    const std::string text = !reply.text.empty() ? reply.text
+                                                 : FillPlaceholders(strings.text(ServiceText::RunNotDone), {shown, reply.outcome.empty() ? reply.error : reply.outcome});
+    std::fprintf(setup.err, "%s\n", text.c_str());
+    return 1;
 }
 
 void PrintUsage(std::FILE* out) {
     const auto& strings = ServiceStrings();
     constexpr ServiceText kUsage[] = {ServiceText::UsageLine,    ServiceText::UsageInstall, ServiceText::UsageUninstall,
-                                      ServiceText::UsageList,    ServiceText::UsageRun,     ServiceText::UsageCheck,
-                                      ServiceText::UsageMetricsDir, ServiceText::UsageNoOption};
+                                      ServiceText::UsageList,    ServiceText::UsageRun,     ServiceText::UsageRunWait,
+                                      ServiceText::UsageCheck,   ServiceText::UsageMetricsDir,
+                                      ServiceText::UsageNoOption};
     for (const ServiceText line : kUsage) std::fprintf(out, "%s\n", strings.text(line).c_str());
 }
 

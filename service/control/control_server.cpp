@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -51,6 +52,8 @@ struct ControlServer::Connection {
     std::size_t sent = 0;
     bool answered = false;
     bool waiting = false;  // an allowed caller that has not sent its request line yet
+    bool asked = false;    // its request is read, its answer is still to come
+    std::uint64_t serial = 0;
     std::chrono::steady_clock::time_point accepted;
 };
 
@@ -136,12 +139,13 @@ void ControlServer::accept() {
         }
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
+        connection->serial = ++serials_;
         connection->accepted = std::chrono::steady_clock::now();
         Connection& added = *connection;
         connections_[fd] = std::move(connection);
         const auto uid = PeerUid(fd);
         if (!uid || !PeerAllowed(*uid, ::geteuid())) {
-            reply(added, ReplyLine(ControlReply{false, kErrorNotAllowed, 0}));
+            reply(added, ReplyLine(ControlReply::Refused(kErrorNotAllowed)));
             continue;
         }
         added.waiting = true;
@@ -193,7 +197,7 @@ void ControlServer::pauseAccepting() {
 
 void ControlServer::readFrom(int fd) {
     const auto found = connections_.find(fd);
-    if (found == connections_.end() || found->second->answered) return;
+    if (found == connections_.end() || found->second->answered || found->second->asked) return;
     Connection& connection = *found->second;
     char buffer[4096];
     for (;;) {
@@ -212,7 +216,7 @@ void ControlServer::readFrom(int fd) {
             return;
         }
         if (connection.received.size() > kLongestRequest) {
-            reply(connection, ReplyLine(ControlReply{false, kErrorBadRequest, 0}));
+            reply(connection, ReplyLine(ControlReply::Refused(kErrorBadRequest)));
             return;
         }
     }
@@ -223,15 +227,56 @@ void ControlServer::answer(Connection& connection, std::string_view line) {
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
     const auto request = ParseControlRequest(line);
     if (!request) {
-        reply(connection, ReplyLine(ControlReply{false, kErrorBadRequest, 0}));
+        reply(connection, ReplyLine(ControlReply::Refused(kErrorBadRequest)));
     } else if (request->command == "list") {
         const auto tasks = handlers_.list ? handlers_.list() : std::vector<TaskStatus>{};
         std::string out = ToJsonLines(tasks);
-        out += ReplyLine(ControlReply{true, {}, static_cast<std::int64_t>(tasks.size())});
+        ControlReply done;
+        done.ok = true;
+        done.count = static_cast<std::int64_t>(tasks.size());
+        out += ReplyLine(done);
         reply(connection, std::move(out));
+    } else if (!handlers_.run) {
+        reply(connection, ReplyLine(ControlReply::Refused(kErrorUnknownTask)));
     } else {
-        const bool started = handlers_.run && handlers_.run(request->name);
-        reply(connection, ReplyLine(started ? ControlReply{true, {}, 0} : ControlReply{false, kErrorUnknownTask, 0}));
+        awaitAnswer(connection);
+        QPointer<ControlServer> server(this);
+        const int fd = connection.fd;
+        const std::uint64_t serial = connection.serial;
+        handlers_.run(*request, [server, fd, serial](const ControlReply& answer) {
+            if (!server) return;
+            const auto found = server->connections_.find(fd);
+            if (found == server->connections_.end() || found->second->serial != serial || found->second->answered) return;
+            server->reply(*found->second, ReplyLine(answer));
+        });
+    }
+}
+
+void ControlServer::awaitAnswer(Connection& connection) {
+    connection.asked = true;
+    if (connection.waiting) {
+        connection.waiting = false;
+        --waiting_;
+    }
+    armDeadline();
+    const int fd = connection.fd;
+    if (connection.readable)
+        connect(connection.readable.get(), &QSocketNotifier::activated, this, [this, fd] { readAfterAsking(fd); });
+}
+
+void ControlServer::readAfterAsking(int fd) {
+    const auto found = connections_.find(fd);
+    if (found == connections_.end() || found->second->answered) return;
+    // Nothing after the request is read as one; only a hang-up ends the wait early.
+    char buffer[4096];
+    for (int reads = 0; reads < 16; ++reads) {
+        const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (count <= 0) {
+            drop(fd);
+            return;
+        }
     }
 }
 

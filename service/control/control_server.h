@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -28,17 +29,22 @@ class QTimer;
 
 namespace plandrel {
 
+// The closing reply to a request, given once; later calls, and calls after the caller has
+// hung up or the server has gone, do nothing.
+using ControlResponder = std::function<void(const ControlReply& reply)>;
+
 struct ControlHandlers {
     std::function<std::vector<TaskStatus>()> list;
-    // False when no task has that name.
-    std::function<bool(const std::string& name)> run;
+    // A "run": answered through `respond` once its outcome is known, at once or later
+    // (a caller that waits for the run's end is answered when it has ended).
+    std::function<void(const ControlRequest& request, ControlResponder respond)> run;
 };
 
 // At most `mostWaiting` connections may wait for their request line at a time, each for
 // `requestTimeLimit`. Another caller takes the place of the one that has waited longest
 // once that one has waited `mayBeReplacedAfter` (a real caller sends its line at once);
 // otherwise the newcomer is closed at once. A caller that has asked and is being answered
-// no longer counts. Out of descriptors (EMFILE, ENFILE), the server stops accepting for
+// no longer counts, however long its answer takes (a run it waits for). Out of descriptors (EMFILE, ENFILE), the server stops accepting for
 // `acceptPause` rather than being woken again and again by the same queued caller.
 struct ControlLimits {
     std::size_t mostWaiting = 32;
@@ -79,6 +85,10 @@ private:
     // Sends what the connection still has to send; closes it once all is out.
     void flush(int fd);
     void reply(Connection& connection, std::string text);
+    // The connection has asked and waits for its answer: it no longer counts as waiting
+    // to ask, and its hang-up is noticed.
+    void awaitAnswer(Connection& connection);
+    void readAfterAsking(int fd);
     void drop(int fd);
 
     ControlHandlers handlers_;
@@ -91,6 +101,7 @@ private:
     dev_t boundDevice_ = 0;
     ino_t boundInode_ = 0;
     std::size_t waiting_ = 0;  // connections still to send their request line
+    std::uint64_t serials_ = 0;  // names connections for late answers: descriptors are reused
     std::map<int, std::unique_ptr<Connection>> connections_;
 };
 

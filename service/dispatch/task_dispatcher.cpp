@@ -3,6 +3,7 @@
 #include "common/string_table.h"
 #include "resources/service_text.h"
 #include "service/results/program_runs.h"
+#include "service/results/run_outcome.h"
 #include "service/results/start_error_texts.h"
 #include "service/dispatch/task_lookup.h"
 
@@ -35,7 +36,7 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
     if (type == TaskStandard) {
         // Skipped, not failed: no alert.
         if (setup_.runs && Get_TaskNoOverlap(record) && setup_.runs->IsRunning(name)) {
-            context_.writeLog(name, strings.text(ServiceText::TaskStillRunning));
+            ReportOutcome(context_, OutcomeOf(context_, name, OutcomeKind::Skipped, ServiceText::TaskStillRunning));
             return;
         }
         ProgramStart start;
@@ -44,13 +45,23 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
         start.workingDirectory = setup_.programDirectory;
         start.visible = visible;
         start.captureOutput = setup_.runs != nullptr;
+        const std::time_t startedAt = context_.clock.WallTime();
         const ProgramStartResult started = setup_.launcher->Launch(start);
         if (started) {
+            // Followed from here; nothing is reported before the start's own outcome.
+            const bool followed = setup_.runs && setup_.runs->Started(name, started.value(), startedAt);
             // The opener's own outcome is the entry, once it is known.
-            if (!started.value().throughOpener || !setup_.runs) context_.writeLog(name, strings.text(ServiceText::Executed));
-            if (setup_.runs) setup_.runs->Started(name, started.value());
+            if (!started.value().throughOpener || !setup_.runs) {
+                TaskOutcome outcome = OutcomeOf(context_, name, OutcomeKind::Started, ServiceText::Executed);
+                outcome.startedAt = startedAt;
+                outcome.endsLater = followed;  // its exit is reported
+                ReportOutcome(context_, outcome);
+            }
         } else {
-            context_.writeLog(name, ShellExecuteErrorText(StartCodeOf(started)));
+            const int code = StartCodeOf(started);
+            TaskOutcome outcome = OutcomeOf(context_, name, OutcomeKind::StartFailed, StartErrorText(code));
+            outcome.code = code;
+            ReportOutcome(context_, outcome);
             setup_.actions.mail->SendAlertMail(name);
         }
         return;
@@ -63,37 +74,61 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
     case TaskPowerOff: result = setup_.actions.local->LocalShutdown(PowerAction::PowerOff, kForceLocalShutdown); break;
     case TaskRemoteReboot:
     case TaskRemoteShutdown: {
-        // The outcome is written when ssh has ended; the service goes on meanwhile.
+        // The outcome is known when ssh has ended; the service goes on meanwhile. An
+        // accepted request is followed by the check that the computer really did it.
         const bool reboot = type == TaskRemoteReboot;
         RemoteShutdownRequest request{path, reboot, true, 60, strings.text(reboot ? ServiceText::ComputerRebooting : ServiceText::ComputerShuttingDown)};
-        setup_.actions.remote->RemoteShutdownAsync(request, [this, name](const Result<>& outcome) {
-            if (!outcome.ok()) context_.writeLog(name, ServiceStrings().text(ServiceText::ShutdownFailed));
-            else setup_.actions.remote->StartVerification(name);
-            Report(name, outcome);
+        const std::time_t startedAt = context_.clock.WallTime();
+        setup_.actions.remote->RemoteShutdownAsync(request, [this, name, startedAt](const Result<>& outcome) {
+            if (!outcome.ok()) {
+                ReportOutcome(context_, OutcomeOf(context_, name, OutcomeKind::StartFailed, ServiceText::ShutdownFailed));
+                // The system's words follow as an entry of their own.
+                if (const std::string words = WordsOf(outcome); !words.empty()) context_.writeLog(name, words);
+                setup_.actions.mail->SendAlertMail(name);
+                return;
+            }
+            setup_.actions.remote->StartVerification(name);
+            Report(name, outcome, {OutcomeKind::Started, startedAt, true});
         });
         return;
     }
-    case TaskSendLog:
-        setup_.actions.mail->SendLogFileAsync(name, [this, name](const Result<>& outcome) { Report(name, outcome); });
+    case TaskSendLog: {
+        const std::time_t startedAt = context_.clock.WallTime();
+        setup_.actions.mail->SendLogFileAsync(name, [this, name, startedAt](const Result<>& outcome) {
+            Report(name, outcome, {OutcomeKind::Success, startedAt, false});
+        });
         return;
-    default:
-        context_.writeLog(name, strings.text(ServiceText::InvalidTaskType));
-        if (type < 0) return;  // only the invalid-type entry stands
-        result = Result<>::failure(0);
-        break;
     }
-    Report(name, result);
+    default: {
+        TaskOutcome outcome = OutcomeOf(context_, name, OutcomeKind::StartFailed, ServiceText::InvalidTaskType);
+        ReportOutcome(context_, outcome);
+        if (type >= 0) setup_.actions.mail->SendAlertMail(name);  // a negative type has only its entry
+        return;
+    }
+    }
+    Report(name, result, {OutcomeKind::Started, std::nullopt, false});
 }
 
-void TaskDispatcher::Report(const std::string& name, const Result<>& result) {
+std::string TaskDispatcher::WordsOf(const Result<>& result) {
+    if (!result.error().empty()) return result.error();
+    if (result.code() != 0) return LastErrorText(result.code());
+    return {};
+}
+
+void TaskDispatcher::Report(const std::string& name, const Result<>& result, const Accepted& accepted) {
     if (result.ok()) {
-        context_.writeLog(name, ServiceStrings().text(ServiceText::Executed));
+        TaskOutcome outcome = OutcomeOf(context_, name, accepted.kind, ServiceText::Executed);
+        outcome.startedAt = accepted.startedAt;
+        outcome.endsLater = accepted.endsLater;
+        ReportOutcome(context_, outcome);
         return;
     }
-    if (!result.error().empty())
-        context_.writeLog(name, result.error());
-    else if (result.code() != 0)
-        context_.writeLog(name, LastErrorText(result.code()));
+    // A refusal with neither words nor code adds no entry of its own, but it is an outcome.
+    TaskOutcome outcome = OutcomeWithText(context_, name, accepted.kind == OutcomeKind::Success ? OutcomeKind::Failed : OutcomeKind::StartFailed,
+                                          WordsOf(result));
+    outcome.code = result.code();
+    outcome.startedAt = accepted.startedAt;
+    ReportOutcome(context_, outcome);
     setup_.actions.mail->SendAlertMail(name);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The dispatcher: runs one due task by its name and writes the outcome to log.xml, with
-// an alert mail for every failure. It neither arms nor disarms timers.
+// The dispatcher: runs one due task by its name and reports the outcome (the log.xml
+// entry comes from it), with an alert mail for every failure. It neither arms nor disarms timers.
 
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/process/program_launcher.h"
@@ -25,7 +27,7 @@ struct DispatcherSetup {
 
 class TaskDispatcher {
 public:
-    // Outcomes go to the context's log writer.
+    // Outcomes go to the context's outcome sink.
     TaskDispatcher(const ServiceContext& context, DispatcherSetup setup);
 
     // Runs the task named `name` of `tasks` (the name a task timer carries as its tag).
@@ -34,7 +36,16 @@ public:
     void Dispatch(const ConfigTask* record, const std::string& name);
 
 private:
-    void Report(const std::string& name, const Result<>& result);
+    // What an accepted action is: begun (and whether a check follows), or done.
+    struct Accepted {
+        OutcomeKind kind = OutcomeKind::Started;
+        std::optional<std::time_t> startedAt;
+        bool endsLater = false;
+    };
+    // The outcome of an action: accepted as `accepted` says, or refused (with an alert).
+    void Report(const std::string& name, const Result<>& result, const Accepted& accepted);
+    // The system's words of a refusal: its own, or the text of its code; empty: none.
+    static std::string WordsOf(const Result<>& result);
 
     const ServiceContext& context_;
     DispatcherSetup setup_;

@@ -1,6 +1,7 @@
 #pragma once
 // The scheduler's command line: "-i" installs the service, "-u" removes it, nothing runs
-// it, as does "--metrics-dir DIR", which writes the metrics into DIR; "--list [--json]", "--run NAME", "--check [FILE]", "--help" and "--version" talk to
+// it, as does "--metrics-dir DIR", which writes the metrics into DIR; "--list [--json]",
+// "--run NAME [--wait]", "--check [FILE]", "--help" and "--version" talk to
 // the running service, about its settings or about the program; anything else is
 // refused. Arguments are compared exactly.
 
@@ -21,6 +22,7 @@ struct CommandLine {
     CommandLineAction action = CommandLineAction::Invalid;
     std::string taskName;  // of RunTask
     std::string file;      // of Check; empty: the installed config.xml
+    bool wait = false;     // of RunTask: until the run has ended
     // Of RunService: where plandrel.prom goes instead of the build's folder for it.
     std::filesystem::path metricsDir{};
 };

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <unordered_set>
+
+#include <QTimer>
+
 #include "common/config_names.h"
 #include "common/install_locations.h"
 #include "common/own_file.h"
@@ -12,6 +16,7 @@
 #include "platform/clock/timerfd_wall_alarm.h"
 #include "platform/journal/app_event_log.h"
 #include "service/control/scheduled_status.h"
+#include "service/results/run_outcome.h"
 #include "service/schedule/config_document.h"
 
 namespace plandrel {
@@ -25,11 +30,18 @@ TaskActions WithMail(TaskActions actions, MailActions* mail) {
     return actions;
 }
 
-LogWriter WithEntryWatch(LogWriter inner, std::function<void(const std::string&, const std::string&)> watch) {
-    return [inner = std::move(inner), watch = std::move(watch)](const std::string& source, const std::string& message) {
-        watch(source, message);
-        if (inner) inner(source, message);
-    };
+// A burst of outcomes costs one write of zorbex.state.
+constexpr std::chrono::seconds kMemoryWriteDelay{1};
+
+// The answer to a caller of "run": ok for a start, an accepted action or a success.
+ControlReply ReplyOf(const TaskOutcome& outcome) {
+    ControlReply reply;
+    reply.ok = outcome.kind == OutcomeKind::Started || outcome.kind == OutcomeKind::Success;
+    reply.outcome = std::string(OutcomeWord(outcome.kind));
+    if (!reply.ok) reply.text = outcome.text;
+    reply.exitStatus = outcome.exitStatus;
+    if (outcome.kind == OutcomeKind::Signal && outcome.signal) reply.signal = SignalName(*outcome.signal);
+    return reply;
 }
 
 // The system's own alarm unless the setup brings one: it also hears of the clock being set.
@@ -48,11 +60,10 @@ std::optional<std::string> TimeText(std::optional<std::time_t> when) {
 
 ServiceHost::ServiceHost(const ServiceContext& context, ServiceHostSetup setup, QObject* parent)
     : QObject(parent),
-      context_{context.clock,
-               WithEntryWatch(context.writeLog,
-                              [this](const std::string& source, const std::string& message) { noteEntry(source, message); }),
-               context.mailQueue},
+      context_{context.clock, context.writeLog, context.mailQueue,
+               [this](const TaskOutcome& outcome) { takeOutcome(outcome); }},
       setup_(std::move(setup)),
+      memoryWrite_(new QTimer(this)),
       mailActions_([this] { return scheduler_.get(); }),
       actions_(WithMail(setup_.actions, context_.mailQueue ? &mailActions_ : nullptr)),
       runs_(context_,
@@ -69,6 +80,9 @@ ServiceHost::ServiceHost(const ServiceContext& context, ServiceHostSetup setup, 
         return context_.clock.WallSecondsFor(scheduler_->SecondsToNextDecision());
     });
     context_.clock.OnClockSet([this] { CheckTimer.clockWasSet(); });
+    memoryWrite_->setSingleShot(true);
+    memoryWrite_->setInterval(kMemoryWriteDelay);
+    connect(memoryWrite_, &QTimer::timeout, this, [this] { saveMemory(); });
 }
 
 ServiceHost::~ServiceHost() { context_.clock.OnClockSet({}); }
@@ -111,6 +125,7 @@ bool ServiceHost::start() {
     // A bad mail entry is logged and asks for the stop through ListLoadErr; the start
     // itself goes on.
     for (const std::string& problem : loaded.problems) Scheduler_ListLoadErr(problem);
+    loadMemory();  // before the first evaluation, whose starts it takes in
     startScheduling(std::move(loaded.scheduler));
     return true;
 }
@@ -154,34 +169,83 @@ void ServiceHost::startScheduling(std::unique_ptr<TaskScheduler> scheduler) {
     catchUp();
 }
 
+void ServiceHost::loadMemory() {
+    if (memoryLoaded_ || setup_.stateFile.empty()) return;
+    memoryLoaded_ = true;
+    if (const auto refused = SymbolicLinkRefusal(setup_.stateFile)) reportLoadError(*refused);
+    memory_ = LoadRememberedRuns(setup_.stateFile);
+}
+
+void ServiceHost::saveMemory() {
+    memoryWrite_->stop();
+    if (setup_.stateFile.empty() || !memoryLoaded_) return;
+    if (scheduler_) {
+        // Tasks that are gone are forgotten.
+        std::unordered_set<std::string_view> names;
+        for (const ConfigTask& record : scheduler_->Tasks()) names.insert(record.name);
+        std::erase_if(memory_, [&names](const auto& entry) { return !names.count(entry.first); });
+    }
+    SaveRememberedRuns(setup_.stateFile, memory_);
+}
+
 void ServiceHost::catchUp() {
     if (setup_.stateFile.empty()) return;
-    if (const auto refused = SymbolicLinkRefusal(setup_.stateFile)) reportLoadError(*refused);
-    startState_ = LoadStartState(setup_.stateFile);
-    // A reload starts afresh: a task may have lost its switch or be gone.
-    catchUpNames_.clear();
-    for (const ConfigTask& record : scheduler_->Tasks())
-        if (MakesUpMissedStarts(record)) catchUpNames_.insert(record.name);
-    for (const int index : TasksToCatchUp(scheduler_->Tasks(), context_.clock.Now(), startState_)) {
+    const StartState starts = StartsOf(memory_);
+    for (const int index : TasksToCatchUp(scheduler_->Tasks(), context_.clock.Now(), starts)) {
         if (state_ != HostState::Running) return;  // a stop while one ran
         const std::string name = scheduler_->Tasks()[static_cast<std::size_t>(index)].name;
         TaskTimer_Timer(index);
-        context_.writeLog(name, ServiceStrings().text(ServiceText::MissedStartCaughtUp));
+        ReportOutcome(context_, OutcomeOf(context_, name, OutcomeKind::CaughtUp, ServiceText::MissedStartCaughtUp));
     }
 }
 
-void ServiceHost::noteEntry(const std::string& source, const std::string& message) {
-    const std::time_t now = context_.clock.WallTime();
-    health_.Note(source, message, now);
-    // A start whose entry comes while the host stops still counts: its task ran.
-    if (setup_.stateFile.empty() || !scheduler_ || message != ServiceStrings().text(ServiceText::Executed)) return;
-    // Kept on disk only when a task that makes up missed starts has started: once a day
-    // at most for each, never for the busy interval tasks.
-    startState_[source] = now;
-    if (catchUpNames_.count(source)) SaveStartState(setup_.stateFile, startState_);
+void ServiceHost::takeOutcome(const TaskOutcome& outcome) {
+    if (!outcome.text.empty()) {
+        const LogWriter& write = setup_.writeOutcomeEntry ? setup_.writeOutcomeEntry : context_.writeLog;
+        if (write) write(outcome.source(), outcome.text);
+    }
+    if (setup_.journal) setup_.journal(outcome);
+    RememberedRun& remembered = memory_[outcome.task];
+    const RememberedRun before = remembered;
+    remembered.Take(outcome);
+    // Kept on disk a moment later: the timer runs only after a change.
+    if (!(remembered == before) && !setup_.stateFile.empty() && !memoryWrite_->isActive()) memoryWrite_->start();
+    answerWaiters(outcome);
+    for (const OutcomeSink& listener : listeners_) listener(outcome);
+}
+
+void ServiceHost::answerWaiters(const TaskOutcome& outcome) {
+    for (auto waiter = waiters_.begin(); waiter != waiters_.end();) {
+        // A catch-up note, and once a waiter's program runs, another start's outcome, are
+        // not its answer.
+        const bool ofAnotherStart = waiter->begun && (outcome.kind == OutcomeKind::Started || outcome.kind == OutcomeKind::Skipped ||
+                                                      outcome.kind == OutcomeKind::StartFailed);
+        if (waiter->task != outcome.task || outcome.kind == OutcomeKind::CaughtUp || ofAnotherStart) {
+            ++waiter;
+            continue;
+        }
+        if (waiter->untilEnd && outcome.kind == OutcomeKind::Started && outcome.endsLater) {
+            waiter->begun = true;
+            ++waiter;
+            continue;
+        }
+        auto respond = std::move(waiter->respond);
+        waiter = waiters_.erase(waiter);
+        if (respond) respond(ReplyOf(outcome));
+    }
+}
+
+void ServiceHost::answerAllWaiters(const ControlReply& reply) {
+    std::vector<RunWaiter> waiters;
+    waiters.swap(waiters_);
+    for (RunWaiter& waiter : waiters)
+        if (waiter.respond) waiter.respond(reply);
 }
 
 void ServiceHost::stop() {
+    // Whoever waits for a run hears that it will not be followed to its end.
+    answerAllWaiters(ControlReply::Refused(kErrorServiceStopped));
+    saveMemory();
     runs_.Stop();
     if (state_ != HostState::Stopped) enter(HostState::Stopping);
     stopScheduling();
@@ -238,19 +302,27 @@ void ServiceHost::TaskTimer_Timer(int index) {
     dispatcher_.Dispatch(scheduler_->Index().Last(name), name);
 }
 
-bool ServiceHost::runNow(const std::string& name) {
-    if (state_ != HostState::Running) return false;
+bool ServiceHost::runNow(const std::string& name) { return runNow(name, false, {}); }
+
+bool ServiceHost::runNow(const std::string& name, bool untilEnd, std::function<void(const ControlReply&)> respond) {
+    const auto unknown = [&respond] {
+        if (respond) respond(ControlReply::Refused(kErrorUnknownTask));
+        return false;
+    };
+    if (state_ != HostState::Running) return unknown();
     TaskTimerSet& timers = scheduler_->TaskTimer();
     // The raw name first: a name that looks like another one's shown form still means itself.
     for (const bool shownForm : {false, true}) {
         for (int index = 0; index < timers.Count(); ++index) {
             const std::string tag = timers.Tag(index);
             if (shownForm ? !NameMatches(tag, name) : tag != name) continue;
+            // Its outcome may be known at once, within the dispatch.
+            if (respond) waiters_.push_back(RunWaiter{tag, untilEnd, false, std::move(respond)});
             TaskTimer_Timer(index);
             return true;
         }
     }
-    return false;
+    return unknown();
 }
 
 std::vector<TaskStatus> ServiceHost::taskStatuses() const {
@@ -266,9 +338,12 @@ std::vector<TaskStatus> ServiceHost::taskStatuses() const {
         // A counting timer knows best; otherwise the schedule tells when it will start.
         const auto left = timers.SecondsLeft(static_cast<int>(i));
         TaskStatus status = ScheduledStatus(record, now, left ? std::optional<std::time_t>(nowTime + *left) : std::nullopt);
-        if (const TaskHealthRecord* health = health_.Find(record.name)) {
-            status.lastStart = TimeText(health->lastStart);
-            status.lastResult = health->lastResult;
+        if (const auto remembered = memory_.find(record.name); remembered != memory_.end()) {
+            const RememberedRun& run = remembered->second;
+            status.lastStart = TimeText(run.lastStart);
+            status.lastResult = run.LastResult();
+            if (run.lastOutcome) status.lastOutcome = std::string(OutcomeWord(*run.lastOutcome));
+            status.lastDuration = run.lastDuration;
         }
         if (const auto pid = runs_.RunningPid(record.name)) status.pid = *pid;
         statuses.push_back(std::move(status));

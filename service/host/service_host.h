@@ -5,16 +5,16 @@
 
 #include <QObject>
 
+class QTimer;
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "common/control_protocol.h"
 #include "platform/process/child_exit.h"
-#include "resources/service_entry_results.h"
 #include "service/context/service_context.h"
 #include "service/host/host_state.h"
 #include "service/results/output_forwarder.h"
@@ -22,7 +22,6 @@
 #include "service/schedule/scheduler_mail_actions.h"
 #include "service/schedule/second_timer.h"
 #include "service/schedule/start_state.h"
-#include "common/task_health.h"
 #include "service/dispatch/task_dispatcher.h"
 #include "service/schedule/task_scheduler.h"
 
@@ -50,8 +49,14 @@ struct ServiceHostSetup {
     // Where the captured output lines of hidden programs go (the journal).
     OutputLineSink outputSink;
     std::chrono::milliseconds openerWait{5000};
-    // zorbex.state, the last starts kept for catch-up; empty: nothing is kept.
+    // zorbex.state, each task's last start, result and duration across restarts; empty:
+    // nothing is kept.
     std::filesystem::path stateFile;
+    // The journal record of each outcome; unset: none beyond the mirror of its entry.
+    OutcomeSink journal;
+    // Writes an outcome's log.xml entry when the journal has its record already (no second
+    // copy on standard error); unset: the context's writer.
+    LogWriter writeOutcomeEntry;
     // Told when task timers were switched on or off, which moves next runs without a run.
     std::function<void()> nextRunsMoved{};
 };
@@ -89,6 +94,13 @@ public:
     // Runs the task named `name` now, exactly as its timer would. False when no task has
     // that name or the service does not run.
     bool runNow(const std::string& name);
+    // The same for a caller that hears how it went: `respond` gets the start's outcome, or
+    // with `untilEnd` the run's end (a program's exit, a remote check's result, a log
+    // mail's delivery); unknown_task when it cannot run, service_stopped when the service
+    // stops first.
+    bool runNow(const std::string& name, bool untilEnd, std::function<void(const ControlReply&)> respond);
+    // Every outcome, after the host's own views have taken it: for other views (metrics).
+    void addOutcomeListener(OutcomeSink listener) { listeners_.push_back(std::move(listener)); }
     // Every task with its schedule, next run, last start and result, running program.
     std::vector<TaskStatus> taskStatuses() const;
 
@@ -124,17 +136,33 @@ private:
     std::vector<std::string> untrustedSettings() const;
     // A settings problem, in the journal and log.xml.
     void reportLoadError(const std::string& message);
-    // Every log.xml entry passes here first: it tells how its task fared.
-    void noteEntry(const std::string& source, const std::string& message);
+    // Every run outcome passes here: the entry, the journal, the memory, the callers that
+    // wait for it, the listeners.
+    void takeOutcome(const TaskOutcome& outcome);
+    void answerWaiters(const TaskOutcome& outcome);
+    void answerAllWaiters(const ControlReply& reply);
     void catchUp();
+    // zorbex.state: read once, at the first start; written a second after a change at
+    // most, and at the stop.
+    void loadMemory();
+    void saveMemory();
 
-    // The context the host was given, with a writer that notes every entry first.
+    struct RunWaiter {
+        std::string task;
+        bool untilEnd = false;
+        bool begun = false;  // its program has started: only its end counts now
+        std::function<void(const ControlReply&)> respond;
+    };
+
+    // The context the host was given, whose outcomes come to the host.
     ServiceContext context_;
     ServiceHostSetup setup_;
     HostState state_ = HostState::Stopped;
-    TaskHealth health_{ServiceEntryResults()};
-    StartState startState_;
-    std::unordered_set<std::string> catchUpNames_;
+    RememberedRuns memory_;
+    bool memoryLoaded_ = false;
+    QTimer* memoryWrite_ = nullptr;
+    std::vector<RunWaiter> waiters_;
+    std::vector<OutcomeSink> listeners_;
     SchedulerMailActions mailActions_;
     TaskActions actions_;
     ProgramRuns runs_;

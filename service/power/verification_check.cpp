@@ -27,14 +27,17 @@ VerificationStep RunVerificationCheck(VerificationState& state, const std::strin
     }
 
     if (taskType == kRemoteReboot && state.seenOn && state.seenOff) {
-        step.entries.push_back({computer, text.text(ServiceText::ComputerRebooted)});
+        step.entries.push_back({computer, text.text(ServiceText::ComputerRebooted), static_cast<int>(ServiceText::ComputerRebooted)});
         step.finished = true;
+        step.verdict = OutcomeKind::Success;
     } else if (taskType == kRemoteShutdown && state.seenOff) {
-        step.entries.push_back({computer, text.text(ServiceText::ComputerShutDown)});
+        step.entries.push_back({computer, text.text(ServiceText::ComputerShutDown), static_cast<int>(ServiceText::ComputerShutDown)});
         step.finished = true;
+        step.verdict = OutcomeKind::Success;
     } else if (state.checks >= kVerificationCheckLimit) {
-        step.entries.push_back({taskName, text.text(ServiceText::ShutdownNotVerified)});
+        step.entries.push_back({taskName, text.text(ServiceText::ShutdownNotVerified), static_cast<int>(ServiceText::ShutdownNotVerified)});
         step.finished = true;
+        step.verdict = OutcomeKind::Failed;
     }
     return step;
 }

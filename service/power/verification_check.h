@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "common/task_outcome.h"
 
 namespace plandrel {
 
@@ -15,11 +18,14 @@ struct VerificationState {
 struct VerificationEntry {
     std::string source;
     std::string message;
+    int messageId = 0;  // the string table number of the message's text
 };
 
 struct VerificationStep {
     std::vector<VerificationEntry> entries;  // for log.xml, in order
     bool finished = false;                   // confirmed, or given up after 15 checks
+    // Once finished, the last entry is the verdict: Success confirmed, Failed given up.
+    std::optional<OutcomeKind> verdict;
 };
 
 inline constexpr int kVerificationCheckLimit = 15;

@@ -1,6 +1,7 @@
 #include "service/power/verify_timers.h"
 
 #include "service/power/ping_check.h"
+#include "service/results/run_outcome.h"
 #include "timer/lonticker.h"
 
 namespace plandrel {
@@ -53,7 +54,7 @@ int VerifyTimers::Start(const std::string& taskName) {
     timer->SetTag(QString::fromStdString(taskName));
 
     const int index = freeIndex();
-    elements_[index] = Pending{timer, VerificationState{}};
+    elements_[index] = Pending{timer, VerificationState{}, context_.clock.WallTime()};
     connect(timer, &Lonticker::CountDown, this,
             [this, index](int years, int months, int weeks, int days, int hours, int minutes, int seconds) {
                 VerifyTimer_CountDown(index, years, months, weeks, days, hours, minutes, seconds);
@@ -79,8 +80,16 @@ void VerifyTimers::VerifyTimer_CountDown(int index, int /*years*/, int /*months*
     }
     const VerificationStep step =
         RunVerificationCheck(element.state, name, target.computer, target.type, PingStatusText(reply.status));
+    const std::size_t notes = step.entries.size() - (step.verdict && !step.entries.empty() ? 1 : 0);
     if (context_.writeLog) {
-        for (const VerificationEntry& entry : step.entries) context_.writeLog(entry.source, entry.message);
+        for (std::size_t i = 0; i < notes; ++i) context_.writeLog(step.entries[i].source, step.entries[i].message);
+    }
+    if (step.verdict && notes < step.entries.size()) {
+        const VerificationEntry& last = step.entries.back();
+        TaskOutcome outcome = OutcomeWithText(context_, name, *step.verdict, last.message, last.messageId);
+        outcome.entrySource = last.source == name ? std::string() : last.source;
+        outcome.startedAt = element.startedAt;
+        ReportOutcome(context_, outcome);
     }
     if (step.finished) End(index);
 }

@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -56,6 +57,7 @@ private:
     struct Pending {
         Lonticker* timer = nullptr;
         VerificationState state;
+        std::time_t startedAt = 0;  // when the check began: the run's duration ends with it
     };
     // A disabled timer of the check interval.
     Lonticker* makeTimer();

@@ -33,21 +33,22 @@ bool OutputForwarder::hasRoom(Clock::time_point now) {
 
 void OutputForwarder::drop(std::uint64_t lines) {
     if (!sink_) return;
-    droppedSinceReport_ += lines;
     droppedTotal_ += lines;
 }
 
-void OutputForwarder::forward(std::string_view task, std::string_view line, Clock::time_point now) {
-    if (!sink_) return;
+bool OutputForwarder::forward(std::string_view task, std::string_view line, Clock::time_point now) {
+    if (!sink_) return true;  // nowhere to go: nothing is held back
     if (!take(now)) {
         drop(1);
-        return;
-    }
-    if (droppedSinceReport_ > 0) {
-        sink_(task, FillPlaceholders(ServiceStrings().text(ServiceText::OutputLinesDropped), {std::to_string(droppedSinceReport_)}));
-        droppedSinceReport_ = 0;
+        return false;
     }
     sink_(task, line);
+    return true;
+}
+
+void OutputForwarder::reportDropped(std::string_view task, std::uint64_t lines) {
+    if (!sink_ || lines == 0) return;
+    sink_(task, FillPlaceholders(ServiceStrings().text(ServiceText::OutputLinesDropped), {std::to_string(lines)}));
 }
 
 }  // namespace plandrel

@@ -1,7 +1,8 @@
 #pragma once
 // Forwards task output lines at a capped rate, so that a chatty program can neither
-// flood the journal nor make the service wait for it. Lines over the cap are counted and
-// reported in one line (OutputLinesDropped) once the rate allows again.
+// flood the journal nor make the service wait for it. Lines over the cap are counted by
+// whoever offered them; reportDropped() tells their number in one line
+// (OutputLinesDropped), under the task that wrote them, when its output has ended.
 
 #include <chrono>
 #include <cstdint>
@@ -20,13 +21,17 @@ public:
     // `perSecond` lines a second on average, `burst` at once.
     OutputForwarder(OutputLineSink sink, double perSecond = 200, double burst = 1000);
 
-    void forward(std::string_view task, std::string_view line, Clock::time_point now = Clock::now());
+    // False when the line was dropped (over the cap).
+    bool forward(std::string_view task, std::string_view line, Clock::time_point now = Clock::now());
     // Whether forward() would pass a line on at `now`. While it would not, a caller may count
     // lines with drop() instead of offering each: a chatty program's output then costs no
     // work per line.
     bool hasRoom(Clock::time_point now);
     void drop(std::uint64_t lines);
     std::uint64_t dropped() const { return droppedTotal_; }
+    // The one line that says `lines` of `task`'s output were dropped; past the cap, as it
+    // is the last word of that output. Nothing for none.
+    void reportDropped(std::string_view task, std::uint64_t lines);
 
 private:
     void refill(Clock::time_point now);
@@ -37,7 +42,6 @@ private:
     double burst_;
     double tokens_;
     Clock::time_point refilled_{};
-    std::uint64_t droppedSinceReport_ = 0;
     std::uint64_t droppedTotal_ = 0;
 };
 

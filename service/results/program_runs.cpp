@@ -8,6 +8,7 @@
 
 #include "common/string_table.h"
 #include "platform/process/opener_exit.h"
+#include "service/results/run_outcome.h"
 #include "service/results/start_error_texts.h"
 #include "service/results/task_output_reader.h"
 #include "resources/service_text.h"
@@ -19,12 +20,12 @@ ProgramRuns::ProgramRuns(const ServiceContext& context, ProgramRunsSetup setup, 
 
 ProgramRuns::~ProgramRuns() = default;
 
-void ProgramRuns::Started(const std::string& task, const StartedProgram& started) {
+bool ProgramRuns::Started(const std::string& task, const StartedProgram& started, std::optional<std::time_t> startedAt) {
     if (started.pid <= 0 || stopped_) {
         if (started.output >= 0) ::close(started.output);
-        return;
+        return false;
     }
-    Run run{task, started.throughOpener, nullptr, nullptr};
+    Run run{task, started.throughOpener, startedAt.value_or(context_.clock.WallTime()), nullptr, nullptr};
     if (started.output >= 0) {
         // The pipe may close before or after the program's end is heard of; the reader
         // (and its tail) stays until both have happened.
@@ -42,6 +43,7 @@ void ProgramRuns::Started(const std::string& task, const StartedProgram& started
         run.openerTimer->start(setup_.openerWait);
     }
     runs_[started.pid] = run;
+    return true;
 }
 
 void ProgramRuns::Exited(const ChildExit& exit) {
@@ -53,32 +55,45 @@ void ProgramRuns::Exited(const ChildExit& exit) {
         // Still waited for: its status is the outcome. After the wait it no longer counts.
         const bool waitedFor = run.openerTimer && run.openerTimer->isActive();
         const std::string task = run.task;
+        const std::time_t startedAt = run.startedAt;
         forget(found);
-        if (waitedFor) openerOutcome(task, OpenerFailure(exit));
+        if (waitedFor) openerOutcome(task, startedAt, OpenerFailure(exit));
         return;
     }
-    const auto& strings = ServiceStrings();
-    std::string text;
-    if (exit.exitedNormally() && exit.exitStatus() != 0)
-        text = FillPlaceholders(strings.text(ServiceText::TaskExitedWithStatus), {std::to_string(exit.exitStatus())});
-    else if (!exit.exitedNormally())
-        text = FillPlaceholders(strings.text(ServiceText::TaskKilledBySignal), {SignalName(exit.signal())});
-    if (!text.empty() && run.output) {
-        const std::string tail = run.output->tailText();
-        if (!tail.empty()) text += "\n" + tail;
+    TaskOutcome outcome;
+    if (exit.exitedNormally() && exit.exitStatus() == 0) {
+        outcome = OutcomeWithText(context_, run.task, OutcomeKind::Success, {});
+        outcome.exitStatus = 0;
+    } else if (exit.exitedNormally()) {
+        outcome = OutcomeOf(context_, run.task, OutcomeKind::Failed, ServiceText::TaskExitedWithStatus);
+        outcome.exitStatus = exit.exitStatus();
+        outcome.text = FillPlaceholders(outcome.text, {std::to_string(exit.exitStatus())});
+    } else {
+        outcome = OutcomeOf(context_, run.task, OutcomeKind::Signal, ServiceText::TaskKilledBySignal);
+        outcome.signal = exit.signal();
+        outcome.text = FillPlaceholders(outcome.text, {SignalName(exit.signal())});
     }
-    const std::string task = run.task;
+    outcome.startedAt = run.startedAt;
+    if (outcome.kind != OutcomeKind::Success && run.output) {
+        const std::string tail = run.output->tailText();
+        if (!tail.empty()) outcome.text += "\n" + tail;
+    }
     forget(found);
-    if (!text.empty()) report(task, text, true);
+    report(outcome, true);
 }
 
-void ProgramRuns::openerOutcome(const std::string& task, std::optional<DocumentStartCode> failure) {
+void ProgramRuns::openerOutcome(const std::string& task, std::time_t startedAt, std::optional<DocumentStartCode> failure) {
     if (!failure) {
-        if (!stopped_) context_.writeLog(task, ServiceStrings().text(ServiceText::Executed));
+        TaskOutcome outcome = OutcomeOf(context_, task, OutcomeKind::Started, ServiceText::Executed);
+        outcome.startedAt = startedAt;
+        report(outcome, false);
         return;
     }
     // A failed opening is a failed start: its alert is the plain one.
-    report(task, ShellExecuteErrorText(*failure), false);
+    TaskOutcome outcome = OutcomeOf(context_, task, OutcomeKind::StartFailed, StartErrorText(*failure));
+    outcome.code = *failure;
+    outcome.startedAt = startedAt;
+    report(outcome, false);
 }
 
 void ProgramRuns::openerStillBusy(pid_t pid) {
@@ -87,7 +102,7 @@ void ProgramRuns::openerStillBusy(pid_t pid) {
     // It counts as opened; from here on it is followed only so that it is reaped.
     found->second.openerTimer->deleteLater();
     found->second.openerTimer = nullptr;
-    openerOutcome(found->second.task, std::nullopt);
+    openerOutcome(found->second.task, found->second.startedAt, std::nullopt);
 }
 
 void ProgramRuns::forget(std::map<pid_t, Run>::iterator run) {
@@ -98,10 +113,10 @@ void ProgramRuns::forget(std::map<pid_t, Run>::iterator run) {
     runs_.erase(run);
 }
 
-void ProgramRuns::report(const std::string& task, const std::string& text, bool detailInMail) {
+void ProgramRuns::report(const TaskOutcome& outcome, bool detailInMail) {
     if (stopped_) return;
-    context_.writeLog(task, text);
-    if (setup_.sendAlert) setup_.sendAlert(task, detailInMail ? text : std::string());
+    ReportOutcome(context_, outcome);
+    if (IsFailure(outcome.kind) && setup_.sendAlert) setup_.sendAlert(outcome.task, detailInMail ? outcome.text : std::string());
 }
 
 std::optional<pid_t> ProgramRuns::RunningPid(const std::string& task) const {

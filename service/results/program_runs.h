@@ -1,15 +1,16 @@
 #pragma once
 // Follows every program task the service started until it ends, without waiting for it:
 // the service hears of ended children through SIGCHLD on its event loop and passes them
-// here. A non-zero exit status or an ending signal is logged (TaskExitedWithStatus,
-// TaskKilledBySignal, with the last lines the program wrote) and mailed as an alert;
-// status 0 adds nothing to the "Ausgeführt" that stands. A document handed to the opener
-// is logged once the opener has told its outcome, or as started when it is still busy
-// after the opener wait.
+// here. Every end is an outcome: a non-zero exit status or an ending signal has its entry
+// (TaskExitedWithStatus, TaskKilledBySignal, with the last lines the program wrote) and
+// is mailed as an alert; status 0 is a success without an entry of its own beside the
+// "Ausgeführt" that stands. A document handed to the opener has its outcome once the
+// opener has told it, or is started when the opener is still busy after the opener wait.
 
 #include <QObject>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,9 +42,10 @@ public:
     ProgramRuns(const ServiceContext& context, ProgramRunsSetup setup, QObject* parent = nullptr);
     ~ProgramRuns() override;
 
-    // A started program of task `task`. For a program (not the opener) the caller has
-    // already logged "Ausgeführt"; for the opener the outcome entry is written here.
-    void Started(const std::string& task, const StartedProgram& started);
+    // A started program of task `task`, started at `startedAt` (none: now). For a program
+    // (not the opener) the caller has already reported the start; for the opener the
+    // outcome is reported here. True when its end will be reported (it is followed).
+    bool Started(const std::string& task, const StartedProgram& started, std::optional<std::time_t> startedAt = std::nullopt);
     // A child reaped by the launcher; children that are not ours are ignored.
     void Exited(const ChildExit& exit);
 
@@ -61,14 +63,17 @@ private:
     struct Run {
         std::string task;
         bool throughOpener = false;
+        std::time_t startedAt = 0;
         TaskOutputReader* output = nullptr;  // child of this object; lives until its pipe closes
         QTimer* openerTimer = nullptr;
     };
     // `failure`: why the document could not be opened; none: it was.
-    void openerOutcome(const std::string& task, std::optional<DocumentStartCode> failure);
+    void openerOutcome(const std::string& task, std::time_t startedAt, std::optional<DocumentStartCode> failure);
     void openerStillBusy(pid_t pid);
     void forget(std::map<pid_t, Run>::iterator run);
-    void report(const std::string& task, const std::string& text, bool detailInMail);
+    // An outcome once the service stops is not reported; a failure is mailed as an alert,
+    // with its entry as the detail when `detailInMail`.
+    void report(const TaskOutcome& outcome, bool detailInMail);
 
     const ServiceContext& context_;
     ProgramRunsSetup setup_;

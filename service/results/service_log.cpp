@@ -44,7 +44,7 @@ ServiceLog::ServiceLog(const Clock& clock, ServiceLogSetup setup, QObject* paren
 
 ServiceLog::~ServiceLog() { Flush(kPatienceAtExit); }
 
-void ServiceLog::Write(const std::string& source, const std::string& message) {
+void ServiceLog::Write(const std::string& source, const std::string& message, bool mirrored) {
     EventLogEntry entry = EntryAt(clock_.WallTime(), source, message);
     if (!kept_.empty()) {
         // Behind entries that wait for the lock: in order, never before them.
@@ -54,7 +54,7 @@ void ServiceLog::Write(const std::string& source, const std::string& message) {
     }
     const auto result = AppendLogEntry(setup_.logDirectory / kEventLogFileName, entry, setup_.lockPatience);
     if (result.ok()) {
-        Mirror(entry, {});
+        if (mirrored) Mirror(entry, {});
     } else if (LockWasBusy(result)) {
         Mirror(entry, WaitsForLock());
         kept_.push_back(std::move(entry));
@@ -66,6 +66,10 @@ void ServiceLog::Write(const std::string& source, const std::string& message) {
 
 LogWriter ServiceLog::writer() {
     return [this](const std::string& source, const std::string& message) { Write(source, message); };
+}
+
+LogWriter ServiceLog::unmirroredWriter() {
+    return [this](const std::string& source, const std::string& message) { Write(source, message, false); };
 }
 
 void ServiceLog::Flush(std::chrono::milliseconds patience) {

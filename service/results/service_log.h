@@ -39,8 +39,12 @@ public:
     // Writes what is still kept, waiting for the lock a little longer: the process ends.
     ~ServiceLog() override;
 
-    void Write(const std::string& source, const std::string& message);
+    // `mirrored`: also the line on standard error. Without it only a note (the entry waits
+    // for the lock, or could not be written) goes there.
+    void Write(const std::string& source, const std::string& message, bool mirrored = true);
     LogWriter writer();
+    // Entries whose journal record goes out by itself: no second copy on standard error.
+    LogWriter unmirroredWriter();
 
     // Tries the kept entries now, waiting at most `patience` for the lock.
     void Flush(std::chrono::milliseconds patience);

@@ -60,6 +60,11 @@ void TaskOutputReader::readNow() {
 
 TaskOutputReader::~TaskOutputReader() { close(); }
 
+void TaskOutputReader::ended() {
+    close();
+    if (forwarder_) forwarder_->reportDropped(task_, dropped_);
+}
+
 void TaskOutputReader::close() {
     if (fd_ < 0) return;
     notifier_->setEnabled(false);
@@ -78,11 +83,15 @@ bool TaskOutputReader::drain() {
     for (int reads = 0; reads < 16; ++reads) {
         const ssize_t count = ::read(fd_, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? true : (close(), false);
+        if (count < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+            ended();
+            return false;
+        }
         if (count == 0) {
             if (!partial_.empty()) takeLine(partial_, now);
             partial_.clear();
-            close();
+            ended();
             return false;
         }
         lastDrained_ += static_cast<std::size_t>(count);
@@ -134,14 +143,16 @@ std::size_t TaskOutputReader::dropLinesBeforeTail(std::string_view data) {
         if (cut == std::string_view::npos) return 0;
     }
     const std::size_t skipped = cut + 1;
-    if (forwarder_) forwarder_->drop(CountLineBreaks(data.substr(0, skipped)));
+    const std::uint64_t lines = CountLineBreaks(data.substr(0, skipped));
+    dropped_ += lines;
+    if (forwarder_) forwarder_->drop(lines);
     return skipped;
 }
 
 void TaskOutputReader::takeLine(std::string_view line, OutputForwarder::Clock::time_point now) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     tail_.add(line);
-    if (forwarder_) forwarder_->forward(task_, line, now);
+    if (forwarder_ && !forwarder_->forward(task_, line, now)) ++dropped_;
 }
 
 std::string TaskOutputReader::tailText() const {

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,9 @@ public:
     // The tail so far, an unfinished last line included.
     std::string tailText() const;
     bool finished() const { return fd_ < 0; }
+    // Lines of this output that did not reach the journal (over the forwarder's cap); their
+    // count goes out under the task's name once the output has ended.
+    std::uint64_t dropped() const { return dropped_; }
 
 signals:
     void closed();
@@ -48,6 +52,8 @@ private:
     std::size_t dropLinesBeforeTail(std::string_view data);
     void takeLine(std::string_view line, OutputForwarder::Clock::time_point now);
     void close();
+    // The output has ended: its dropped lines are told.
+    void ended();
 
     std::string task_;
     int fd_;
@@ -58,6 +64,7 @@ private:
     std::size_t lastDrained_ = 0;  // bytes the last drain() read
     std::string partial_;
     OutputTail tail_;
+    std::uint64_t dropped_ = 0;
 };
 
 }  // namespace plandrel

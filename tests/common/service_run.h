@@ -31,6 +31,11 @@ inline std::string Task(const std::string& name, const std::string& exe, const s
            "<day>1,1,1,1,1,1,1</day></task>";
 }
 
+// `task` (as Task() writes it) with the optional elements `extra` after its day list.
+inline std::string WithElements(const std::string& task, const std::string& extra) {
+    return task.substr(0, task.size() - std::string("</task>").size()) + extra + "</task>";
+}
+
 inline std::string Config(const std::string& tasks) {
     return "<settings><front_settings><mail_subject/><mail_text/></front_settings><smtp><servers><sender/></servers>"
            "<recievers/></smtp><task_list>" + tasks + "</task_list></settings>";

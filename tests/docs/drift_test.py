@@ -137,10 +137,12 @@ def complete(completion: str, words: list[str], user: tuple[str, ...] = ()) -> l
 
 
 def completion_options(zorbex: str, completion: str) -> int:
-    """What the completion offers first, and after each of those (--json comes after --list)."""
+    """What the completion offers first, after each of those (--json comes after --list), and
+    after a task's name (--wait comes after --run NAME)."""
     offered = set(complete(completion, [zorbex, ""]))
     for option in sorted(offered):
         offered.update(complete(completion, [zorbex, option, ""]))
+    offered.update(complete(completion, [zorbex, "--run", "Backup", ""]))
     return drift(help_options(zorbex), offered, "the completion", OPTION)
 
 

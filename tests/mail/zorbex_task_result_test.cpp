@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -28,6 +30,7 @@ using testing::ServiceRun;
 using testing::SmtpSink;
 using testing::Task;
 using testing::WaitFor;
+using testing::WithElements;
 
 class ZorbexTaskResult : public testing::SmtpSinkTest {
 protected:
@@ -166,10 +169,6 @@ TEST_F(ZorbexTaskResult, TheOpenersVerdictIsTheOutcomeOfADocumentTask) {
 }
 
 // `task` (an element "<task>...</task>") with `extra` elements added at its end.
-std::string WithElements(const std::string& task, const std::string& extra) {
-    return task.substr(0, task.size() - std::string_view("</task>").size()) + extra + "</task>";
-}
-
 // A task element with the optional switches, start time 00:00:00 (flag 2).
 std::string StartTimeTask(const std::string& name, const std::string& exe, const std::string& param,
                           const std::string& extra) {
@@ -260,17 +259,39 @@ TEST_F(ZorbexTaskResult, AMissedStartTimeIsMadeUpOnceAfterTheServiceStart) {
     EXPECT_EQ(ReadFile(folder / "caught"), ".\n");
 }
 
-// The switch counts only for start-time tasks: on an interval task it must not have every
-// start rewrite zorbex.state.
-TEST_F(ZorbexTaskResult, TheCatchUpSwitchOfAnIntervalTaskKeepsNoState) {
+// Every task's last run is remembered, but a burst of outcomes costs one write of
+// zorbex.state: twenty tasks that each start every second must not rewrite it twenty
+// times a second, and what the stop leaves holds their results.
+TEST_F(ZorbexTaskResult, ManyOutcomesAreRememberedWithOneWriteASecondAtMost) {
     auto sink = startSink();
     ASSERT_TRUE(sink);
     const auto mark = script("mark", "echo . >> \"$1\"");
-    configure(*sink, WithElements(Task("Oft", mark.string(), (folder / "runs").string(), 0, 1, 1), "<catch_up>1</catch_up>"));
+    std::string tasks;
+    for (int i = 0; i < 20; ++i) tasks += Task("Oft" + std::to_string(i), mark.string(), (folder / "runs").string(), 0, 1, 1);
+    configure(*sink, tasks);
+    // Each replacement of the file is a rename into the folder.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, install_.path().c_str(), IN_MOVED_TO), 0);
+    const auto began = std::chrono::steady_clock::now();
     ServiceRun run(install_.path());
-    EXPECT_TRUE(WaitFor([&] { return entriesOf("Oft").size() >= 3; }, 20s)) << ReadFile(install_ / "stderr.txt");
+    EXPECT_TRUE(WaitFor([&] { return entriesOf("Oft19").size() >= 4; }, 30s)) << ReadFile(install_ / "stderr.txt");
     stop(run);
-    EXPECT_FALSE(std::filesystem::exists(install_ / "zorbex.state")) << ReadFile(install_ / "zorbex.state");
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
+    int writes = 0;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t count; (count = ::read(watch, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && std::string(event->name) == "zorbex.state") ++writes;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_GE(writes, 1);
+    EXPECT_LE(writes, seconds + 2) << "written " << writes << " times in " << seconds << " s";
+    const std::string state = ReadFile(install_ / "zorbex.state");
+    for (int i = 0; i < 20; ++i) EXPECT_NE(state.find(" Oft" + std::to_string(i) + "\n"), std::string::npos) << state;
 }
 
 // RSS of a process in kB.

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """zorbex --list --json against its published schema, from a copy of build/bin: without a
 service (read from config.xml) and with one that has run its tasks (last start, a failed
-exit status, a running program's pid, a name that needs its shown form).
+exit status with its outcome word and duration, a running program's pid, a name that needs
+its shown form).
 
     list_json_schema_test.py <build/bin> <schema.json>
 """
@@ -86,7 +87,9 @@ def main():
             def ran():
                 code, now = listed(install)
                 by_name = {o["name"]: o for o in now}
-                return (code == 0 and by_name.get("Fehlschlag", {}).get("last_result") == "status 1"
+                failed = by_name.get("Fehlschlag", {})
+                return (code == 0 and failed.get("last_result") == "status 1" and failed.get("last_outcome") == "failed"
+                        and isinstance(failed.get("last_duration"), int)
                         and by_name.get("Schläfer", {}).get("pid") is not None)
             wait_until(ran, "the service ran its tasks")
             status, objects = listed(install)

@@ -76,9 +76,13 @@ TEST(ControlServer, AnswersWholeListsToSlowReadersAndRefusesWhatIsNoRequest) {
     // Far more than the socket buffers hold: the answer goes out as the reader takes it.
     std::vector<TaskStatus> tasks(30000, TaskStatus{"Aufgabe", "Standard Task", "alle 01:00:00", {}, {}, {}, {}});
     std::vector<std::string> ran;
-    ControlServer server({[&] { return tasks; }, [&](const std::string& name) {
-                              ran.push_back(name);
-                              return name == "Nacht";
+    ControlServer server({[&] { return tasks; }, [&](const ControlRequest& request, ControlResponder respond) {
+                              ran.push_back(request.name);
+                              if (request.name != "Nacht") return respond(ControlReply::Refused(kErrorUnknownTask));
+                              ControlReply started;
+                              started.ok = true;
+                              started.outcome = "started";
+                              respond(started);
                           }});
     std::string error;
     ASSERT_TRUE(server.Listen(dir / "zorbex.sock", error)) << error;
@@ -91,7 +95,7 @@ TEST(ControlServer, AnswersWholeListsToSlowReadersAndRefusesWhatIsNoRequest) {
     };
     const Case cases[] = {
         {"a list, asked in pieces and read slowly", {{"{\"comm", "and\":\"list\"}\n"}, 2ms}, 30001, "{\"count\":30000,\"ok\":true}"},
-        {"a run", {{"  {\"command\":\"run\",\"name\":\"Nacht\"}\r\n"}}, 1, "{\"ok\":true}"},
+        {"a run", {{"  {\"command\":\"run\",\"name\":\"Nacht\"}\r\n"}}, 1, "{\"ok\":true,\"outcome\":\"started\"}"},
         {"a run of no task", {{"{\"command\":\"run\",\"name\":\"Tag\"}\n"}}, 1, "{\"error\":\"unknown_task\",\"ok\":false}"},
         {"no JSON", {{"list\n"}}, 1, "{\"error\":\"bad_request\",\"ok\":false}"},
         {"a line without end", {{std::string(70000, '{')}}, 1, "{\"error\":\"bad_request\",\"ok\":false}"},
@@ -126,6 +130,7 @@ public:
     Caller& operator=(const Caller&) = delete;
 
     bool connected() const { return connected_; }
+    int fd() const { return fd_; }
     void ask(const std::string& line) { ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL); }
     // True once the server has closed the connection; `received()` is what came before.
     bool ended() {
@@ -164,7 +169,8 @@ constexpr const char* kList = "{\"command\":\"list\"}\n";
 constexpr const char* kEmptyListAnswer = "{\"ok\":true}\n";
 
 ControlHandlers NoTasks() {
-    return {[] { return std::vector<TaskStatus>{}; }, [](const std::string&) { return false; }};
+    return {[] { return std::vector<TaskStatus>{}; },
+            [](const ControlRequest&, ControlResponder respond) { respond(ControlReply::Refused(kErrorUnknownTask)); }};
 }
 
 TEST(ControlServer, SilentCallersGetFewPlaces) {
@@ -207,6 +213,43 @@ TEST(ControlServer, ACallerTakesThePlaceOfOneSilentForLong) {
     EXPECT_EQ(asking.received(), kEmptyListAnswer);
     EXPECT_TRUE(oldest.ended()) << "the one that waited longest made room";
     EXPECT_FALSE(younger.ended());
+}
+
+// A caller waiting for its run's end has asked: it takes no place of the silent ones, the
+// request deadline does not close it, and its late answer reaches it. An answer for a
+// caller that hung up meanwhile goes nowhere.
+TEST(ControlServer, ARunCallerWaitsForItsAnswerOutsideTheSilentOnesPlaces) {
+    testing::TempDir dir;
+    const auto path = dir / "zorbex.sock";
+    std::vector<ControlResponder> held;
+    ControlServer server({[] { return std::vector<TaskStatus>{}; },
+                          [&held](const ControlRequest& request, ControlResponder respond) {
+                              if (request.wait) held.push_back(std::move(respond));
+                          }},
+                         ControlLimits{1, 300ms, std::chrono::hours(1)});
+    std::string error;
+    ASSERT_TRUE(server.Listen(path, error)) << error;
+    Caller waiting(path), leaving(path);
+    waiting.ask("{\"command\":\"run\",\"name\":\"Lang\",\"wait\":true}\n");
+    ASSERT_TRUE(ServeUntil([&] { return held.size() == 1; }));
+    leaving.ask("{\"command\":\"run\",\"name\":\"Lang\",\"wait\":true}\n");
+    ASSERT_TRUE(ServeUntil([&] { return held.size() == 2; }));
+    Caller silent(path);
+    EXPECT_TRUE(ServeUntil([&] { return silent.ended(); })) << "the silent one's time ran out";
+    EXPECT_FALSE(waiting.ended()) << "the waiting caller is still being answered";
+    ::shutdown(leaving.fd(), SHUT_RDWR);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    held[1](ControlReply::Refused(kErrorServiceStopped));
+    ControlReply done;
+    done.ok = false;
+    done.outcome = "failed";
+    done.exitStatus = 3;
+    done.text = "Der Task wurde mit dem Status 3 beendet.";
+    held[0](done);
+    held[0](ControlReply::Refused(kErrorServiceStopped));  // a second answer is not sent
+    EXPECT_TRUE(ServeUntil([&] { return waiting.ended(); }));
+    EXPECT_EQ(waiting.received(),
+              "{\"exit_status\":3,\"ok\":false,\"outcome\":\"failed\",\"text\":\"Der Task wurde mit dem Status 3 beendet.\"}\n");
 }
 
 TEST(ControlServer, ARequestLineMustArriveInTime) {

@@ -117,6 +117,40 @@ TEST_F(HostTest, StartEvaluatesOnceThenLogsTheStartAndStopEndsAllTasks) {
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "zorbex:  [plandrel Dienst gestopt]"), 1);
 }
 
+// One outcome each: its entry once, every listener, and the caller that asked for the run
+// with the outcome word and the entry's text when it did not start.
+TEST_F(HostTest, EveryOutcomeReachesItsEntryTheListenersAndTheCallerThatAsked) {
+    dir_.write("config.xml", ConfigXml({TaskXml{}.set("name", "Tick").set("exe", "/bin/tick").set("interval/min", "60"),
+                                        TaskXml{}.set("name", "Ungültig").set("type", "9").set("interval/min", "60")}));
+    std::vector<std::string> heard;
+    host_->addOutcomeListener([&heard](const TaskOutcome& outcome) {
+        heard.push_back(outcome.task + " " + std::string(OutcomeWord(outcome.kind)));
+    });
+    ASSERT_TRUE(host_->start());
+    log_.clear();
+    std::vector<ControlReply> replies;
+    const auto keep = [&replies](const ControlReply& reply) { replies.push_back(reply); };
+    EXPECT_TRUE(host_->runNow("Ungültig", false, keep)) << "it ran, and did not start";
+    EXPECT_TRUE(host_->runNow("Tick", true, keep)) << "answered at once: nothing follows a start without a pid";
+    EXPECT_FALSE(host_->runNow("Niemand", false, keep));
+    const std::string invalid = "Der Task konnte nicht ausgeführt werden. Ungültiger Task Typ";
+    ASSERT_EQ(replies.size(), 3u);
+    EXPECT_FALSE(replies[0].ok);
+    EXPECT_EQ(replies[0].outcome, "start_failed");
+    EXPECT_EQ(replies[0].text, invalid);
+    EXPECT_TRUE(replies[1].ok);
+    EXPECT_EQ(replies[1].outcome, "started");
+    EXPECT_EQ(replies[1].text, "");
+    EXPECT_EQ(replies[2].error, kErrorUnknownTask);
+    EXPECT_EQ(log_, (std::vector<std::string>{"Ungültig: " + invalid, "Tick: Ausgeführt"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"Ungültig start_failed", "Tick started"}));
+    const auto statuses = host_->taskStatuses();
+    ASSERT_EQ(statuses.size(), 2u);
+    EXPECT_EQ(statuses[0].lastOutcome, "started");
+    EXPECT_EQ(statuses[1].lastResult, invalid);
+    EXPECT_EQ(statuses[1].lastOutcome, "start_failed");
+}
+
 TEST_F(HostTest, TaskDueAtStartRunsBeforeTheStartEntry) {
     dir_.write("config.xml", ConfigXml({TaskXml{}.set("name", "Now").set("exe", "/bin/now").set("flag", "2")
                                             .set("start/hour", "12").set("start/min", "0").set("start/sec", "0")}));

@@ -77,6 +77,89 @@ TEST(StartStateFile, ANewFileIsOwnerOnlyAnExistingOneKeepsItsMode) {
     ASSERT_TRUE(SaveStartState(file, {{"b", 2}}));
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+    // Never wider than the log's own mode: what others could read goes.
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_TRUE(SaveStartState(file, {{"c", 3}}));
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TaskOutcome Outcome(OutcomeKind kind, std::time_t at, std::optional<std::time_t> startedAt = std::nullopt) {
+    TaskOutcome outcome;
+    outcome.task = "T";
+    outcome.kind = kind;
+    outcome.at = at;
+    outcome.startedAt = startedAt;
+    return outcome;
+}
+
+// What a run's outcomes leave of it: the last start, the result the list names, the word,
+// the duration of the last run that ended.
+TEST(RememberedRun, TakesEachOutcomeAsTheListNamesIt) {
+    auto failed = Outcome(OutcomeKind::Failed, 130, 100);
+    failed.exitStatus = 3;
+    failed.text = "Der Task wurde mit dem Status 3 beendet.\nletzte Zeile";
+    auto killed = Outcome(OutcomeKind::Signal, 160, 150);
+    killed.signal = 9;
+    auto notFound = Outcome(OutcomeKind::StartFailed, 170);
+    notFound.text = "Die angegebene Datei wurde nicht gefunden";
+    auto mailFailed = Outcome(OutcomeKind::Failed, 190, 180);
+    mailFailed.text = "Verbindung abgelehnt\nzweite Zeile";
+    auto silentRefusal = Outcome(OutcomeKind::StartFailed, 200);
+    struct Case {
+        const char* what;
+        TaskOutcome outcome;
+        std::optional<std::string> result;
+        std::optional<OutcomeKind> word;
+        std::optional<std::time_t> lastStart;
+        std::optional<std::int64_t> duration;
+    };
+    // One run after another, each on what the one before left.
+    const Case cases[] = {
+        {"a start", Outcome(OutcomeKind::Started, 100, 100), "started", OutcomeKind::Started, 100, std::nullopt},
+        {"its end with a status", failed, "status 3", OutcomeKind::Failed, 100, 30},
+        {"a skip is a note", Outcome(OutcomeKind::Skipped, 140), "status 3", OutcomeKind::Failed, 100, 30},
+        {"a signal", killed, "signal SIGKILL", OutcomeKind::Signal, 100, 10},
+        {"a failed start", notFound, "Die angegebene Datei wurde nicht gefunden", OutcomeKind::StartFailed, 100, 10},
+        {"a catch-up is a note", Outcome(OutcomeKind::CaughtUp, 175), "Die angegebene Datei wurde nicht gefunden",
+         OutcomeKind::StartFailed, 100, 10},
+        {"a failed mail: its first line", mailFailed, "Verbindung abgelehnt", OutcomeKind::Failed, 100, 10},
+        {"a refusal without words leaves no result", silentRefusal, "Verbindung abgelehnt", OutcomeKind::Failed, 100, 10},
+        {"a success that began later", Outcome(OutcomeKind::Success, 260, 250), "started", OutcomeKind::Success, 250, 10},
+        {"an older run ending does not move the start back", Outcome(OutcomeKind::Success, 300, 240), "started",
+         OutcomeKind::Success, 250, 60},
+    };
+    RememberedRun run;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run.Take(c.outcome);
+        EXPECT_EQ(run.LastResult(), c.result);
+        EXPECT_EQ(run.lastOutcome, c.word);
+        EXPECT_EQ(run.lastStart, c.lastStart);
+        EXPECT_EQ(run.lastDuration, c.duration);
+    }
+}
+
+// Whatever a name or a failure's text holds comes back as it was; a file of the older form
+// is read as the last starts it held.
+TEST(StartStateFile, RemembersResultsAndReadsTheOlderForm) {
+    testing::TempDir dir;
+    const auto file = dir / "zorbex.state";
+    RememberedRuns runs;
+    runs["Sicherung täglich"] = {1800000000, OutcomeKind::Failed, 3, "", 42};
+    runs["b c"] = {std::nullopt, OutcomeKind::StartFailed, std::nullopt, "50% voll - kein Platz\tmehr", std::nullopt};
+    runs["-"] = {7, OutcomeKind::Signal, std::nullopt, "SIGKILL", 0};
+    runs["x"] = {8, OutcomeKind::StartFailed, std::nullopt, "-", std::nullopt};
+    runs["leer"] = {};
+    ASSERT_TRUE(SaveRememberedRuns(file, runs));
+    EXPECT_EQ(LoadRememberedRuns(file), runs) << testing::ReadFile(file);
+    EXPECT_EQ(LoadStartState(file), (StartState{{"Sicherung täglich", 1800000000}, {"-", 7}, {"x", 8}}));
+
+    dir.write("zorbex.state", std::string(kStateFileHeader) + "\n5 failed 1 2 - gut\n5 falsch - - - schlecht\n5 - - - %4 kaputt\nzu kurz\n");
+    EXPECT_EQ(LoadRememberedRuns(file), (RememberedRuns{{"gut", {5, OutcomeKind::Failed, 1, "", 2}}}));
+    dir.write("zorbex.state", "1800000000 Alt\n");
+    EXPECT_EQ(LoadRememberedRuns(file), (RememberedRuns{{"Alt", {1800000000, std::nullopt, std::nullopt, "", std::nullopt}}}));
 }
 
 // A link put where the state belongs is neither read through nor replaced.

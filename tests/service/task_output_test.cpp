@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include <QCoreApplication>
 
 #include "service/results/output_forwarder.h"
@@ -39,20 +43,26 @@ TEST(OutputTail, KeepsTheLastTenLinesWithinTwoThousandCharacters) {
     }
 }
 
-TEST(OutputForwarder, CapsTheRateAndReportsWhatItDropped) {
+TEST(OutputForwarder, CapsTheRateAndReportsWhatItDroppedUnderTheTaskThatWroteIt) {
     std::vector<std::string> sent;
     OutputForwarder forwarder([&](std::string_view task, std::string_view line) {
         sent.push_back(std::string(task) + ":" + std::string(line));
     }, 10, 3);
     const auto t0 = OutputForwarder::Clock::time_point{} + std::chrono::hours(1);
-    for (int i = 0; i < 6; ++i) forwarder.forward("T", "z" + std::to_string(i), t0);
+    std::vector<bool> passed;
+    for (int i = 0; i < 6; ++i) passed.push_back(forwarder.forward("T", "z" + std::to_string(i), t0));
     EXPECT_EQ(sent, (std::vector<std::string>{"T:z0", "T:z1", "T:z2"}));
+    EXPECT_EQ(passed, (std::vector<bool>{true, true, true, false, false, false}));
     EXPECT_EQ(forwarder.dropped(), 3u);
-    // A tenth of a second later one more line may pass, after the count of the dropped.
-    forwarder.forward("T", "danach", t0 + std::chrono::milliseconds(100));
+    // A tenth of a second later one more line may pass; the count is not mixed into the
+    // output of whichever task writes next.
+    EXPECT_TRUE(forwarder.forward("U", "danach", t0 + std::chrono::milliseconds(100)));
+    EXPECT_EQ(sent.back(), "U:danach");
+    // The count goes out when T's output has ended, under T, however full the cap is.
+    forwarder.reportDropped("T", 3);
+    forwarder.reportDropped("U", 0);
     EXPECT_EQ(sent.size(), 5u);
-    EXPECT_EQ(sent[3], "T:3 Zeilen der Ausgabe wurden nicht an das Journal weitergegeben.");
-    EXPECT_EQ(sent[4], "T:danach");
+    EXPECT_EQ(sent.back(), "T:3 Zeilen der Ausgabe wurden nicht an das Journal weitergegeben.");
 }
 
 TEST(TaskOutputReader, SplitsLinesAcrossReadsAndCutsEndlessOnes) {
@@ -122,8 +132,12 @@ TEST(TaskOutputReader, CountsWhatTheCapDropsAndKeepsTheTail) {
         int ends[2];
         ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
         std::vector<std::string> sent;
+        std::set<std::string> writers;
         // No refill within the test: only the burst passes.
-        OutputForwarder forwarder([&](std::string_view, std::string_view line) { sent.emplace_back(line); }, 1e-9, kBurst);
+        OutputForwarder forwarder([&](std::string_view task, std::string_view line) {
+            writers.emplace(task);
+            sent.emplace_back(line);
+        }, 1e-9, kBurst);
         TaskOutputReader reader("T", ends[0], &forwarder);
         for (const auto& text : c.writes) {
             ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -132,9 +146,15 @@ TEST(TaskOutputReader, CountsWhatTheCapDropsAndKeepsTheTail) {
         ::close(ends[1]);
         EXPECT_FALSE(reader.drain());
 
+        // Every line over the cap is counted, and the count is the output's last word.
         const std::size_t passed = std::min(kBurst, expectedLines.size());
-        EXPECT_EQ(sent, std::vector<std::string>(expectedLines.begin(), expectedLines.begin() + passed));
-        EXPECT_EQ(forwarder.dropped(), expectedLines.size() - passed);
+        const std::size_t dropped = expectedLines.size() - passed;
+        std::vector<std::string> expectedSent(expectedLines.begin(), expectedLines.begin() + passed);
+        if (dropped > 0) expectedSent.push_back(std::to_string(dropped) + " Zeilen der Ausgabe wurden nicht an das Journal weitergegeben.");
+        EXPECT_EQ(sent, expectedSent);
+        EXPECT_EQ(writers, std::set<std::string>{"T"});
+        EXPECT_EQ(forwarder.dropped(), dropped);
+        EXPECT_EQ(reader.dropped(), dropped);
         EXPECT_EQ(reader.tailText(), expectedTail.text());
     }
 }
