@@ -38,7 +38,8 @@ CONFIG = ("<?xml version=\"1.0\"?>\n<settings><front_settings><mail_subject/><ma
           + task("Lang", "/bin/sleep", "300", no_overlap=True)
           + "</task_list></settings>\n")
 
-SAMPLE = re.compile(r'^(plandrel_[a-z_]+)(?:\{(.*)\})? (-?[0-9]+)$')
+# node_exporter writes large values in exponent form (1.798e+09).
+SAMPLE = re.compile(r'^(plandrel_[a-z_]+)(?:\{(.*)\})? (\S+)$')
 
 
 def wait_until(condition, what):
@@ -72,7 +73,7 @@ def plandrel_samples(text):
         if not match:
             continue
         labels = frozenset(re.findall(r'([a-z_]+)="((?:[^"\\]|\\.)*)"', match.group(2) or ""))
-        samples[(match.group(1), labels)] = int(match.group(3))
+        samples[(match.group(1), labels)] = round(float(match.group(3)))
     return samples
 
 
@@ -117,9 +118,9 @@ def main():
             if exporter is None:
                 sys.exit("node_exporter did not start on loopback")
 
-            def run(name):
+            def run(name, refused=False):
                 done = subprocess.run([zorbex, "--run", name], capture_output=True, text=True, timeout=DEADLINE)
-                if done.returncode != 0:
+                if (done.returncode != 0) != refused:
                     sys.exit(f"zorbex --run {name}: {done.returncode} {done.stdout} {done.stderr}")
 
             run("Gut")
@@ -128,7 +129,7 @@ def main():
             # The second start of a task whose program still runs is skipped (no_overlap).
             wait_until(lambda: value(plandrel_samples(scrape(port) or ""), "plandrel_task_running", task="Lang") == 1,
                        "Lang running")
-            run("Lang")
+            run("Lang", refused=True)
 
             def settled():
                 samples = plandrel_samples(scrape(port) or "")
