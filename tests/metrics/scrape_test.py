@@ -182,6 +182,10 @@ def main():
             if "node_textfile_scrape_error 0" not in text:
                 failures.append("node_exporter could not read the file:\n" + text[:2000])
         finally:
+            if sleeper is None:  # ended early: whatever still runs is found the same way
+                listed = subprocess.run([zorbex, "--list", "--json"], capture_output=True, text=True, timeout=DEADLINE)
+                sleeper = next((o.get("pid") for o in map(json.loads, listed.stdout.splitlines())
+                                if o.get("name") == "Lang"), None)
             if exporter is not None:
                 exporter.send_signal(signal.SIGTERM)
                 exporter.wait(timeout=DEADLINE)
