@@ -9,8 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -131,20 +129,29 @@ void Stop(pid_t pid) {
     ::waitpid(pid, nullptr, 0);
 }
 
+// zorbex of `install` writing its metrics into `metricsDir`, once its first file is there;
+// -1 when it never came.
+pid_t StartWritingMetrics(const testing::ServiceInstall& install, const std::filesystem::path& metricsDir) {
+    std::filesystem::create_directory(metricsDir);
+    const pid_t zorbex = bench::Spawn((install / "zorbex").string(), (install / "zorbex.err").string(),
+                                      {"--metrics-dir", metricsDir.string()});
+    if (testing::WaitFor([&] { return std::filesystem::exists(metricsDir / kMetricsFileName); }, std::chrono::seconds(30)))
+        return zorbex;
+    Stop(zorbex);
+    return -1;
+}
+
 // 1,000 tasks asked to start within a second: plandrel.prom is rewritten at most once a
 // second while their starts and outcomes come in.
 void BM_MetricsWritesWhile1000Start(benchmark::State& state) {
     testing::ServiceInstall install;
     install.write("config.xml", ConfigXml(23));
     const auto metricsDir = install / "metrics";
-    std::filesystem::create_directory(metricsDir);
     for (auto _ : state) {
-        const pid_t zorbex = bench::Spawn((install / "zorbex").string(), (install / "zorbex.err").string(),
-                                          {"--metrics-dir", metricsDir.string()});
+        const pid_t zorbex = StartWritingMetrics(install, metricsDir);
         const auto socket = install / kControlSocketName;
-        if (!testing::WaitFor([&] { return std::filesystem::exists(metricsDir / kMetricsFileName); }, std::chrono::seconds(30))) {
+        if (zorbex < 0) {
             state.SkipWithError("no metrics file after the start");
-            Stop(zorbex);
             return;
         }
         RenameWatch watch(metricsDir);
@@ -173,12 +180,14 @@ void BM_MetricsIdleWakeUps(benchmark::State& state) {
     with.write("config.xml", ConfigXml(23));
     without.write("config.xml", ConfigXml(23));
     const auto metricsDir = with / "metrics";
-    std::filesystem::create_directory(metricsDir);
     for (auto _ : state) {
-        const pid_t writing = bench::Spawn((with / "zorbex").string(), (with / "zorbex.err").string(),
-                                           {"--metrics-dir", metricsDir.string()});
+        const pid_t writing = StartWritingMetrics(with, metricsDir);
         const pid_t plain = bench::Spawn((without / "zorbex").string(), (without / "zorbex.err").string());
-        testing::WaitFor([&] { return std::filesystem::exists(metricsDir / kMetricsFileName); }, std::chrono::seconds(30));
+        if (writing < 0) {
+            state.SkipWithError("no metrics file after the start");
+            Stop(plain);
+            return;
+        }
         std::this_thread::sleep_for(std::chrono::seconds(2));  // past the start's write
         RenameWatch watch(metricsDir);
         const auto writingStart = bench::CostOf(writing);
@@ -201,11 +210,3 @@ BENCHMARK(BM_MetricsIdleWakeUps)->Arg(60)->Iterations(1)->Unit(benchmark::kSecon
 
 }  // namespace
 }  // namespace plandrel
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -8,8 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -346,11 +344,3 @@ BENCHMARK(BM_SleepingAgainstCron)->Arg(60)->Iterations(1)->Unit(benchmark::kSeco
 
 }  // namespace
 }  // namespace plandrel
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
