@@ -2,8 +2,9 @@
 """The metrics as Prometheus gets them: a real zorbex from a copy of build/bin writes
 plandrel.prom into a folder of the test's own, Debian's node_exporter (started on loopback,
 on a port of its own, reading only that folder) publishes it, and curl scrapes it. After a
-success, a failure and a skipped start (run through `zorbex --run`) each task's series carry
-the right values, and the next run is the one `zorbex --list --json` tells.
+success, a failure (whose alert mail a loopback port refuses) and a skipped start (run
+through `zorbex --run`) each task's series carry the right values, the next run is the one
+`zorbex --list --json` tells, and a reload is counted without losing the runs.
 
     scrape_test.py <build/bin>
 """
@@ -20,6 +21,7 @@ import tempfile
 import time
 
 DEADLINE = 60  # seconds, for each wait
+DEBUG = None
 
 
 def task(name, exe, param, no_overlap=False):
@@ -32,11 +34,15 @@ def task(name, exe, param, no_overlap=False):
             + ("<no_overlap>1</no_overlap>" if no_overlap else "") + "</task>")
 
 
-CONFIG = ("<?xml version=\"1.0\"?>\n<settings><front_settings><mail_subject/><mail_text/></front_settings>"
-          "<smtp><servers><sender/></servers><recievers/></smtp><task_list>"
-          + task("Gut", "/bin/true", "") + task("Schlecht", "/bin/sh", "-c \"exit 3\"")
-          + task("Lang", "/bin/sleep", "300", no_overlap=True)
-          + "</task_list></settings>\n")
+def config(mail_server):
+    # The failure's alert mail goes to a loopback port that refuses it: a failed mail.
+    return ("<?xml version=\"1.0\"?>\n<settings><front_settings><mail_subject>plandrel</mail_subject><mail_text/>"
+            f"</front_settings><smtp><servers><sender>zorbex@example.org</sender><server><servername>{mail_server}"
+            "</servername><authentify>0</authentify></server></servers><recievers><reciever>a@example.org</reciever>"
+            "</recievers></smtp><task_list>"
+            + task("Gut", "/bin/true", "") + task("Schlecht", "/bin/sh", "-c \"exit 3\"")
+            + task("Lang", "/bin/sleep", "300", no_overlap=True)
+            + "</task_list></settings>\n")
 
 # node_exporter writes large values in exponent form (1.798e+09).
 SAMPLE = re.compile(r'^(plandrel_[a-z_]+)(?:\{(.*)\})? (\S+)$')
@@ -49,7 +55,7 @@ def wait_until(condition, what):
         if value:
             return value
         if time.monotonic() > deadline:
-            sys.exit(f"never happened: {what}")
+            sys.exit(f"never happened: {what}" + (DEBUG() if DEBUG else ""))
         time.sleep(0.1)
 
 
@@ -90,8 +96,10 @@ def main():
         os.mkdir(install)
         for file in ("zorbex", "liblonticker.so", "libplandrel_mail.so"):
             shutil.copy2(os.path.join(bin_dir, file), install)
+        dead_port = socket.socket(socket.AF_INET, socket.SOCK_STREAM)  # bound, never listening
+        dead_port.bind(("127.0.0.1", 0))
         with open(os.path.join(install, "config.xml"), "w", encoding="utf-8") as f:
-            f.write(CONFIG)
+            f.write(config(f"127.0.0.1:{dead_port.getsockname()[1]}"))
         zorbex = os.path.join(install, "zorbex")
         started_at = int(time.time())
         # The folder is made by the service, as a package's is when node_exporter came later.
@@ -100,6 +108,8 @@ def main():
         sleeper = None
         try:
             prom = os.path.join(metrics, "plandrel.prom")
+            global DEBUG
+            DEBUG = lambda: open(prom).read()[-1500:]
             wait_until(lambda: os.path.exists(prom), "plandrel.prom after the start")
             if (os.stat(prom).st_mode & 0o777) != 0o644:
                 failures.append(f"plandrel.prom has mode {os.stat(prom).st_mode & 0o777:o}")
@@ -135,7 +145,8 @@ def main():
                 samples = plandrel_samples(scrape(port) or "")
                 done = (value(samples, "plandrel_task_runs_total", task="Gut", result="success") == 1 and
                         value(samples, "plandrel_task_runs_total", task="Schlecht", result="failed") == 1 and
-                        value(samples, "plandrel_task_runs_total", task="Lang", result="skipped") == 1)
+                        value(samples, "plandrel_task_runs_total", task="Lang", result="skipped") == 1 and
+                        value(samples, "plandrel_mails_failed_total") == 1)
                 return samples if done else None
 
             samples = wait_until(settled, "the outcomes in the scraped metrics")
@@ -181,6 +192,13 @@ def main():
             text = scrape(port) or ""
             if "node_textfile_scrape_error 0" not in text:
                 failures.append("node_exporter could not read the file:\n" + text[:2000])
+
+            # A reload is counted; the runs counted before it stay.
+            service.send_signal(signal.SIGHUP)
+            reloaded = wait_until(lambda: (lambda s: s if value(s, "plandrel_service_reloads_total") == 1 else None)(
+                plandrel_samples(scrape(port) or "")), "the reload in the scraped metrics")
+            if value(reloaded, "plandrel_task_runs_total", task="Gut", result="success") != 1:
+                failures.append("the success of Gut was not kept across the reload")
         finally:
             if sleeper is None:  # ended early: whatever still runs is found the same way
                 listed = subprocess.run([zorbex, "--list", "--json"], capture_output=True, text=True, timeout=DEADLINE)
@@ -191,6 +209,7 @@ def main():
                 exporter.wait(timeout=DEADLINE)
             service.send_signal(signal.SIGTERM)
             service.wait(timeout=DEADLINE)
+            dead_port.close()
             # The service leaves the programs it started running, as systemd's KillMode=process.
             if sleeper:
                 os.kill(sleeper, signal.SIGTERM)
