@@ -21,7 +21,6 @@ import tempfile
 import time
 
 DEADLINE = 60  # seconds, for each wait
-DEBUG = None
 
 
 def task(name, exe, param, no_overlap=False):
@@ -48,14 +47,16 @@ def config(mail_server):
 SAMPLE = re.compile(r'^(plandrel_[a-z_]+)(?:\{(.*)\})? (\S+)$')
 
 
-def wait_until(condition, what):
+def wait_until(condition, what, show=None):
+    """The condition's value once it is true; on time-out the test ends with `what` and
+    what `show()` tells."""
     deadline = time.monotonic() + DEADLINE
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() > deadline:
-            sys.exit(f"never happened: {what}" + (DEBUG() if DEBUG else ""))
+            sys.exit(f"never happened: {what}" + ("\n" + show() if show else ""))
         time.sleep(0.1)
 
 
@@ -108,8 +109,10 @@ def main():
         sleeper = None
         try:
             prom = os.path.join(metrics, "plandrel.prom")
-            global DEBUG
-            DEBUG = lambda: open(prom).read()[-1500:]
+
+            def tail_of_file():
+                with open(prom, encoding="utf-8") as f:
+                    return f.read()[-3000:]
             wait_until(lambda: os.path.exists(prom), "plandrel.prom after the start")
             if (os.stat(prom).st_mode & 0o777) != 0o644:
                 failures.append(f"plandrel.prom has mode {os.stat(prom).st_mode & 0o777:o}")
@@ -149,7 +152,7 @@ def main():
                         value(samples, "plandrel_mails_failed_total") == 1)
                 return samples if done else None
 
-            samples = wait_until(settled, "the outcomes in the scraped metrics")
+            samples = wait_until(settled, "the outcomes in the scraped metrics", tail_of_file)
             now = int(time.time())
             listed = subprocess.run([zorbex, "--list", "--json"], capture_output=True, text=True, timeout=DEADLINE)
             objects = [o for o in map(json.loads, listed.stdout.splitlines()) if "name" in o]
