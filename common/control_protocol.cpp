@@ -1,5 +1,6 @@
 #include "common/control_protocol.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -214,17 +215,15 @@ std::optional<std::time_t> TimeOfIsoText(std::string_view text) {
         for (std::size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
         return value;
     };
-    std::tm utc{};
-    utc.tm_year = static_cast<int>(number(0, 4)) - 1900;
-    utc.tm_mon = static_cast<int>(number(5, 2)) - 1;
-    utc.tm_mday = static_cast<int>(number(8, 2));
-    utc.tm_hour = static_cast<int>(number(11, 2));
-    utc.tm_min = static_cast<int>(number(14, 2));
-    utc.tm_sec = static_cast<int>(number(17, 2));
-    if (utc.tm_mon > 11 || utc.tm_mday < 1 || utc.tm_mday > 31 || utc.tm_hour > 23 || utc.tm_min > 59 || utc.tm_sec > 60)
-        return std::nullopt;
+    // Calendar arithmetic, not timegm: the metrics read a thousand of these for every write.
+    const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(number(0, 4))),
+                                           std::chrono::month(static_cast<unsigned>(number(5, 2))),
+                                           std::chrono::day(static_cast<unsigned>(number(8, 2)))};
+    const long hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
     const long offset = (number(20, 2) * 60 + number(23, 2)) * 60;
-    return ::timegm(&utc) - (text[19] == '-' ? -offset : offset);
+    const std::time_t days = std::chrono::sys_days(date).time_since_epoch().count();
+    return days * 86400 + hour * 3600 + minute * 60 + second - (text[19] == '-' ? -offset : offset);
 }
 
 std::time_t TimeOfMoment(const LocalMoment& moment) {

@@ -124,7 +124,8 @@ TEST(ControlProtocol, TimesCarryTheZonesOffset) {
         EXPECT_EQ(TimeOfIsoText(expected), std::optional<std::time_t>(when)) << expected;
     }
     for (const char* junk : {"", "2026-12-16T08:05:09", "2026-12-16T08:05:09Z", "2026-12-16 08:05:09+00:00",
-                             "2026-13-16T08:05:09+00:00", "2026-12-16T24:05:09+00:00", "2026-12-16T08:05:09+0a:00"})
+                             "2026-13-16T08:05:09+00:00", "2026-02-30T08:05:09+00:00", "2026-12-16T24:05:09+00:00",
+                             "2026-12-16T08:05:09+0a:00"})
         EXPECT_FALSE(TimeOfIsoText(junk)) << junk;
 }
 

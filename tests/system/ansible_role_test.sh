@@ -2,7 +2,8 @@
 # The Ansible role on a freshly booted machine under a real systemd: `ansible-playbook -c
 # local` inside the container installs the package from its .deb, writes config.xml through
 # the service's own check and starts the service; a second run changes nothing. Then the
-# task runs and its metrics appear in node_exporter's textfile folder.
+# task runs and its metrics appear in node_exporter's textfile folder; they go with the
+# package.
 #   ansible_role_test.sh <plandrel .deb> <roles folder>
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -55,6 +56,9 @@ PLAYBOOK
     expect_true "its exit status is 0" grep -qx 'plandrel_task_last_exit_status{task="Metrik"} 0' "$prom"
     expect_eq "plandrel.prom is readable by node_exporter's account" 644 "$(stat -c '%a' "$prom")"
     expect_eq "and so is its folder" 755 "$(stat -c '%a' "$(dirname "$prom")")"
+    # Left behind, the file would tell Prometheus of a stopped service for ever.
+    expect_true "dpkg -r removes the package" in_container dpkg -r plandrel
+    expect_true "and its metrics" test ! -e "$prom"
     container_teardown
 }
 
