@@ -1,9 +1,9 @@
 #pragma once
 // What is known of each task's last run, learnt from the entries written to log.xml: the
 // last "Ausgeführt" is the last start, the last entry about the task that is not a note
-// (overlap skip, catch-up) is the last result. The service follows the entries it writes;
-// the configuration program reads the same from log.xml when no service answers, so both
-// tell the same story.
+// (overlap skip, catch-up) is the last result. The configuration program reads it from
+// log.xml when no service answers; the service itself knows its outcomes as data and
+// never reads its own entries back.
 
 #include <ctime>
 #include <functional>

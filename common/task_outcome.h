@@ -8,6 +8,7 @@
 // The words are the one list every view names outcomes by (journal field, JSON, socket,
 // metrics label); fields are only ever added.
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ struct TaskOutcome {
     std::string entrySource;
     // This outcome is not the run's last: a program's exit or a remote check follows.
     bool endsLater = false;
+    // The process of a started program, in its start and in its end: tells runs of one
+    // task apart. 0: no program.
+    std::int64_t pid = 0;
 
     const std::string& source() const { return entrySource.empty() ? task : entrySource; }
 };

@@ -1,6 +1,6 @@
 #pragma once
-// The entries the service writes about a task's run, as both programs read them back from
-// log.xml: the service follows its own entries, the configuration program the log it shows.
+// The entries the service writes about a task's run, as the configuration program reads
+// them back from the log it shows, and the words a result is shown in.
 
 #include <optional>
 #include <string>

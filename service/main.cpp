@@ -126,11 +126,15 @@ int RunService(int argc, char** argv, const plandrel::CommandLine& command, plan
     ModuleMailer mailer(programDirectory / kMailModuleFileName, mailerOptions, reportMailProblem);
     MailThread mailThread(mailer, mailGate, &ReportLine);
     MailFailureWatch mailQueue(mailThread, [&metrics] { if (metrics) metrics->NoteFailedMail(); });
-    const ServiceContext context{clock, serviceLog.writer(), &mailQueue};
+    // The remote checks are made before the host and report their verdicts to it.
+    ServiceHost* running = nullptr;
+    const ServiceContext context{clock, serviceLog.writer(), &mailQueue, [&running, &serviceLog](const TaskOutcome& outcome) {
+                                     if (running) running->reportOutcome(outcome);
+                                     else if (!outcome.text.empty()) serviceLog.Write(outcome.source(), outcome.text);
+                                 }};
 
     // Task types 1 to 5: logind for this machine, ssh for others, and the ping check
     // that follows a remote request. The check looks its task up in the running task list.
-    ServiceHost* running = nullptr;
     LogindPowerControl logind;
     IcmpEchoSender pinger;
     VerifyTimers verification(context, VerifyTimersSetup{
@@ -227,6 +231,7 @@ int RunService(int argc, char** argv, const plandrel::CommandLine& command, plan
     mailThread.Join();
     // The outcome of a log mail that finished within the grace is still written.
     QCoreApplication::sendPostedEvents();
+    running = nullptr;  // the host goes first; a late check has nowhere to report
     return exitCode;
 }
 

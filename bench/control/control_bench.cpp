@@ -1,9 +1,11 @@
 // Budgets of task control and output capture, against the real zorbex from a copy of
-// build/bin: "zorbex --list" with 10,000 tasks, a "run" request to the program's exec, and
+// build/bin: "zorbex --list" with 10,000 tasks, a "run" request to the program's exec beside
+// a bare spawn of the same program, and
 // a task writing 100 MB to stdout against the same writer into a pipe drained by cat.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -102,29 +104,62 @@ void BM_ListTenThousandTasks(benchmark::State& state) {
 }
 BENCHMARK(BM_ListTenThousandTasks)->Iterations(11)->Unit(benchmark::kMillisecond);
 
-void BM_RunRequestToExec(benchmark::State& state) {
-    ServiceInstall install;
-    const auto stamps = install / "stamps.txt";
-    install.write("config.xml", Config(TaskXml("Jetzt", EXEC_STAMP, stamps.string(), 1, 23, 0)));
-    ServiceRun run(install.path());
-    if (!Listening(install, state)) return;
-    std::vector<long long> requested;
-    for (auto _ : state) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        requested.push_back(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-        const auto answer = AskService(install / "zorbex.sock", {"run", "Jetzt"});
-        if (!answer.reply || !answer.reply->ok) state.SkipWithError("run refused");
-        std::this_thread::sleep_for(50ms);  // one run at a time
-    }
+long long RealtimeNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Milliseconds from each request to the exec its stamp file recorded, in order.
+std::vector<double> Latencies(const std::vector<long long>& requested, const std::filesystem::path& stamps) {
     WaitFor([&] { return CountLines(stamps) >= static_cast<long>(requested.size()); }, 10s);
     std::vector<double> latencies;
     std::ifstream in(stamps);
     long long exec = 0;
     for (std::size_t i = 0; i < requested.size() && (in >> exec); ++i) latencies.push_back((exec - requested[i]) / 1e6);
-    state.counters["median_ms"] = Median(latencies);
-    state.counters["budget_ms"] = 20;
-    state.counters["ratio_to_budget"] = Median(latencies) / 20;
+    return latencies;
+}
+
+// A "run" request (answered once the program has started) to the program's exec, side by
+// side with this process spawning the same program itself: the service's share is the
+// ratio of the two.
+void BM_RunRequestToExec(benchmark::State& state) {
+    ServiceInstall install;
+    const auto stamps = install / "stamps.txt";
+    const auto bareStamps = install / "bare-stamps.txt";
+    install.write("config.xml", Config(TaskXml("Jetzt", EXEC_STAMP, stamps.string(), 1, 23, 0)));
+    ServiceRun run(install.path());
+    if (!Listening(install, state)) return;
+    std::vector<long long> requested, spawned;
+    const auto viaService = [&] {
+        requested.push_back(RealtimeNanoseconds());
+        const auto answer = AskService(install / "zorbex.sock", {"run", "Jetzt"});
+        if (!answer.reply || !answer.reply->ok) state.SkipWithError("run refused");
+    };
+    const auto bare = [&] {
+        const std::string program = EXEC_STAMP, file = bareStamps.string();
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
+        spawned.push_back(RealtimeNanoseconds());
+        pid_t pid = -1;
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0) ::waitpid(pid, nullptr, 0);
+    };
+    for (auto _ : state) {
+        // Taking turns at going first.
+        if (requested.size() % 2 == 0) {
+            viaService();
+            bare();
+        } else {
+            bare();
+            viaService();
+        }
+        std::this_thread::sleep_for(50ms);  // one run at a time
+    }
+    const double service = Median(Latencies(requested, stamps));
+    const double spawn = Median(Latencies(spawned, bareStamps));
+    state.counters["median_ms"] = service;
+    state.counters["bare_spawn_ms"] = spawn;
+    state.counters["ratio_to_bare_spawn"] = spawn > 0 ? service / spawn : 0;
+    state.counters["ratio_to_budget"] = spawn > 0 ? service / spawn / 2 : 0;  // within 2x a bare spawn
     ::kill(run.pid(), SIGTERM);
     run.wait(20s);
 }

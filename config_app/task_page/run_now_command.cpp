@@ -32,6 +32,8 @@ std::optional<QString> RunRefusalText(const QString& task, const ControlAnswer& 
     if (!answer.reached) return S(ConfigText::RunNowNeedsService);
     if (!answer.reply) return S(ConfigText::RunNowNoAnswer).arg(task);
     if (answer.reply->error == kErrorUnknownTask) return S(ConfigText::RunNowUnknownTask).arg(task);
+    // It ran and did not start: the entry says why.
+    if (!answer.reply->text.empty()) return S(ConfigText::RunNowRefused).arg(task, QString::fromStdString(answer.reply->text));
     return S(ConfigText::RunNowRefused)
         .arg(task, S(ConfigText::RunNowBadRequest).arg(QString::fromStdString(answer.reply->error)));
 }

@@ -22,7 +22,9 @@ struct ControlAnswer;
 class RunNowCommand : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kRunLimit{5000};
+    // The service answers once the start's outcome is known: a document's opener has 5 s
+    // to tell it, a remote request as long as ssh takes to be accepted.
+    static constexpr std::chrono::milliseconds kRunLimit{15000};
 
     // Takes the toolbar's button "RunNow" and gives lstWatchTasks its context menu.
     RunNowCommand(MainWindow& window, TaskHealthMonitor& monitor);

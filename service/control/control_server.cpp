@@ -1,5 +1,6 @@
 #include "service/control/control_server.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,12 @@ std::optional<unsigned> PeerUid(int fd) {
 }
 
 std::string ReplyLine(const ControlReply& reply) { return ToJsonLine(reply) + "\n"; }
+
+// The caller has closed its end altogether, not only its sending side.
+bool PeerGone(int fd) {
+    pollfd state{fd, 0, 0};
+    return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0;
+}
 
 // The notifier may be the one whose signal is being delivered: it goes once that is over.
 void Retire(std::unique_ptr<QSocketNotifier>& notifier) {
@@ -273,6 +280,12 @@ void ControlServer::readAfterAsking(int fd) {
         const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (count == 0 && !PeerGone(fd)) {
+            // Only its sending side is closed (a caller may end its request so): it still
+            // reads the answer, and there is nothing more to watch for.
+            Retire(found->second->readable);
+            return;
+        }
         if (count <= 0) {
             drop(fd);
             return;

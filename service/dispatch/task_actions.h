@@ -50,7 +50,8 @@ public:
     // The service stops: requests still running end now and report failure.
     virtual void EndRunningRequests() {}
     // Called only after an accepted request: starts the reachability check of the task
-    // named `taskName`; the check writes its own log.xml entries.
+    // named `taskName`; the check writes its own log.xml entries and reports its verdict
+    // as the run's outcome.
     virtual void StartVerification(const std::string& taskName) = 0;
 };
 

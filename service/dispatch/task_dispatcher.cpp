@@ -55,6 +55,7 @@ void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name)
                 TaskOutcome outcome = OutcomeOf(context_, name, OutcomeKind::Started, ServiceText::Executed);
                 outcome.startedAt = startedAt;
                 outcome.endsLater = followed;  // its exit is reported
+                outcome.pid = started.value().pid;
                 ReportOutcome(context_, outcome);
             }
         } else {

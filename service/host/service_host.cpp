@@ -216,16 +216,17 @@ void ServiceHost::takeOutcome(const TaskOutcome& outcome) {
 
 void ServiceHost::answerWaiters(const TaskOutcome& outcome) {
     for (auto waiter = waiters_.begin(); waiter != waiters_.end();) {
-        // A catch-up note, and once a waiter's program runs, another start's outcome, are
-        // not its answer.
-        const bool ofAnotherStart = waiter->begun && (outcome.kind == OutcomeKind::Started || outcome.kind == OutcomeKind::Skipped ||
-                                                      outcome.kind == OutcomeKind::StartFailed);
-        if (waiter->task != outcome.task || outcome.kind == OutcomeKind::CaughtUp || ofAnotherStart) {
+        // A catch-up note, and once a waiter's run has begun, another run's outcome (a later
+        // start, an earlier program's end), are not its answer.
+        const bool ofAnotherRun = waiter->begun && (outcome.kind == OutcomeKind::Started || outcome.kind == OutcomeKind::Skipped ||
+                                                    outcome.kind == OutcomeKind::StartFailed || outcome.pid != waiter->pid);
+        if (waiter->task != outcome.task || outcome.kind == OutcomeKind::CaughtUp || ofAnotherRun) {
             ++waiter;
             continue;
         }
         if (waiter->untilEnd && outcome.kind == OutcomeKind::Started && outcome.endsLater) {
             waiter->begun = true;
+            waiter->pid = outcome.pid;
             ++waiter;
             continue;
         }
@@ -317,7 +318,7 @@ bool ServiceHost::runNow(const std::string& name, bool untilEnd, std::function<v
             const std::string tag = timers.Tag(index);
             if (shownForm ? !NameMatches(tag, name) : tag != name) continue;
             // Its outcome may be known at once, within the dispatch.
-            if (respond) waiters_.push_back(RunWaiter{tag, untilEnd, false, std::move(respond)});
+            if (respond) waiters_.push_back(RunWaiter{tag, untilEnd, false, 0, std::move(respond)});
             TaskTimer_Timer(index);
             return true;
         }

@@ -101,6 +101,9 @@ public:
     bool runNow(const std::string& name, bool untilEnd, std::function<void(const ControlReply&)> respond);
     // Every outcome, after the host's own views have taken it: for other views (metrics).
     void addOutcomeListener(OutcomeSink listener) { listeners_.push_back(std::move(listener)); }
+    // Where the parts made outside the host (the remote checks) hand their outcomes: the
+    // same fan-out as the host's own parts'.
+    void reportOutcome(const TaskOutcome& outcome) { takeOutcome(outcome); }
     // Every task with its schedule, next run, last start and result, running program.
     std::vector<TaskStatus> taskStatuses() const;
 
@@ -150,7 +153,8 @@ private:
     struct RunWaiter {
         std::string task;
         bool untilEnd = false;
-        bool begun = false;  // its program has started: only its end counts now
+        bool begun = false;  // its run has begun: only its end counts now
+        std::int64_t pid = 0;  // the program it waits for, when one was started
         std::function<void(const ControlReply&)> respond;
     };
 

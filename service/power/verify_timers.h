@@ -36,7 +36,8 @@ struct VerifyTimersSetup {
 
 class VerifyTimers final : public QObject {
 public:
-    // What the checks find goes to the context's log writer.
+    // What the checks see goes to the context's log writer, their verdict (confirmed, or
+    // given up) to its outcome sink.
     VerifyTimers(const ServiceContext& context, VerifyTimersSetup setup, QObject* parent = nullptr);
     ~VerifyTimers() override;
 

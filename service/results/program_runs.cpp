@@ -74,6 +74,7 @@ void ProgramRuns::Exited(const ChildExit& exit) {
         outcome.text = FillPlaceholders(outcome.text, {SignalName(exit.signal())});
     }
     outcome.startedAt = run.startedAt;
+    outcome.pid = exit.pid;
     if (outcome.kind != OutcomeKind::Success && run.output) {
         const std::string tail = run.output->tailText();
         if (!tail.empty()) outcome.text += "\n" + tail;

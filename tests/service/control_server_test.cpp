@@ -216,8 +216,8 @@ TEST(ControlServer, ACallerTakesThePlaceOfOneSilentForLong) {
 }
 
 // A caller waiting for its run's end has asked: it takes no place of the silent ones, the
-// request deadline does not close it, and its late answer reaches it. An answer for a
-// caller that hung up meanwhile goes nowhere.
+// request deadline does not close it, and its late answer reaches it, also when it closed
+// its sending side after asking. An answer for a caller that hung up meanwhile goes nowhere.
 TEST(ControlServer, ARunCallerWaitsForItsAnswerOutsideTheSilentOnesPlaces) {
     testing::TempDir dir;
     const auto path = dir / "zorbex.sock";
@@ -231,6 +231,7 @@ TEST(ControlServer, ARunCallerWaitsForItsAnswerOutsideTheSilentOnesPlaces) {
     ASSERT_TRUE(server.Listen(path, error)) << error;
     Caller waiting(path), leaving(path);
     waiting.ask("{\"command\":\"run\",\"name\":\"Lang\",\"wait\":true}\n");
+    ::shutdown(waiting.fd(), SHUT_WR);
     ASSERT_TRUE(ServeUntil([&] { return held.size() == 1; }));
     leaving.ask("{\"command\":\"run\",\"name\":\"Lang\",\"wait\":true}\n");
     ASSERT_TRUE(ServeUntil([&] { return held.size() == 2; }));

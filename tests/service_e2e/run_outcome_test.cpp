@@ -120,6 +120,22 @@ TEST_F(RunOutcome, WaitReportsTheEndAndTheRestartedServiceStillKnowsIt) {
     stop(again);
 }
 
+// Runs of one task may overlap: the caller waits for the end of the run it asked for, not
+// for that of one started before.
+TEST_F(RunOutcome, WaitIsForItsOwnRunNotAnEarlierOne) {
+    // The first run ends first, well: the second one's status is the verdict.
+    const auto twice = script("zweimal", "if mkdir \"$1\" 2>/dev/null; then sleep 2; exit 0; fi\nsleep 4\nexit 5");
+    configure(Task("Zweimal", twice.string(), (work_ / "erster").string(), 0, 1, kHour));
+    ServiceRun run(install_.path());
+    ASSERT_TRUE(WaitFor([&] { return answers(); }, 30s)) << ReadFile(install_ / "stderr.txt");
+    ASSERT_EQ(cli("--run Zweimal").status, 0);
+    ASSERT_TRUE(std::filesystem::exists(work_ / "erster") || WaitFor([&] { return std::filesystem::exists(work_ / "erster"); }, 10s));
+    const auto second = cli("--run Zweimal --wait");
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "Der Task wurde mit dem Status 5 beendet.\n");
+    stop(run);
+}
+
 // A caller waiting for a run's end hears when the service stops first.
 TEST_F(RunOutcome, AStopEndsAWaitWithItsOwnAnswer) {
     const auto sleeper = script("sleeper", "exec sleep 30");

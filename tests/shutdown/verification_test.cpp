@@ -50,8 +50,14 @@ protected:
     ScriptedPinger pinger;
     std::vector<Entry> log;
     SystemClock clock;
+    // The verdicts as the host takes them: an outcome of the task, its entry in the log.
+    std::vector<std::string> verdicts;
     const ServiceContext context{
-        clock, [this](const std::string& source, const std::string& message) { log.emplace_back(source, message); }};
+        clock, [this](const std::string& source, const std::string& message) { log.emplace_back(source, message); }, nullptr,
+        [this](const TaskOutcome& outcome) {
+            verdicts.push_back(outcome.task + " " + std::string(OutcomeWord(outcome.kind)) + " " + std::to_string(outcome.messageId));
+            log.emplace_back(outcome.source(), outcome.text);
+        }};
     VerifyTimers timers;
 };
 
@@ -81,6 +87,7 @@ TEST_F(Verification, RebootIsConfirmedByAReplyAfterASilence) {
     checks(1);
     EXPECT_EQ(log, (std::vector<Entry>{{"192.0.2.10", kOn}, {"192.0.2.10", kOff}, {"192.0.2.10", kOn},
                                        {"192.0.2.10", kRebooted}}));
+    EXPECT_EQ(verdicts, std::vector<std::string>{"Server neu success 135"}) << "the confirmation is the task's verdict";
     EXPECT_FALSE(timers.Exists(index));
     EXPECT_EQ(timers.Count(), 1);
     checks(2);
@@ -92,6 +99,7 @@ TEST_F(Verification, ShutdownIsConfirmedByTheFirstSilence) {
     timers.Start("Server aus");
     checks(2);
     EXPECT_EQ(log, (std::vector<Entry>{{"192.0.2.20", kOn}, {"192.0.2.20", kOff}, {"192.0.2.20", kShutDown}}));
+    EXPECT_EQ(verdicts, std::vector<std::string>{"Server aus success 136"});
     EXPECT_EQ(timers.Count(), 1);
 }
 
@@ -103,6 +111,7 @@ TEST_F(Verification, TargetThatNeverGoesSilentIsGivenUpAfterFifteenChecks) {
     EXPECT_EQ(timers.State(index)->checks, 14);
     checks(1);
     EXPECT_EQ(log, (std::vector<Entry>{{"192.0.2.10", kOn}, {"Server neu", kGaveUp}}));
+    EXPECT_EQ(verdicts, std::vector<std::string>{"Server neu failed 137"});
     EXPECT_FALSE(timers.Exists(index));
 }
 

@@ -101,6 +101,29 @@ expect_eq "another account is refused with 77" 77 "$(in_container setpriv --reui
 ran_now() { test -s "$root/var/lib/plandrel/once"; }
 expect_within 60 "the run request started it" ran_now
 
+echo "== each verdict is one journal record with fields to filter by"
+journal_of() { in_container journalctl -q --no-pager -o cat "$@"; }
+talk_in_errors() { journal_of -u zorbex -p err | grep -xF "Talk: Der Task wurde mit dem Status 3 beendet." >/dev/null; }
+expect_within 60 "journalctl -p err shows the failing task" talk_in_errors
+# A filter on its fields finds the verdict alone: its second line is the program's output,
+# so the line break is a real one.
+talk_verdict() {
+    journal_of PLANDREL_TASK=Talk PLANDREL_RESULT=failed PLANDREL_EXIT_STATUS=3 PRIORITY=3 \
+        MESSAGE_ID=8f3b6c1e2d7a4f5c9e0b1a2d00000096 | grep -xF "Zeile aus dem Task" >/dev/null
+}
+expect_true "its record has the task, the result word, the status, err and the message's id" talk_verdict
+talk_both() { journal_of PLANDREL_TASK=Talk | grep -xF "Talk: Der Task wurde mit dem Status 3 beendet." >/dev/null; }
+expect_true "journalctl PLANDREL_TASK=Talk shows the verdict beside the output" talk_both
+mark_info() { journal_of PLANDREL_TASK=Mark PLANDREL_RESULT=started PRIORITY=6 | grep -xF "Mark: Ausgeführt" >/dev/null; }
+expect_true "a start is info" mark_info
+expect_eq "no verdict line has a literal \\n or a time stamp of its own" "" \
+    "$(journal_of -u zorbex | grep -E 'beendet\.\\n|^[0-9]{1,2}[./-][0-9]{1,2}[./-][0-9]{2,4} [0-9:]+ (Mark|Talk): ')"
+expect_eq "zorbex --run Talk --wait exits 1 with the status" "1 Der Task wurde mit dem Status 3 beendet." \
+    "$(in_container sh -c 'zorbex --run Talk --wait 2>/tmp/wait-err >/dev/null; echo "$? $(head -n1 /tmp/wait-err)"')"
+remembered_talk() { grep -E '^[0-9]+ failed 3 [0-9]+ - Talk$' "$root/var/lib/plandrel/zorbex.state" >/dev/null; }
+expect_within 10 "zorbex.state remembers Talk's last result" remembered_talk
+expect_eq "and is the service's alone" 600 "$(stat -c %a "$root/var/lib/plandrel/zorbex.state" 2>&1)"
+
 echo "== a crash is restarted after 10 s"
 crashed=$(unit_property MainPID)
 started=$SECONDS

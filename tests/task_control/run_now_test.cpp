@@ -69,7 +69,8 @@ TEST_F(RunNowWithService, TheListShowsTheServicesAnswerAndRunNowStartsTheTask) {
     const auto fail = script("fail", "echo kaputt; exit 3");
     ASSERT_TRUE(SaveConfig(install_ / "config.xml",
                            ConfigWithTasks({IntervalTask("Markieren", mark.string(), marks.string(), 3600),
-                                            IntervalTask("Scheitern", fail.string(), "", 2)}),
+                                            IntervalTask("Scheitern", fail.string(), "", 2),
+                                            IntervalTask("Fehlt", (work_ / "gibt-es-nicht").string(), "", 3600)}),
                            PasswordCipher(PassPhrase::Delivered())));
     ServiceRun run(install_.path());
     const std::string failed = "Scheitern|Der Task wurde mit dem Status 3 beendet.\nkaputt";
@@ -120,6 +121,14 @@ TEST_F(RunNowWithService, TheListShowsTheServicesAnswerAndRunNowStartsTheTask) {
     runNow()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs_.asked.empty(); }, 10000));
     EXPECT_EQ(dialogs_.asked.front().text, S(ConfigText::RunNowUnknownTask).arg(QStringLiteral("Neu")));
+
+    // A task whose program is missing did not start: the refusal gives the entry's reason.
+    dialogs_.asked.clear();
+    select("Fehlt");
+    runNow()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs_.asked.empty(); }, 10000));
+    EXPECT_EQ(dialogs_.asked.front().text,
+              S(ConfigText::RunNowRefused).arg(QStringLiteral("Fehlt"), QStringLiteral("Die angegebene Datei wurde nicht gefunden")));
 
     // Without the service the log tells the last runs, and the command says why it is off.
     ::kill(run.pid(), SIGTERM);
