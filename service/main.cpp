@@ -186,6 +186,7 @@ int RunService(int argc, char** argv, const plandrel::CommandLine& command, plan
         NotifyServiceStopping();
         mailThread.Stop(kMailGraceAtStop);
         host.stop();
+        if (metrics) metrics->Flush();
         app.exit(exitCode);
     };
     QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, [&](int) { stop(0); });

@@ -41,6 +41,10 @@ public:
     void NoteUnwrittenLogEntry();
     void NoteFailedMail();
 
+    // The service stops: a change not written yet is written now, so the file ends with the
+    // runs the stop ended.
+    void Flush() { throttle_.Flush(); }
+
     // What a write puts into the file now.
     std::string Text() const;
     bool WritePending() const { return throttle_.Armed(); }

@@ -20,10 +20,18 @@ WriteThrottle::WriteThrottle(std::function<SteadyTime()> now, std::function<void
     // A second's wait need not be exact; a coarse timer lets the kernel fold the wake-up
     // into others.
     timer_.setTimerType(Qt::CoarseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        lastWrite_ = now_();
-        write_();
-    });
+    QObject::connect(&timer_, &QTimer::timeout, [this] { WriteNow(); });
+}
+
+void WriteThrottle::WriteNow() {
+    lastWrite_ = now_();
+    write_();
+}
+
+void WriteThrottle::Flush() {
+    if (!timer_.isActive()) return;
+    timer_.stop();
+    WriteNow();
 }
 
 void WriteThrottle::Changed() {

@@ -24,11 +24,15 @@ public:
                   std::chrono::milliseconds gap = std::chrono::seconds(1));
 
     void Changed();
+    // A write waiting for its timer happens now (the service stops); none is made otherwise.
+    void Flush();
     // A write is waiting for its timer.
     bool Armed() const { return timer_.isActive(); }
     std::chrono::milliseconds ArmedFor() const { return timer_.intervalAsDuration(); }
 
 private:
+    void WriteNow();
+
     std::function<SteadyTime()> now_;
     std::function<void()> write_;
     std::chrono::milliseconds gap_;

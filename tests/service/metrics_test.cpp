@@ -203,6 +203,16 @@ TEST(MetricsThrottle, ABurstIsOneWriteAndNothingIsArmedWithoutAChange) {
     ASSERT_TRUE(testing::WaitUntil([&] { return writes > 1; }));
     EXPECT_EQ(writes, 2);
     EXPECT_FALSE(throttle.Armed());
+
+    // At the stop a waiting write happens at once; with none waiting nothing is written.
+    throttle.Flush();
+    EXPECT_EQ(writes, 2);
+    now += 100ms;
+    throttle.Changed();
+    ASSERT_TRUE(throttle.Armed());
+    throttle.Flush();
+    EXPECT_EQ(writes, 3);
+    EXPECT_FALSE(throttle.Armed());
 }
 
 std::vector<std::string> Names(const std::filesystem::path& folder) {
