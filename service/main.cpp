@@ -185,8 +185,9 @@ int RunService(int argc, char** argv, const plandrel::CommandLine& command, plan
     auto stop = [&](int exitCode) {
         NotifyServiceStopping();
         mailThread.Stop(kMailGraceAtStop);
-        host.stop();
+        // Before the stop, while the host still has its task list to show.
         if (metrics) metrics->Flush();
+        host.stop();
         app.exit(exitCode);
     };
     QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, [&](int) { stop(0); });

@@ -44,8 +44,13 @@ void MetricsPublisher::NoteFailedMail() {
     throttle_.Changed();
 }
 
-std::string MetricsPublisher::Text() const {
-    const std::vector<TaskStatus> statuses = setup_.statuses ? setup_.statuses() : std::vector<TaskStatus>{};
+std::vector<TaskStatus> MetricsPublisher::Statuses() const {
+    return setup_.statuses ? setup_.statuses() : std::vector<TaskStatus>{};
+}
+
+std::string MetricsPublisher::Text() const { return Render(Statuses()); }
+
+std::string MetricsPublisher::Render(const std::vector<TaskStatus>& statuses) const {
     std::vector<TaskMetricFacts> tasks;
     tasks.reserve(statuses.size());
     for (const TaskStatus& status : statuses) {
@@ -66,7 +71,11 @@ std::string MetricsPublisher::Text() const {
 }
 
 void MetricsPublisher::Write() {
-    const Result<> written = WriteMetricsFile(setup_.folder, Text());
+    // A host without a task list (it stops) has nothing to show: the file keeps the tasks it
+    // last had, whose next runs then fall behind, as a stopped service's should.
+    const std::vector<TaskStatus> statuses = Statuses();
+    if (statuses.empty()) return;
+    const Result<> written = WriteMetricsFile(setup_.folder, Render(statuses));
     if (!written.ok() && !failing_ && setup_.reportFailure) setup_.reportFailure(written.error());
     failing_ = !written.ok();
 }

@@ -50,6 +50,8 @@ public:
     bool WritePending() const { return throttle_.Armed(); }
 
 private:
+    std::vector<TaskStatus> Statuses() const;
+    std::string Render(const std::vector<TaskStatus>& statuses) const;
     void Write();
 
     MetricsSetup setup_;

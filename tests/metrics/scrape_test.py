@@ -107,8 +107,8 @@ def main():
         service = subprocess.Popen([zorbex, "--metrics-dir", metrics], stderr=subprocess.DEVNULL, cwd="/")
         exporter = None
         sleeper = None
+        prom = os.path.join(metrics, "plandrel.prom")
         try:
-            prom = os.path.join(metrics, "plandrel.prom")
 
             def tail_of_file():
                 with open(prom, encoding="utf-8") as f:
@@ -216,6 +216,10 @@ def main():
             # The service leaves the programs it started running, as systemd's KillMode=process.
             if sleeper:
                 os.kill(sleeper, signal.SIGTERM)
+        # A stopped service leaves its last file: its next runs fall behind for the alert.
+        with open(prom, encoding="utf-8") as f:
+            if 'plandrel_task_next_run_timestamp_seconds{task="Gut"}' not in f.read():
+                failures.append("the stop took the tasks out of plandrel.prom")
     for failure in failures:
         print("FAIL", failure)
     return 1 if failures else 0

@@ -171,6 +171,32 @@ TEST(MetricsPublisher, OutcomesAndTaskStatusesMakeOneTasksFacts) {
     EXPECT_FALSE(HasSeries(metrics.Text(), "plandrel_task_runs_total{task=\"Sicherung\""));
 }
 
+// A host that stops has no task list any more: the file keeps the tasks it last showed, so
+// that their next runs fall behind as a stopped service's must.
+TEST(MetricsPublisher, AHostWithoutTasksLeavesTheLastFileAsItWas) {
+    TempDir dir;
+    std::vector<TaskStatus> statuses{{"Sicherung", "Standard Task", "alle 00:05:00", "2026-12-16T08:05:00+00:00", {}, {}, {}}};
+    MetricsSetup setup;
+    setup.folder = dir.path();
+    setup.statuses = [&statuses] { return statuses; };
+    MetricsPublisher metrics(std::move(setup));
+    metrics.Started(1797408000);
+    const auto file = dir / kMetricsFileName;
+    ASSERT_TRUE(testing::WaitForFile(file));
+    const std::string written = ReadFile(file);
+    EXPECT_TRUE(HasSeries(written, "plandrel_task_next_run_timestamp_seconds{task=\"Sicherung\"}")) << written;
+
+    statuses.clear();
+    TaskOutcome ended;
+    ended.task = "Sicherung";
+    ended.kind = OutcomeKind::Failed;
+    metrics.Note(ended);
+    ASSERT_TRUE(metrics.WritePending());
+    metrics.Flush();
+    EXPECT_FALSE(metrics.WritePending());
+    EXPECT_EQ(ReadFile(file), written);
+}
+
 TEST(MetricsThrottle, WritesAtOnceAfterAQuietSecondElseWhenTheSecondIsOver) {
     const SteadyTime t0{std::chrono::seconds(1000)};
     const std::tuple<std::optional<SteadyTime>, SteadyTime, std::chrono::milliseconds> cases[] = {
