@@ -85,7 +85,7 @@ std::string RenderMetrics(const ServiceMetricFacts& service, const std::vector<T
     const auto count = [](std::uint64_t n) { return static_cast<std::int64_t>(n); };
     Single(out, "plandrel_service_start_time_seconds", "Unix time of the service's start.", MetricType::Gauge,
            static_cast<std::int64_t>(service.startTime));
-    Single(out, "plandrel_service_reloads_total", "Reloads of the settings since the start.", MetricType::Counter,
+    Single(out, "plandrel_service_reloads_total", "Reload requests since the start, refused settings included.", MetricType::Counter,
            count(service.reloads));
     Single(out, "plandrel_log_entries_unwritten_total", "Log entries that could not be written to log.xml.",
            MetricType::Counter, count(service.unwrittenLogEntries));
