@@ -1,5 +1,6 @@
 #include "common/control_protocol.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -198,6 +199,31 @@ std::string IsoLocalTime(std::time_t when) {
     text += ':';
     AppendPaddedNumber(text, std::labs(offsetMinutes) % 60, 2);
     return text;
+}
+
+std::optional<std::time_t> TimeOfIsoText(std::string_view text) {
+    // "YYYY-MM-DDTHH:MM:SS+HH:MM": digits at fixed places, the separators between.
+    static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd+dd:dd";
+    if (text.size() != kShape.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const char c = text[i];
+        const bool fits = kShape[i] == 'd' ? (c >= '0' && c <= '9') : kShape[i] == '+' ? (c == '+' || c == '-') : c == kShape[i];
+        if (!fits) return std::nullopt;
+    }
+    const auto number = [text](std::size_t at, std::size_t digits) {
+        long value = 0;
+        for (std::size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    // Calendar arithmetic, not timegm: the metrics read a thousand of these for every write.
+    const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(number(0, 4))),
+                                           std::chrono::month(static_cast<unsigned>(number(5, 2))),
+                                           std::chrono::day(static_cast<unsigned>(number(8, 2)))};
+    const long hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    const long offset = (number(20, 2) * 60 + number(23, 2)) * 60;
+    const std::time_t days = std::chrono::sys_days(date).time_since_epoch().count();
+    return days * 86400 + hour * 3600 + minute * 60 + second - (text[19] == '-' ? -offset : offset);
 }
 
 std::time_t TimeOfMoment(const LocalMoment& moment) {

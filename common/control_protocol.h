@@ -106,6 +106,8 @@ bool IsTaskLine(std::string_view line);
 
 // "2026-12-16T08:00:00+01:00"
 std::string IsoLocalTime(std::time_t when);
+// The moment such a text names (any offset); nullopt for anything else.
+std::optional<std::time_t> TimeOfIsoText(std::string_view text);
 // The moment a LocalMoment names, as calendar time.
 std::time_t TimeOfMoment(const LocalMoment& moment);
 

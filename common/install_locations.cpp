@@ -19,6 +19,9 @@ namespace {
 #ifndef PLANDREL_RUNTIME_DIR
 #define PLANDREL_RUNTIME_DIR ""
 #endif
+#ifndef PLANDREL_METRICS_DIR
+#define PLANDREL_METRICS_DIR ""
+#endif
 
 std::filesystem::path SettingOr(std::string_view setting, const std::filesystem::path& programDir) {
     if (setting.empty()) return programDir;
@@ -42,6 +45,8 @@ std::filesystem::path StateDirectory(const std::filesystem::path& programDir) {
 std::filesystem::path RuntimeDirectory(const std::filesystem::path& programDir) {
     return SettingOr(PLANDREL_RUNTIME_DIR, programDir);
 }
+
+std::filesystem::path MetricsDirectory() { return std::filesystem::path(PLANDREL_METRICS_DIR); }
 
 bool NamesOwnFolders() {
     for (const std::string_view setting : {PLANDREL_CONFIG_DIR, PLANDREL_LOG_DIR, PLANDREL_STATE_DIR, PLANDREL_RUNTIME_DIR})

@@ -20,6 +20,9 @@ std::filesystem::path LogDirectory(const std::filesystem::path& programDir);
 std::filesystem::path StateDirectory(const std::filesystem::path& programDir);
 // What lives only while the service runs (its control socket).
 std::filesystem::path RuntimeDirectory(const std::filesystem::path& programDir);
+// Where the service writes its metrics for node_exporter (plandrel.prom); empty when the
+// build names none: a portable installation writes metrics only when told where.
+std::filesystem::path MetricsDirectory();
 
 // True for a distribution build: it names at least one folder of its own.
 bool NamesOwnFolders();

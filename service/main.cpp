@@ -5,6 +5,7 @@
 //   zorbex --run NAME [--wait]  ask the running service to run a task now (and wait for its end)
 //   zorbex --check [FILE]   read config.xml (or FILE) as the service would, change nothing
 //   zorbex                  run (systemd starts it so; in a terminal it runs in the foreground)
+//   zorbex --metrics-dir DIR  run, writing the metrics for node_exporter into DIR
 
 #include <QCoreApplication>
 
@@ -46,6 +47,9 @@
 #include "service/host/open_file_limit.h"
 #include "service/host/second_start.h"
 #include "service/host/service_host.h"
+#include "service/metrics/mail_failure_watch.h"
+#include "service/metrics/metrics_file.h"
+#include "service/metrics/metrics_publisher.h"
 #include "service/results/service_log.h"
 #include "service/power/shutdown_task_actions.h"
 #include "service/dispatch/unavailable_task_actions.h"
@@ -62,7 +66,31 @@ void ReportLine(const std::string& line) {
     std::fflush(stderr);
 }
 
-int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
+// The build's metrics folder unless the command line names one; none: no metrics file.
+std::unique_ptr<plandrel::MetricsPublisher> MakeMetrics(const std::filesystem::path& named, plandrel::AppEventLog& eventLog,
+                                                        const plandrel::ServiceHost& host) {
+    using namespace plandrel;
+    const std::filesystem::path folder = named.empty() ? MetricsDirectory() : std::filesystem::absolute(named);
+    if (folder.empty()) return nullptr;
+    // node_exporter's folder may not be there yet, where its package came after ours.
+    if (const Result<> made = MakeMetricsFolder(folder); !made.ok()) {
+        const std::string text =
+            FillPlaceholders(ServiceStrings().text(ServiceText::MetricsFolderNotMade), {folder.string(), made.error()});
+        ReportLine(text);
+        eventLog.LogEvent(EventWarning, 0, text);
+    }
+    MetricsSetup setup;
+    setup.folder = folder;
+    setup.statuses = [&host] { return host.taskStatuses(); };
+    setup.reportFailure = [&eventLog](const std::string& reason) {
+        const std::string text = FillPlaceholders(ServiceStrings().text(ServiceText::MetricsNotWritten), {reason});
+        ReportLine(text);
+        eventLog.LogEvent(EventWarning, 0, text);
+    };
+    return std::make_unique<MetricsPublisher>(std::move(setup));
+}
+
+int RunService(int argc, char** argv, const plandrel::CommandLine& command, plandrel::AppEventLog& eventLog) {
     using namespace plandrel;
     const auto programDirectory = ProgramDirectory();
     // One service per settings folder, settled before anything that has an effect: a
@@ -78,7 +106,11 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     PosixProgramLauncher launcher(path ? path : "/usr/local/bin:/usr/bin:/bin");
     UnavailableTaskActions unavailable(&ReportLine);
     SystemClock clock;
-    ServiceLog serviceLog(clock, ServiceLogSetup{LogDirectory(programDirectory)});
+    // Made once the host is: the metrics read its task statuses.
+    std::unique_ptr<MetricsPublisher> metrics;
+    ServiceLogSetup logSetup{LogDirectory(programDirectory)};
+    logSetup.entryLost = [&metrics] { if (metrics) metrics->NoteUnwrittenLogEntry(); };
+    ServiceLog serviceLog(clock, std::move(logSetup));
 
     // Mail goes out on a thread of its own; a stop lets only a message in transfer finish.
     // Mail problems (the module, a server refused before the login) go to stderr and the journal.
@@ -93,9 +125,10 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     mailerOptions.report = reportMailProblem;
     ModuleMailer mailer(programDirectory / kMailModuleFileName, mailerOptions, reportMailProblem);
     MailThread mailThread(mailer, mailGate, &ReportLine);
+    MailFailureWatch mailQueue(mailThread, [&metrics] { if (metrics) metrics->NoteFailedMail(); });
     // The remote checks are made before the host and report their verdicts to it.
     ServiceHost* running = nullptr;
-    const ServiceContext context{clock, serviceLog.writer(), &mailThread, [&running, &serviceLog](const TaskOutcome& outcome) {
+    const ServiceContext context{clock, serviceLog.writer(), &mailQueue, [&running, &serviceLog](const TaskOutcome& outcome) {
                                      if (running) running->reportOutcome(outcome);
                                      else if (!outcome.text.empty()) serviceLog.Write(outcome.source(), outcome.text);
                                  }};
@@ -136,8 +169,14 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         setup.journal = [](const TaskOutcome& outcome) { SendJournalRecord(OutcomeJournalFields(outcome)); };
         setup.writeOutcomeEntry = serviceLog.unmirroredWriter();
     }
+    setup.nextRunsMoved = [&metrics] { if (metrics) metrics->NextRunsMoved(); };
     ServiceHost host(context, std::move(setup));
     running = &host;
+    metrics = MakeMetrics(command.metricsDir, eventLog, host);
+    // The one place the metrics hear of outcomes.
+    host.addOutcomeListener([&metrics](const TaskOutcome& outcome) {
+        if (metrics) metrics->Note(outcome);
+    });
 
     QObject::connect(&signalWatcher, &SignalWatcher::childExited,
                      [&launcher, &host] { host.childrenExited(launcher.CollectExited()); });
@@ -146,6 +185,8 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
     auto stop = [&](int exitCode) {
         NotifyServiceStopping();
         mailThread.Stop(kMailGraceAtStop);
+        // Before the stop, while the host still has its task list to show.
+        if (metrics) metrics->Flush();
         host.stop();
         app.exit(exitCode);
     };
@@ -156,6 +197,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
         NotifyServiceReloading();
         // Settings that cannot be used are logged and leave the running tasks as they were.
         host.reload();
+        if (metrics) metrics->Reloaded();
         ::malloc_trim(0);
         NotifyServiceReady();
     };
@@ -170,6 +212,7 @@ int RunService(int argc, char** argv, plandrel::AppEventLog& eventLog) {
 
     RemoveStaleLogTemporaries(LogDirectory(programDirectory) / kEventLogFileName);
     if (!host.start()) return kExitTaskListUnusable;
+    if (metrics) metrics->Started(clock.WallTime());
 
     // The control socket: "zorbex --list", "zorbex --run" and the configuration program.
     // Without it the service still schedules; only the control is missing.
@@ -207,7 +250,7 @@ int main(int argc, char** argv) {
     try {
         const CommandLine command = ParseArguments(argc, argv);
         const auto action = command.action;
-        if (action == CommandLineAction::RunService) return RunService(argc, argv, eventLog);
+        if (action == CommandLineAction::RunService) return RunService(argc, argv, command, eventLog);
         if (action == CommandLineAction::Help || action == CommandLineAction::Version) {
             if (action == CommandLineAction::Help) PrintUsage(stdout);
             else std::printf("zorbex %s\n", PLANDREL_VERSION);

@@ -8,8 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -22,6 +20,7 @@
 
 #include "bench/service/fixed_clock.h"
 #include "bench/service/private_cron.h"
+#include "bench/service/process_cost.h"
 #include "common/control_protocol.h"
 #include "platform/control/control_client.h"
 #include "platform/process/posix_program_launcher.h"
@@ -39,6 +38,8 @@ extern char** environ;
 namespace plandrel {
 namespace {
 
+using bench::CostOf;
+using bench::Spawn;
 using Clock = std::chrono::steady_clock;
 constexpr int kTasks = 10000;
 const int kFlags[] = {1, 2, 3, 7, 9, 10, 11, 15, 12, 7};
@@ -171,43 +172,6 @@ void BM_TimerToExecMedian(benchmark::State& state) {
     ::munmap(ballast, kBallast);
 }
 BENCHMARK(BM_TimerToExecMedian)->Iterations(101)->Unit(benchmark::kMillisecond);
-
-struct ProcessCost {
-    double cpuSeconds = 0;
-    double rssMb = 0;
-    long long wakeUps = 0;  // voluntary context switches of all threads
-};
-
-// CPU from the scheduler's nanosecond counts of every thread: an idle minute is a few
-// clock ticks at most, too coarse for /proc/<pid>/stat to tell two processes apart.
-ProcessCost CostOf(pid_t pid) {
-    ProcessCost cost;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& thread : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream schedstat(thread.path() / "schedstat");
-        long long onCpuNs = 0;
-        if (schedstat >> onCpuNs) cost.cpuSeconds += static_cast<double>(onCpuNs) / 1e9;
-        std::ifstream threadStatus(thread.path() / "status");
-        for (std::string line; std::getline(threadStatus, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) cost.wakeUps += std::stoll(line.substr(24));
-    }
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) cost.rssMb = std::stod(line.substr(6)) / 1024.0;
-    return cost;
-}
-
-pid_t Spawn(const std::string& program, const std::string& stderrFile) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    pid_t pid = -1;
-    posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 // 1,000 interval tasks of long intervals, every one of which has run once (half of them
 // failed with status 1), so that the service holds a result, a last start and a finished
@@ -374,11 +338,3 @@ BENCHMARK(BM_SleepingAgainstCron)->Arg(60)->Iterations(1)->Unit(benchmark::kSeco
 
 }  // namespace
 }  // namespace plandrel
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

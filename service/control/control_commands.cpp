@@ -162,7 +162,7 @@ void PrintUsage(std::FILE* out) {
     const auto& strings = ServiceStrings();
     constexpr ServiceText kUsage[] = {ServiceText::UsageLine,    ServiceText::UsageInstall, ServiceText::UsageUninstall,
                                       ServiceText::UsageList,    ServiceText::UsageRun,     ServiceText::UsageRunWait,
-                                      ServiceText::UsageCheck,
+                                      ServiceText::UsageCheck,   ServiceText::UsageMetricsDir,
                                       ServiceText::UsageNoOption};
     for (const ServiceText line : kUsage) std::fprintf(out, "%s\n", strings.text(line).c_str());
 }

@@ -39,6 +39,8 @@ CommandLine ParseArguments(int argc, const char* const* argv) {
     if (argc == 4 && argument(1) == "--run" && argument(3) == "--wait") return {CommandLineAction::RunTask, argv[2], {}, true};
     if (argc == 2 && argument(1) == "--check") return {CommandLineAction::Check, {}, {}};
     if (argc == 3 && argument(1) == "--check" && !argument(2).empty()) return {CommandLineAction::Check, {}, argv[2]};
+    if (argc == 3 && argument(1) == "--metrics-dir" && !argument(2).empty())
+        return {CommandLineAction::RunService, {}, {}, false, argv[2]};
     if (argc == 2 && argument(1) == "--help") return {CommandLineAction::Help, {}, {}};
     if (argc == 2 && argument(1) == "--version") return {CommandLineAction::Version, {}, {}};
     return {ParseCommandLine(ArgumentText(argc, argv)), {}, {}};

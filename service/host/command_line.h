@@ -1,6 +1,7 @@
 #pragma once
 // The scheduler's command line: "-i" installs the service, "-u" removes it, nothing runs
-// it; "--list [--json]", "--run NAME [--wait]", "--check [FILE]", "--help" and "--version" talk to
+// it, as does "--metrics-dir DIR", which writes the metrics into DIR; "--list [--json]",
+// "--run NAME [--wait]", "--check [FILE]", "--help" and "--version" talk to
 // the running service, about its settings or about the program; anything else is
 // refused. Arguments are compared exactly.
 
@@ -22,6 +23,8 @@ struct CommandLine {
     std::string taskName;  // of RunTask
     std::string file;      // of Check; empty: the installed config.xml
     bool wait = false;     // of RunTask: until the run has ended
+    // Of RunService: where plandrel.prom goes instead of the build's folder for it.
+    std::filesystem::path metricsDir{};
 };
 
 // The arguments as one text, joined by single blanks ("" when there are none).

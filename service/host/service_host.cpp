@@ -72,7 +72,7 @@ ServiceHost::ServiceHost(const ServiceContext& context, ServiceHostSetup setup, 
                              },
                              setup_.outputSink, setup_.openerWait}),
       dispatcher_(context_, DispatcherSetup{setup_.programDirectory, setup_.launcher, actions_, &runs_}),
-      CheckTimer([this] { if (runsTasks()) scheduler_->CheckTaskTimers(); },
+      CheckTimer([this] { evaluate(); },
                  [this] { return context_.clock.WallNow(); },
                  MakeWallAlarm(setup_)),
       slices_([this](const std::string& name) {
@@ -146,7 +146,10 @@ ServiceHost::LoadedSettings ServiceHost::loadSettings() {
     // Only the loading below raises it: the caller decides what a problem means.
     schedulerSetup.ListLoadErr = [this](const std::string& errMsg) { loadProblems_.push_back(errMsg); };
     schedulerSetup.runTask = [this](int index) { TaskTimer_Timer(index); };
-    schedulerSetup.timersSwitched = [this] { CheckTimer.replan(); };
+    schedulerSetup.timersSwitched = [this] {
+        CheckTimer.replan();
+        if (setup_.nextRunsMoved) setup_.nextRunsMoved();
+    };
     LoadedSettings loaded;
     loaded.scheduler = std::make_unique<TaskScheduler>(context_, std::move(schedulerSetup),
                                                        setup_.makeTaskTimers([this](int index) { TaskTimer_Timer(index); }));
@@ -298,6 +301,15 @@ void ServiceHost::reload() {
 
 void ServiceHost::dispatchNamed(const std::string& name) {
     if (const ConfigTask* record = scheduler_->Index().Last(name)) dispatcher_.Dispatch(record, name);
+}
+
+void ServiceHost::evaluate() {
+    if (!runsTasks()) return;
+    const std::uint64_t switches = scheduler_->TaskTimer().Switches();
+    scheduler_->CheckTaskTimers();
+    // A timer switched on or off (a window opened or closed) moves a next run without any
+    // run: the views that show next runs hear of it.
+    if (scheduler_ && scheduler_->TaskTimer().Switches() != switches && setup_.nextRunsMoved) setup_.nextRunsMoved();
 }
 
 void ServiceHost::TaskTimer_Timer(int index) {

@@ -58,6 +58,8 @@ struct ServiceHostSetup {
     // Writes an outcome's log.xml entry when the journal has its record already (no second
     // copy on standard error); unset: the context's writer.
     LogWriter writeOutcomeEntry;
+    // Told when task timers were switched on or off, which moves next runs without a run.
+    std::function<void()> nextRunsMoved{};
 };
 
 class ServiceHost final : public QObject {
@@ -118,6 +120,8 @@ private:
     void enter(HostState next);
     // Running, and no stop asked for; a stop seen here makes the host Stopping.
     bool runsTasks();
+    // The evaluation on the second.
+    void evaluate();
     // config.xml read into a scheduler that is not armed yet.
     struct LoadedSettings {
         std::unique_ptr<TaskScheduler> scheduler;

@@ -50,9 +50,9 @@ std::string ReplaceTaskNamePlaceholder(std::string_view text, std::string_view t
     return out;
 }
 
-void SendAlertMail(const MailSettings& settings, Mailer& mailer, const std::string& sAppAlias,
+bool SendAlertMail(const MailSettings& settings, Mailer& mailer, const std::string& sAppAlias,
                    const std::string& detail) {
-    if (settings.bNoMail) return;
+    if (settings.bNoMail) return false;
     for (const ConfigMailServer& server : settings.SmtpServers) {
         MailMessage message = MessageFor(server, settings);
         message.subject = settings.sMailSubject;
@@ -65,8 +65,9 @@ void SendAlertMail(const MailSettings& settings, Mailer& mailer, const std::stri
         }
         // One receiver reached through a server is enough; the others are not retried
         // on the next server.
-        if (delivered) return;
+        if (delivered) return true;
     }
+    return false;
 }
 
 bool SendLogFile(const MailSettings& settings, Mailer& mailer, const LogMailRequest& request,

@@ -19,9 +19,10 @@ inline constexpr std::string_view LogMailSubject = "Brisel plandrel Log File";
 std::string ReplaceTaskNamePlaceholder(std::string_view text, std::string_view taskName);
 
 // One message per receiver; the servers are tried in order until one of them delivered to
-// at least one receiver. Failures are swallowed: nothing is logged, nothing retried.
+// at least one receiver. Failures are swallowed: nothing is logged, nothing retried; the
+// result (true once a server delivered) only counts them for the metrics.
 // A non-empty `detail` follows the configured text after an empty line.
-void SendAlertMail(const MailSettings& settings, Mailer& mailer, const std::string& sAppAlias,
+bool SendAlertMail(const MailSettings& settings, Mailer& mailer, const std::string& sAppAlias,
                    const std::string& detail = {});
 
 struct LogMailRequest {

@@ -70,7 +70,7 @@ void ServiceLog::Write(const std::string& source, const std::string& message, bo
         kept_.push_back(std::move(entry));
         StartCheck();
     } else {
-        Mirror(entry, NotWritten(result));
+        Lost(entry, result);
     }
 }
 
@@ -97,7 +97,7 @@ bool ServiceLog::WriteKept(std::chrono::milliseconds patience, ForeignLogHandlin
             return true;
         }
         // Written now, or lost for another reason: then the mirror says why.
-        if (!result.ok()) Mirror(kept_.front(), NotWritten(result));
+        if (!result.ok()) Lost(kept_.front(), result);
         kept_.pop_front();
     }
     return true;
@@ -128,5 +128,10 @@ void ServiceLog::TakeCheckResult() {
 }
 
 void ServiceLog::Mirror(const EventLogEntry& entry, const std::string& note) { MirrorLine(setup_.mirror, entry, note); }
+
+void ServiceLog::Lost(const EventLogEntry& entry, const Result<EventLogWritten>& result) {
+    Mirror(entry, NotWritten(result));
+    if (setup_.entryLost) setup_.entryLost();
+}
 
 }  // namespace plandrel

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <functional>
 
 #include "common/clock.h"
 #include "common/event_log.h"
@@ -32,6 +33,8 @@ struct ServiceLogSetup {
     // The longest the service's thread waits for another program's lock per attempt.
     std::chrono::milliseconds lockPatience{50};
     std::chrono::milliseconds retryEvery{200};
+    // Hears of each entry log.xml never gets (for the metrics); may be empty.
+    std::function<void()> entryLost{};
 };
 
 class ServiceLog final : public QObject {
@@ -64,6 +67,7 @@ private:
     // On the event loop (or at the end): the front entry's result.
     void TakeCheckResult();
     void Mirror(const EventLogEntry& entry, const std::string& note);
+    void Lost(const EventLogEntry& entry, const Result<EventLogWritten>& result);
 
     const Clock& clock_;
     ServiceLogSetup setup_;

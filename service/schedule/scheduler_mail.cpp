@@ -37,8 +37,7 @@ void SchedulerMail::SendAlertMail(const std::string& sAppAlias, const std::strin
     if (!mail || settings_->bNoMail) return;
     std::shared_ptr<const MailSettings> settings = settings_;
     mail->Post(MailJob{sAppAlias, settings->MailReceivers, [settings, sAppAlias, detail](Mailer& mailer) {
-                           plandrel::SendAlertMail(*settings, mailer, sAppAlias, detail);
-                           return true;
+                           return plandrel::SendAlertMail(*settings, mailer, sAppAlias, detail);
                        }, {}});
 }
 

@@ -108,9 +108,10 @@ TEST_F(MailSendingTest, DeadFirstServerThenAuthenticatedSecondSendsAsItsUser) {
     DeadPort dead;
     auto sink = startLoginSink();
     ASSERT_TRUE(sink);
-    SendAlertMail(settingsWith({plain(dead.serverName()), withLogin(sink->serverName())},
-                               {"a@firma.example", "b@firma.example"}),
-                  mailer, "Backup");
+    EXPECT_TRUE(SendAlertMail(settingsWith({plain(dead.serverName()), withLogin(sink->serverName())},
+                                           {"a@firma.example", "b@firma.example"}),
+                              mailer, "Backup"))
+        << "delivered through the second server";
 
     ASSERT_EQ(mailer.attempts.size(), 4u);
     const std::pair<std::string, std::string> expected[] = {{dead.serverName(), "a@firma.example"},
@@ -128,6 +129,8 @@ TEST_F(MailSendingTest, DeadFirstServerThenAuthenticatedSecondSendsAsItsUser) {
         EXPECT_EQ(mail.mailFrom, "alarm");
         EXPECT_EQ(mail.login, "alarm");
     }
+    // With no server that takes it, the mail counts as failed.
+    EXPECT_FALSE(SendAlertMail(settingsWith({plain(dead.serverName())}, {"a@firma.example"}), mailer, "Backup"));
 }
 
 TEST_F(MailSendingTest, LoginServerWithoutStartTlsGetsNoLoginAndTheNextServerIsTried) {

@@ -33,6 +33,10 @@ TEST(ControlCommandLine, OptionsThatTalkToTheServiceAndEverythingElse) {
         {{"--check", ""}, CommandLineAction::Invalid, ""},
         {{"-i"}, CommandLineAction::Install, ""},
         {{}, CommandLineAction::RunService, ""},
+        {{"--metrics-dir", "/tmp/metriken"}, CommandLineAction::RunService, ""},
+        {{"--metrics-dir"}, CommandLineAction::Invalid, ""},
+        {{"--metrics-dir", ""}, CommandLineAction::Invalid, ""},
+        {{"--metrics-dir", "a", "b"}, CommandLineAction::Invalid, ""},
         {{"--json", "--list"}, CommandLineAction::Invalid, ""},
         {{"--run"}, CommandLineAction::Invalid, ""},
         {{"--run", "a", "b"}, CommandLineAction::Invalid, ""},
@@ -46,6 +50,8 @@ TEST(ControlCommandLine, OptionsThatTalkToTheServiceAndEverythingElse) {
         EXPECT_EQ(parsed.action, c.action) << ArgumentText(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(parsed.taskName, c.name);
     }
+    const char* metrics[] = {"zorbex", "--metrics-dir", "/tmp/metriken"};
+    EXPECT_EQ(ParseArguments(3, metrics).metricsDir, "/tmp/metriken");
 }
 
 TEST(ControlProtocol, LinesRoundTripAndJunkIsRefused) {
@@ -118,7 +124,14 @@ TEST(ControlProtocol, TimesCarryTheZonesOffset) {
     for (const auto& [name, when, expected] : cases) {
         zone.use(name);
         EXPECT_EQ(IsoLocalTime(when), expected) << name;
+        // Read back, the text names the same moment, whatever zone the reader is in.
+        zone.use("America/New_York");
+        EXPECT_EQ(TimeOfIsoText(expected), std::optional<std::time_t>(when)) << expected;
     }
+    for (const char* junk : {"", "2026-12-16T08:05:09", "2026-12-16T08:05:09Z", "2026-12-16 08:05:09+00:00",
+                             "2026-13-16T08:05:09+00:00", "2026-02-30T08:05:09+00:00", "2026-12-16T24:05:09+00:00",
+                             "2026-12-16T08:05:09+0a:00"})
+        EXPECT_FALSE(TimeOfIsoText(junk)) << junk;
 }
 
 // A local clock reading becomes a moment as mktime makes it, around the changes of the

@@ -81,7 +81,10 @@ protected:
 
 TEST_F(ServiceLogTest, ALockHeldElsewhereKeepsEntriesInOrderWithoutWaitingForIt) {
     const auto logFile = dir_ / kEventLogFileName;
-    ServiceLog log(clock_, ServiceLogSetup{dir_.path(), mirror_, std::chrono::milliseconds(20), std::chrono::milliseconds(50)});
+    ServiceLogSetup setup{dir_.path(), mirror_, std::chrono::milliseconds(20), std::chrono::milliseconds(50)};
+    int lost = 0;
+    setup.entryLost = [&lost] { ++lost; };
+    ServiceLog log(clock_, std::move(setup));
     log.Write("eins", "vorher");
     auto held = EventLogLock::Acquire(logFile, EventLogLock::Mode::Exclusive, std::chrono::milliseconds(100));
     ASSERT_TRUE(held);
@@ -98,6 +101,7 @@ TEST_F(ServiceLogTest, ALockHeldElsewhereKeepsEntriesInOrderWithoutWaitingForIt)
     ASSERT_TRUE(WaitUntil([&] { return log.Kept() == 0; }, std::chrono::seconds(5)));
     EXPECT_EQ(Entries(logFile),
               (std::vector<std::string>{"eins|vorher", "zwei|gesperrt", "drei|dahinter"}));
+    EXPECT_EQ(lost, 0) << "an entry that waited is not lost";
 }
 
 // A log.xml of another program is read through on a thread of its own: the entries wait
@@ -142,9 +146,13 @@ TEST_F(ServiceLogTest, ALogOfAnotherProgramIsCheckedAsideWhileEntriesWaitInOrder
 
 TEST_F(ServiceLogTest, TheMirrorSaysWhyAnEntryWasNotWritten) {
     std::filesystem::create_directory(dir_ / kEventLogFileName);  // log.xml that is no file
-    ServiceLog log(clock_, ServiceLogSetup{dir_.path(), mirror_});
+    ServiceLogSetup setup{dir_.path(), mirror_};
+    int lost = 0;
+    setup.entryLost = [&lost] { ++lost; };
+    ServiceLog log(clock_, std::move(setup));
     log.Write("Task\nname", "Text");
     EXPECT_EQ(log.Kept(), 0u);
+    EXPECT_EQ(lost, 1) << "the metrics count it";
     const std::string mirrored = Mirrored();
     const std::string notWritten = FillPlaceholders(ServiceStrings().text(ServiceText::LogEntryNotWritten), {""});
     EXPECT_NE(mirrored.find("Task\\nname: Text [" + notWritten), std::string::npos) << mirrored;

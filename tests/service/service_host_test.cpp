@@ -58,6 +58,7 @@ protected:
             return std::make_unique<LontickerTimerSet>(std::move(handler),
                                                        [this](QObject* parent) { return new Lonticker(hub_, parent); });
         };
+        setup.nextRunsMoved = [this] { ++nextRunsMoved_; };
         host_ = std::make_unique<ServiceHost>(context_, std::move(setup));
         clock_.now = At(Mon, "12:00:00");
     }
@@ -74,6 +75,7 @@ protected:
     std::shared_ptr<TickHub> hub_ = TickHub::CreateManual();
     FakeWallAlarm* alarm_ = nullptr;
     bool stopSignalled_ = false;
+    int nextRunsMoved_ = 0;
     std::unique_ptr<ServiceHost> host_;
 };
 
@@ -165,6 +167,29 @@ TEST_F(HostTest, UnavailableActionsAreReportedAsFailures) {
     ASSERT_TRUE(host_->start());
     hub_->RunFor(std::chrono::seconds(1));
     EXPECT_EQ(log_.back(), "Boot: " + std::string(std::strerror(ENOSYS)));
+}
+
+// A window that opens or closes moves a task's next run without any run or outcome: the
+// views that show next runs (the metrics) hear of each, and of nothing else.
+TEST_F(HostTest, AWindowOpeningOrClosingTellsThatNextRunsMoved) {
+    dir_.write("config.xml", ConfigXml({TaskXml{}.set("name", "Fenster").set("exe", "/bin/tick").set("flag", "7")
+                                            .set("interval/min", "10").set("interval/sec", "0")
+                                            .set("start/hour", "13").set("start/min", "0").set("start/sec", "0")
+                                            .set("stop/hour", "15").set("stop/min", "0").set("stop/sec", "0")}));
+    ASSERT_TRUE(host_->start());
+    EXPECT_FALSE(host_->scheduler()->TaskTimer().Enabled(0));
+    const int atStart = nextRunsMoved_;
+    clock_.now = At(Mon, "12:30:00");
+    alarm_->FireIfDue(WallTimeOf(At(Mon, "13:00:00")));
+    EXPECT_EQ(nextRunsMoved_, atStart) << "an evaluation that switches nothing moves nothing";
+    clock_.now = At(Mon, "13:00:00");
+    ASSERT_TRUE(alarm_->FireIfDue(WallTimeOf(clock_.now)));
+    EXPECT_TRUE(host_->scheduler()->TaskTimer().Enabled(0));
+    EXPECT_EQ(nextRunsMoved_, atStart + 1) << "opened";
+    clock_.now = At(Mon, "15:00:00");
+    ASSERT_TRUE(alarm_->FireIfDue(WallTimeOf(clock_.now)));
+    EXPECT_FALSE(host_->scheduler()->TaskTimer().Enabled(0));
+    EXPECT_EQ(nextRunsMoved_, atStart + 2) << "closed";
 }
 
 TEST_F(HostTest, SleepsUntilTheStartTimeAndASetClockRunsThePassedTaskAtOnce) {
