@@ -73,8 +73,10 @@ TEST_F(ServiceRoundTripTest, SavedTasksReachTheServiceWithTheSameSchedules) {
     }
     EXPECT_EQ(table[0].flag, 15);
     EXPECT_EQ(ScheduleSummary(table[0], SharedStrings()), "alle 01:30:00 von 08:00:00 bis 17:05:00, werktags");
+    // Without a service the interval's grid is not known (it starts with the service, or with
+    // the window once it runs), so, as in zorbex --list, no time is shown for it.
     EXPECT_EQ(ScheduleLine(window.taskPage().tasks->records()[0], now),
-              QStringLiteral("alle 01:30:00 von 08:00:00 bis 17:05:00, werktags · nächster Lauf: 16.12.2026 09:30:00"));
+              QStringLiteral("alle 01:30:00 von 08:00:00 bis 17:05:00, werktags"));
     EXPECT_EQ(ScheduleLine(window.taskPage().tasks->records()[1], now),
               QStringLiteral("um 03:15:00 · nächster Lauf: 17.12.2026 03:15:00"));
 }
