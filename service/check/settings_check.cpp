@@ -68,21 +68,45 @@ SettingsFinding ErrorAt(const Source& source, const xml::Node& node, std::string
     return {Kind::Error, LineOf(source, node), 0, std::move(text)};
 }
 
-// The task list's problem, as the service's loader finds it; `table` gets the tasks read.
-std::optional<SettingsFinding> TaskListProblem(const Source& source, TaskTable& table) {
+// Every task the loader would refuse, not only the first it stops at: each task element is
+// read alone by the same strict rules (how a task reads does not depend on the others) and
+// told under its own number and line.
+std::vector<SettingsFinding> BadTasks(const Source& source) {
+    std::vector<SettingsFinding> findings;
+    const xml::NodeList tasks = source.config.document.selectNodes(names::kTaskPath);
+    for (std::size_t i = 0; i < tasks.length(); ++i) {
+        xml::Document alone;
+        if (!alone.loadXML("<settings><task_list>" + tasks.item(i).xml() + "</task_list></settings>")) continue;
+        const TaskElementsRead read = ReadTaskElements(alone, ReadPolicy::Strict);
+        if (read.problems.empty()) continue;
+        ReadProblem problem = read.problems.front();
+        problem.record = i + 1;
+        findings.push_back(
+            ErrorAt(source, ProblemNode(source.config.document, problem), TaskProblemError(problem).description));
+    }
+    return findings;
+}
+
+// The task list's problems as the service's loader finds them, every bad task told;
+// `table` gets the tasks read.
+std::vector<SettingsFinding> TaskListProblems(const Source& source, TaskTable& table) {
     const TaskListRead read = ReadTaskList(source.config, table);
     switch (read.status) {
-    case TaskListStatus::Loaded: return std::nullopt;
+    case TaskListStatus::Loaded: return {};
     case TaskListStatus::NoTasks: {
         ReadProblem noTask;
         noTask.element = std::string(names::kTaskPath);
-        return ErrorAt(source, ProblemNode(source.config.document, noTask), ServiceStrings().text(ServiceText::TaskListEmpty));
+        return {ErrorAt(source, ProblemNode(source.config.document, noTask), ServiceStrings().text(ServiceText::TaskListEmpty))};
     }
-    case TaskListStatus::BadTask:
-        return ErrorAt(source, ProblemNode(source.config.document, read.problem), read.error.description);
+    case TaskListStatus::BadTask: {
+        std::vector<SettingsFinding> bad = BadTasks(source);
+        // The loader's own finding stands whatever the reading alone says.
+        if (bad.empty()) bad.push_back(ErrorAt(source, ProblemNode(source.config.document, read.problem), read.error.description));
+        return bad;
+    }
     case TaskListStatus::FileUnreadable: break;  // parsed before
     }
-    return SettingsFinding{Kind::Error, 0, 0, TaskListFailureMessage(read, source.config.file, {}, {})};
+    return {SettingsFinding{Kind::Error, 0, 0, TaskListFailureMessage(read, source.config.file, {}, {})}};
 }
 
 std::optional<SettingsFinding> MailSettingsProblem(const Source& source, const std::filesystem::path& settingsDirectory) {
@@ -106,10 +130,10 @@ std::vector<SettingsFinding> CheckSettingsFile(const SettingsCheckInput& input) 
         return findings;
     }
     TaskTable table;
-    const auto taskListProblem = TaskListProblem(source, table);
-    if (taskListProblem) findings.push_back(*taskListProblem);
+    const std::vector<SettingsFinding> taskListProblems = TaskListProblems(source, table);
+    findings.insert(findings.end(), taskListProblems.begin(), taskListProblems.end());
     if (auto mailProblem = MailSettingsProblem(source, input.settingsDirectory)) findings.push_back(std::move(*mailProblem));
-    if (taskListProblem) return findings;
+    if (!taskListProblems.empty()) return findings;
     const xml::NodeList tasks = source.config.document.selectNodes(names::kTaskPath);
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (auto reason = NeverRunsReason(table[i]))
@@ -122,7 +146,9 @@ std::optional<SettingsFinding> TaskListError(const std::filesystem::path& file) 
     Source source;
     if (auto unusable = Load(file, source)) return unusable;
     TaskTable table;
-    return TaskListProblem(source, table);
+    const std::vector<SettingsFinding> problems = TaskListProblems(source, table);
+    if (problems.empty()) return std::nullopt;
+    return problems.front();
 }
 
 std::string FindingLine(const std::filesystem::path& file, const SettingsFinding& finding) {

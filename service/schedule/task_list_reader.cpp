@@ -25,13 +25,13 @@ int ErrorNumberOf(ReadFault fault) {
     return ErrTypeMismatch;
 }
 
-LoadError ErrorOf(const ReadProblem& problem) {
+}  // namespace
+
+LoadError TaskProblemError(const ReadProblem& problem) {
     const std::string which =
         FillPlaceholders(SharedStrings().text(SharedText::InTask), {std::to_string(problem.record)});
     return {ErrorNumberOf(problem.fault), kTaskListSource, DescribeProblem(problem, ProblemWording::LoadReport) + which, 0};
 }
-
-}  // namespace
 
 TaskListRead ReadTaskList(const std::filesystem::path& configFile, TaskTable& table) {
     return ReadTaskList(ConfigDocument::Load(configFile), table);
@@ -53,7 +53,7 @@ TaskListRead ReadTaskList(const ConfigDocument& config, TaskTable& table) {
         table.insert(table.end(), std::make_move_iterator(read.tasks.begin()), std::make_move_iterator(read.tasks.end()));
     }
     if (!read.problems.empty())
-        return {TaskListStatus::BadTask, ErrorOf(read.problems.front()), read.problems.front()};
+        return {TaskListStatus::BadTask, TaskProblemError(read.problems.front()), read.problems.front()};
     return {TaskListStatus::Loaded, {}, {}};
 }
 

@@ -28,6 +28,9 @@ TaskListRead ReadTaskList(const ConfigDocument& config, TaskTable& table);
 // The same for the file, parsed for this reading alone.
 TaskListRead ReadTaskList(const std::filesystem::path& configFile, TaskTable& table);
 
+// The loader's error for a task that could not be read, naming the task by its number.
+LoadError TaskProblemError(const ReadProblem& problem);
+
 // The text ListLoadErr carries for a failed read: message 132 with the path and a
 // closing double quote (and the system's reason when it refused the file), 138, or the
 // error report.

@@ -75,6 +75,16 @@ TEST_F(SettingsCheck, WhatTheServiceWouldRefuseFailsWithItsLine) {
         << missing.err;
 }
 
+// The service stops reading at the first bad task; the check tells every one, each with its
+// own line and number, so that one round of fixes is enough.
+TEST_F(SettingsCheck, EveryBadTaskIsToldNotOnlyTheFirst) {
+    const auto file = work_.write("probe.xml", Lines({good_, With(good_, "flag", "oft"), good_, With(good_, "stop", "")}));
+    const CliResult result = check(" " + file.string());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, file.string() + ":6: Fehler: Der Wert \"oft\" von \"flag\" ist ungültig (Task 2)\n" +
+                              file.string() + ":8: Fehler: Das Element \"stop/sec\" fehlt (Task 4)\n");
+}
+
 // Without a file the installed config.xml is checked, and like the service the check refuses
 // settings that others than root and the service account could change.
 TEST_F(SettingsCheck, TheInstalledFileIsRefusedWhenOthersCouldChangeIt) {
