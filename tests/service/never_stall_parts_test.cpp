@@ -89,6 +89,8 @@ TEST_F(ServiceLogTest, ALockHeldElsewhereKeepsEntriesInOrderWithoutWaitingForIt)
     const auto before = std::chrono::steady_clock::now();
     log.Write("zwei", "gesperrt");
     log.Write("drei", "dahinter");
+    // The turn wrote "eins": these two go together when the loop comes round.
+    QCoreApplication::processEvents();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
     EXPECT_EQ(log.Kept(), 2u);
     EXPECT_NE(Mirrored().find("zwei: gesperrt [" + ServiceStrings().text(ServiceText::LogEntryWaitsForLock) + "]"),
