@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,16 @@ Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, con
 Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry,
                                        std::chrono::milliseconds lockPatience,
                                        ForeignLogHandling foreign = ForeignLogHandling::CheckNow);
+
+// Entries written together, in this order.
+using EventLogEntries = std::span<const EventLogEntry>;
+
+// Appends several entries in this order with one lock, one write and one mark update, as
+// if each were appended by itself: all go in, or (on a failure) none. No entries: nothing
+// to do, a success.
+Result<EventLogWritten> AppendLogEntries(const std::filesystem::path& logFile, EventLogEntries entries,
+                                         std::chrono::milliseconds lockPatience,
+                                         ForeignLogHandling foreign = ForeignLogHandling::CheckNow);
 
 // Replaces the file by a log of exactly these entries (under the lock, atomically).
 Result<EventLogWritten> RewriteLog(const std::filesystem::path& logFile,

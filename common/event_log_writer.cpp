@@ -57,6 +57,13 @@ std::string EntryXml(const EventLogEntry& entry) {
     return document.xml(xml::Layout::Compact);
 }
 
+// The bytes of entries one after the other, as a saved log holds them.
+std::string EntriesXml(EventLogEntries entries) {
+    std::string bytes;
+    for (const auto& entry : entries) bytes += EntryXml(entry);
+    return bytes;
+}
+
 // Why the log that `status` describes is not written to: not a file, or read-only. No
 // write permission for anybody is the Windows read-only attribute's counterpart; it holds
 // for root too, whom the permission check alone would let through. `openedForWriting`:
@@ -81,11 +88,11 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
-// Writes the entry over the closing tag of a log that is still as its last writer (this
+// Writes the entries over the closing tag of a log that is still as its last writer (this
 // process or an earlier one) left it; `fd` is the log, open for writing, as `status`
 // describes it. False when nobody vouches for the file; then nothing was changed.
 bool AppendInPlace(const EventLogLock& lock, const std::filesystem::path& logFile, int fd,
-                   const struct stat& status, const std::string& entryXml, Result<EventLogWritten>& result) {
+                   const struct stat& status, const std::string& entriesXml, Result<EventLogWritten>& result) {
     // What this process left ends with the closing tag; anything else is looked at.
     const bool leftByUs = IsLastWrittenLog(logFile, EventLogStamp::Of(status));
     char tail[kLogEnd.size()];
@@ -97,7 +104,7 @@ bool AppendInPlace(const EventLogLock& lock, const std::filesystem::path& logFil
     const bool vouchedFor = leftByUs || (endsWithLogEnd && MatchesLastWrite(lock, fd, status));
     if (!vouchedFor) return false;
     const off_t at = status.st_size - static_cast<off_t>(kLogEnd.size());
-    std::string bytes = entryXml;
+    std::string bytes = entriesXml;
     bytes += kLogEnd;
     if (!WriteAllAt(fd, bytes, at)) {
         const std::string error = SystemError(logFile, "write");
@@ -112,7 +119,7 @@ bool AppendInPlace(const EventLogLock& lock, const std::filesystem::path& logFil
     struct stat after {};
     if (::fstat(fd, &after) == 0) {
         RememberWrittenLog(logFile, EventLogStamp::Of(after));
-        StoreLastWrite(lock, after, bytes);
+        StoreLastWrite(lock, after, std::string_view(bytes).substr(LastEntryStart(bytes)));
     } else {
         ForgetWrittenLog(logFile);
         ClearLastWrite(lock);
@@ -172,9 +179,9 @@ Result<EventLogWritten> SaveWhole(const EventLogLock& lock, const std::filesyste
     return Result<EventLogWritten>::success(std::move(how));
 }
 
-// A new log holding only this entry, after keeping aside the file that was there.
+// A new log holding only these entries, after keeping aside the file that was there.
 Result<EventLogWritten> StartAfresh(const EventLogLock& lock, const std::filesystem::path& logFile,
-                                    const EventLogEntry& entry, bool keepAside) {
+                                    EventLogEntries entries, bool keepAside) {
     EventLogWritten how{EventLogWriteWay::StartedAfresh, {}};
     if (keepAside) {
         std::string error;
@@ -182,14 +189,14 @@ Result<EventLogWritten> StartAfresh(const EventLogLock& lock, const std::filesys
         if (!aside) return Failed(error);
         how.keptAside = *aside;
     }
-    return SaveWhole(lock, logFile, "<log>" + EntryXml(entry) + std::string(kLogEnd), std::move(how));
+    return SaveWhole(lock, logFile, "<log>" + EntriesXml(entries) + std::string(kLogEnd), std::move(how));
 }
 
-// Load, extend, save: the document as it is, with the entry appended to its root (a file
-// whose root is no "log"). A file that cannot be parsed is kept aside and replaced by a
-// log of this entry alone.
+// Load, extend, save: the document as it is, with the entries appended to its root (a
+// file whose root is no "log"). A file that cannot be parsed is kept aside and replaced by
+// a log of these entries alone.
 Result<EventLogWritten> AppendByRewrite(const EventLogLock& lock, const std::filesystem::path& logFile,
-                                        const EventLogEntry& entry, bool exists) {
+                                        EventLogEntries entries, bool exists) {
     std::string bytes;
     if (exists) {
         const int fd = ::open(logFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -203,10 +210,10 @@ Result<EventLogWritten> AppendByRewrite(const EventLogLock& lock, const std::fil
     EventLogWritten how;
     xml::Document document;
     if (!bytes.empty() && document.loadXML(bytes)) {
-        document.documentElement().appendChild(BuildEntry(document, entry));
+        for (const auto& entry : entries) document.documentElement().appendChild(BuildEntry(document, entry));
         return SaveWhole(lock, logFile, document.xml(xml::Layout::Compact), {EventLogWriteWay::Rewritten, {}});
     }
-    return StartAfresh(lock, logFile, entry, !bytes.empty());
+    return StartAfresh(lock, logFile, entries, !bytes.empty());
 }
 
 // Stat of the log for a change: missing is fine, read-only or not a file is not.
@@ -270,10 +277,10 @@ OpenedLog OpenForAppend(const std::filesystem::path& logFile) {
     return log;
 }
 
-// Makes a log that nobody vouches for one of ours, then appends the entry: in place after
-// one pass through the file, by loading it whole only when its root is no "log".
+// Makes a log that nobody vouches for one of ours, then appends the entries: in place
+// after one pass through the file, by loading it whole only when its root is no "log".
 Result<EventLogWritten> AdoptThenAppend(const EventLogLock& lock, const std::filesystem::path& logFile,
-                                        const OpenedLog& log, const EventLogEntry& entry) {
+                                        const OpenedLog& log, EventLogEntries entries) {
     const Result<ForeignLog> adopted = AdoptForeignLog(lock, logFile, log.fd, log.status, kNewLogMode);
     if (!adopted) {
         ForgetWrittenLog(logFile);
@@ -283,9 +290,9 @@ Result<EventLogWritten> AdoptThenAppend(const EventLogLock& lock, const std::fil
     EventLogWriteWay way = EventLogWriteWay::CheckedThenAppended;
     switch (adopted.value().state) {
         case ForeignLogState::NotALog:
-            return AppendByRewrite(lock, logFile, entry, true);
+            return AppendByRewrite(lock, logFile, entries, true);
         case ForeignLogState::NotWellFormed:
-            return StartAfresh(lock, logFile, entry, log.status.st_size > 0);
+            return StartAfresh(lock, logFile, entries, log.status.st_size > 0);
         case ForeignLogState::AlreadyCompact:
             break;
         case ForeignLogState::Rewritten:
@@ -303,7 +310,7 @@ Result<EventLogWritten> AdoptThenAppend(const EventLogLock& lock, const std::fil
     Result<EventLogWritten> inPlace;
     // Made ours and remembered as such a moment ago, under the lock: this fails only when
     // the file could not be looked at again.
-    if (!AppendInPlace(lock, logFile, target.fd, target.status, EntryXml(entry), inPlace))
+    if (!AppendInPlace(lock, logFile, target.fd, target.status, EntriesXml(entries), inPlace))
         return Failed(logFile.string() + ": " + SharedStrings().text(SharedText::LogUnexpectedFailure));
     if (inPlace) inPlace.value().way = way;
     return inPlace;
@@ -317,17 +324,23 @@ Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, con
 
 Result<EventLogWritten> AppendLogEntry(const std::filesystem::path& logFile, const EventLogEntry& entry,
                                        std::chrono::milliseconds lockPatience, ForeignLogHandling foreign) {
+    return AppendLogEntries(logFile, EventLogEntries(&entry, 1), lockPatience, foreign);
+}
+
+Result<EventLogWritten> AppendLogEntries(const std::filesystem::path& logFile, EventLogEntries entries,
+                                         std::chrono::milliseconds lockPatience, ForeignLogHandling foreign) {
+    if (entries.empty()) return Written(EventLogWriteWay::AppendedInPlace);
     return UnderExclusiveLock(logFile, [&](const EventLogLock& lock) {
         const OpenedLog log = OpenForAppend(logFile);
         if (log.refused) return Failed(*log.refused);
         const UniqueFd closeAtEnd(log.fd);
         ReachEventLogAppendStep(EventLogAppendStep::Locked);
-        if (log.fd < 0) return AppendByRewrite(lock, logFile, entry, false);
+        if (log.fd < 0) return AppendByRewrite(lock, logFile, entries, false);
         Result<EventLogWritten> inPlace;
-        if (AppendInPlace(lock, logFile, log.fd, log.status, EntryXml(entry), inPlace)) return inPlace;
+        if (AppendInPlace(lock, logFile, log.fd, log.status, EntriesXml(entries), inPlace)) return inPlace;
         if (foreign == ForeignLogHandling::LeaveToCaller)
             return Result<EventLogWritten>::failure(kEventLogNeedsCheck, logFile.string());
-        return AdoptThenAppend(lock, logFile, log, entry);
+        return AdoptThenAppend(lock, logFile, log, entries);
     }, lockPatience);
 }
 
@@ -336,14 +349,7 @@ Result<EventLogWritten> RewriteLog(const std::filesystem::path& logFile,
     return UnderExclusiveLock(logFile, [&](const EventLogLock& lock) {
         bool exists = false;
         if (auto refused = CheckWritable(logFile, &exists)) return Failed(*refused);
-        std::string bytes;
-        if (entries.empty()) {
-            bytes = "<log/>";
-        } else {
-            bytes = "<log>";
-            for (const auto& entry : entries) bytes += EntryXml(entry);
-            bytes += kLogEnd;
-        }
+        const std::string bytes = entries.empty() ? "<log/>" : "<log>" + EntriesXml(entries) + std::string(kLogEnd);
         return SaveWhole(lock, logFile, bytes, {EventLogWriteWay::Rewritten, {}});
     });
 }

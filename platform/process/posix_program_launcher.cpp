@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -195,6 +196,24 @@ ProgramStartResult PosixProgramLauncher::spawn(const std::string& executable, co
 
 std::vector<ChildExit> PosixProgramLauncher::CollectExited() {
     std::vector<ChildExit> exited;
+    // Ended children are looked at without reaping them, and ours taken one by one: a call
+    // costs a few system calls per program that ended, not one per program still running
+    // (a thousand of them after a burst of starts).
+    while (!children_.empty()) {
+        siginfo_t ended{};
+        if (::waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT) != 0) {
+            if (errno == EINTR) continue;
+            break;  // no children at all: the look at each one below says which are gone
+        }
+        if (ended.si_pid == 0) return exited;  // none has ended
+        const auto ours = std::find(children_.begin(), children_.end(), ended.si_pid);
+        // A child of another part of the program (ssh) is left to it: ours are asked for
+        // one by one then.
+        if (ours == children_.end()) break;
+        int status = 0;
+        if (::waitpid(ended.si_pid, &status, WNOHANG) == ended.si_pid) exited.push_back({ended.si_pid, status});
+        children_.erase(ours);
+    }
     std::erase_if(children_, [&exited](pid_t pid) {
         int status = 0;
         const pid_t result = ::waitpid(pid, &status, WNOHANG);

@@ -1,6 +1,8 @@
 #include "service/results/service_log.h"
 
 #include <ctime>
+#include <iterator>
+#include <vector>
 
 #include "common/event_log_time.h"
 #include "common/string_table.h"
@@ -19,12 +21,18 @@ EventLogEntry EntryAt(std::time_t when, const std::string& source, const std::st
     return EventLogEntry{LogTimeText(local), source, message};
 }
 
-void MirrorLine(std::FILE* mirror, const EventLogEntry& entry, const std::string& note) {
-    if (!mirror) return;
+std::string MirrorLine(const EventLogEntry& entry, const std::string& note) {
     std::string line = EscapeForJournal(entry.time) + " " + EscapeForJournal(entry.source) + ": " +
                        EscapeForJournal(entry.msg);
     if (!note.empty()) line += " [" + EscapeForJournal(note) + "]";
-    std::fprintf(mirror, "%s\n", line.c_str());
+    line += '\n';
+    return line;
+}
+
+// Lines written together go out in one write.
+void MirrorLines(std::FILE* mirror, const std::string& lines) {
+    if (!mirror || lines.empty()) return;
+    std::fwrite(lines.data(), 1, lines.size(), mirror);
     std::fflush(mirror);
 }
 
@@ -50,28 +58,41 @@ ServiceLog::~ServiceLog() {
 }
 
 void ServiceLog::Write(const std::string& source, const std::string& message, bool mirrored) {
-    EventLogEntry entry = EntryAt(clock_.WallTime(), source, message);
-    if (!kept_.empty()) {
-        // Behind entries that wait: in order, never before them.
-        Mirror(entry, Checking() ? WaitsForCheck() : WaitsForLock());
-        kept_.push_back(std::move(entry));
+    // Behind entries that wait: in order, never before them.
+    kept_.push_back({EntryAt(clock_.WallTime(), source, message), mirrored, false});
+    if (Waiting()) {
+        NoteWaiting();
         return;
     }
-    const auto result = AppendLogEntry(setup_.logDirectory / kEventLogFileName, entry, setup_.lockPatience,
-                                       ForeignLogHandling::LeaveToCaller);
-    if (result.ok()) {
-        if (mirrored) Mirror(entry, {});
-    } else if (LockWasBusy(result)) {
-        Mirror(entry, WaitsForLock());
-        kept_.push_back(std::move(entry));
-        retry_.start(setup_.retryEvery);
-    } else if (LogNeedsCheck(result)) {
-        Mirror(entry, WaitsForCheck());
-        kept_.push_back(std::move(entry));
-        StartCheck();
-    } else {
-        Lost(entry, result);
+    if (turnWritten_) return;  // goes with the others of this turn
+    Flush(setup_.lockPatience);
+    MarkTurnWritten();
+}
+
+void ServiceLog::MarkTurnWritten() {
+    if (turnWritten_) return;
+    turnWritten_ = true;
+    QTimer::singleShot(0, this, [this] { EndOfTurn(); });
+}
+
+void ServiceLog::EndOfTurn() {
+    turnWritten_ = false;
+    if (kept_.empty() || Waiting()) return;
+    Flush(setup_.lockPatience);
+    MarkTurnWritten();
+}
+
+void ServiceLog::NoteWaiting() {
+    const std::string note = Checking() ? WaitsForCheck() : WaitsForLock();
+    // Those not noted yet are the last ones: everything before them waited already.
+    auto first = kept_.end();
+    while (first != kept_.begin() && !std::prev(first)->noted) --first;
+    std::string lines;
+    for (auto kept = first; kept != kept_.end(); ++kept) {
+        lines += MirrorLine(kept->entry, note);
+        kept->noted = true;
     }
+    MirrorLines(setup_.mirror, lines);
 }
 
 LogWriter ServiceLog::writer() {
@@ -88,24 +109,34 @@ void ServiceLog::Flush(std::chrono::milliseconds patience) {
 
 bool ServiceLog::WriteKept(std::chrono::milliseconds patience, ForeignLogHandling foreign) {
     if (Checking()) return true;  // the check writes the front entry; the rest follow when it is done
-    const auto logFile = setup_.logDirectory / kEventLogFileName;
-    while (!kept_.empty()) {
-        const auto result = AppendLogEntry(logFile, kept_.front(), patience, foreign);
-        if (LockWasBusy(result)) return false;
-        if (LogNeedsCheck(result)) {
-            StartCheck();
-            return true;
-        }
-        // Written now, or lost for another reason: then the mirror says why.
-        if (!result.ok()) Lost(kept_.front(), result);
-        kept_.pop_front();
+    if (kept_.empty()) return true;
+    std::vector<EventLogEntry> entries;
+    entries.reserve(kept_.size());
+    for (const auto& kept : kept_) entries.push_back(kept.entry);
+    const auto result = AppendLogEntries(setup_.logDirectory / kEventLogFileName, entries, patience, foreign);
+    if (LockWasBusy(result)) {
+        NoteWaiting();
+        return false;
     }
+    if (LogNeedsCheck(result)) {
+        StartCheck();
+        NoteWaiting();
+        return true;
+    }
+    // Written now, or lost for another reason: then the mirror says why.
+    const std::string why = result.ok() ? std::string() : NotWritten(result);
+    std::string lines;
+    for (const auto& kept : kept_)
+        if (!result.ok() || (kept.mirrored && !kept.noted)) lines += MirrorLine(kept.entry, why);
+    MirrorLines(setup_.mirror, lines);
+    if (!result.ok()) CountLost(kept_.size());
+    kept_.clear();
     return true;
 }
 
 void ServiceLog::StartCheck() {
     checked_.reset();
-    checker_ = std::thread([this, logFile = setup_.logDirectory / kEventLogFileName, entry = kept_.front()] {
+    checker_ = std::thread([this, logFile = setup_.logDirectory / kEventLogFileName, entry = kept_.front().entry] {
         checked_ = AppendLogEntry(logFile, entry);
         QMetaObject::invokeMethod(
             this,
@@ -123,15 +154,22 @@ void ServiceLog::TakeCheckResult() {
     const Result<EventLogWritten> result = std::move(*checked_);
     checked_.reset();
     if (LockWasBusy(result)) return;  // the front entry stays; Flush tries again
-    if (!result.ok()) Mirror(kept_.front(), NotWritten(result));
+    const KeptEntry& front = kept_.front();
+    if (!result.ok()) {
+        Mirror(front.entry, NotWritten(result));
+        CountLost(1);
+    } else if (front.mirrored && !front.noted)
+        Mirror(front.entry, {});
     kept_.pop_front();
 }
 
-void ServiceLog::Mirror(const EventLogEntry& entry, const std::string& note) { MirrorLine(setup_.mirror, entry, note); }
+void ServiceLog::Mirror(const EventLogEntry& entry, const std::string& note) {
+    MirrorLines(setup_.mirror, MirrorLine(entry, note));
+}
 
-void ServiceLog::Lost(const EventLogEntry& entry, const Result<EventLogWritten>& result) {
-    Mirror(entry, NotWritten(result));
-    if (setup_.entryLost) setup_.entryLost();
+void ServiceLog::CountLost(std::size_t entries) {
+    if (!setup_.entryLost) return;
+    for (std::size_t i = 0; i < entries; ++i) setup_.entryLost();
 }
 
 }  // namespace plandrel

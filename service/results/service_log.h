@@ -2,6 +2,11 @@
 // The service's log.xml writer. Every entry goes to log.xml and, as one line "time
 // source: message", to standard error, where systemd puts it into the journal.
 //
+// Entries that come within one turn of the event loop are written together: the first at
+// once, those after it in the same turn with one append when the loop comes round, so a
+// burst of starts costs one open, lock and write of log.xml a turn rather than one each.
+// The mirror line of an entry goes out when the entry is written.
+//
 // The service's thread never waits long for log.xml: when another program holds the lock
 // beyond a short patience, the entry is kept in memory and written, in order with those
 // after it, by a retry from the event loop once the lock is free. A log.xml that nobody
@@ -54,24 +59,40 @@ public:
 
     // Tries the kept entries now, waiting at most `patience` for the lock.
     void Flush(std::chrono::milliseconds patience);
-    // Entries not yet in log.xml, the one being written by a check included.
+    // Entries not yet in log.xml, the one being written by a check and those that go with
+    // the others of this turn included.
     std::size_t Kept() const { return kept_.size(); }
     bool Checking() const { return checker_.joinable(); }
 
 private:
-    // Writes kept entries from the front; false when the lock is still held. With
+    struct KeptEntry {
+        EventLogEntry entry;
+        bool mirrored = true;  // the line on standard error once written
+        bool noted = false;    // a line saying why it waits has gone out
+    };
+
+    // Writes all kept entries in one append; false when the lock is still held. With
     // LeaveToCaller, a log that needs reading through hands the front entry to a check.
     bool WriteKept(std::chrono::milliseconds patience, ForeignLogHandling foreign);
+    // Whether entries wait for the lock or a check, rather than for the end of the turn.
+    bool Waiting() const { return retry_.isActive() || Checking(); }
+    // Says on the mirror why the entries not yet noted wait.
+    void NoteWaiting();
+    // This turn has written: entries after it wait for the loop to come round.
+    void MarkTurnWritten();
+    void EndOfTurn();
     // Appends the front entry on a thread of its own, reading the log through first.
     void StartCheck();
     // On the event loop (or at the end): the front entry's result.
     void TakeCheckResult();
     void Mirror(const EventLogEntry& entry, const std::string& note);
-    void Lost(const EventLogEntry& entry, const Result<EventLogWritten>& result);
+    // Entries that could not be written (the metrics count them).
+    void CountLost(std::size_t entries);
 
     const Clock& clock_;
     ServiceLogSetup setup_;
-    std::deque<EventLogEntry> kept_;
+    std::deque<KeptEntry> kept_;
+    bool turnWritten_ = false;
     QTimer retry_;
     std::thread checker_;
     std::optional<Result<EventLogWritten>> checked_;  // set by the checker before it reports

@@ -38,6 +38,13 @@ int AppendInChild(const std::filesystem::path& log, const EventLogEntry& entry) 
     });
 }
 
+int BatchInChild(const std::filesystem::path& log, const std::vector<EventLogEntry>& entries) {
+    return InChild([&] {
+        const auto result = AppendLogEntries(log, entries, std::chrono::seconds(5));
+        return result ? 10 + static_cast<int>(result.value().way) : 1;
+    });
+}
+
 int Code(EventLogWriteWay way) { return 10 + static_cast<int>(way); }
 
 EventLogAppendStep dieAt = EventLogAppendStep::Locked;
@@ -53,7 +60,8 @@ std::vector<std::string> Messages(const std::filesystem::path& log) {
 }
 
 TEST_F(EventLogLastWrite, WriterDiesAtEveryStepAndTheNextRunAppendsInPlaceOrChecksAgain) {
-    enum class Before { Reset, Appends, ForeignFile };
+    // Batches: the log and the dying write are entries written together.
+    enum class Before { Reset, Appends, Batches, ForeignFile };
     struct Case {
         Before before;
         EventLogAppendStep step;
@@ -66,6 +74,9 @@ TEST_F(EventLogLastWrite, WriterDiesAtEveryStepAndTheNextRunAppendsInPlaceOrChec
         {Before::Appends, EventLogAppendStep::Locked, EventLogWriteWay::AppendedInPlace},
         {Before::Appends, EventLogAppendStep::Appended, EventLogWriteWay::CheckedThenAppended},
         {Before::Appends, EventLogAppendStep::Stamped, EventLogWriteWay::AppendedInPlace},
+        {Before::Batches, EventLogAppendStep::Locked, EventLogWriteWay::AppendedInPlace},
+        {Before::Batches, EventLogAppendStep::Appended, EventLogWriteWay::CheckedThenAppended},
+        {Before::Batches, EventLogAppendStep::Stamped, EventLogWriteWay::AppendedInPlace},
         // The dying writer itself rewrites here: it finds no mark that fits.
         {Before::ForeignFile, EventLogAppendStep::Locked, EventLogWriteWay::Rewritten},
         {Before::ForeignFile, EventLogAppendStep::Appended, EventLogWriteWay::CheckedThenAppended},
@@ -87,19 +98,28 @@ TEST_F(EventLogLastWrite, WriterDiesAtEveryStepAndTheNextRunAppendsInPlaceOrChec
                 ASSERT_EQ(AppendInChild(log, {"t", "s", "b"}), Code(EventLogWriteWay::AppendedInPlace));
                 want = {"a", "b"};
                 break;
+            case Before::Batches:
+                ASSERT_EQ(BatchInChild(log, {{"t", "s", "a"}, {"t", "s", "b"}, {"t", "s", "c"}}),
+                          Code(EventLogWriteWay::StartedAfresh));
+                ASSERT_EQ(BatchInChild(log, {{"t", "s", "d"}, {"t", "s", "e"}}), Code(EventLogWriteWay::AppendedInPlace));
+                want = {"a", "b", "c", "d", "e"};
+                break;
             case Before::ForeignFile:
                 Put(log, "<log>\n  <entry><time>t</time><source>s</source><msg>f</msg></entry>\n</log>\n");
                 want = {"f"};
                 break;
         }
         dieAt = c.step;
+        std::vector<EventLogEntry> dying{{"t", "s", "dying"}};
+        if (c.before == Before::Batches) dying.push_back({"t", "s", "dying too"});
         ASSERT_EQ(InChild([&] {
                       SetEventLogAppendHook(DieAtChosenStep);
-                      AppendLogEntry(log, {"t", "s", "dying"});
+                      AppendLogEntries(log, dying, std::chrono::seconds(5));
                       return 0;
                   }),
                   kDiedAtStep);
-        if (c.step != EventLogAppendStep::Locked) want.push_back("dying");
+        if (c.step != EventLogAppendStep::Locked)
+            for (const auto& entry : dying) want.push_back(entry.msg);
 
         EXPECT_EQ(AppendInChild(log, {"t", "s", "next"}), Code(c.next));
         want.push_back("next");

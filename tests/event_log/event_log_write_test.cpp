@@ -138,6 +138,51 @@ TEST_F(EventLogWrite, InPlaceAppendsGiveExactlyTheLoadExtendSaveBytes) {
     }
 }
 
+// Entries written together give the bytes of writing them one after the other, whatever
+// the file was before, and leave a log the next single append writes to in place.
+TEST_F(EventLogWrite, EntriesWrittenTogetherGiveTheBytesOfAppendingEachInTurn) {
+    constexpr const char* kReset = "reset";
+    struct Case {
+        const char* before;  // null: no file; kReset: a reset of ours
+        EventLogWriteWay way;
+        EventLogWriteWay next;  // how an entry after them goes in
+    };
+    constexpr auto kInPlace = EventLogWriteWay::AppendedInPlace;
+    const Case cases[] = {
+        {kReset, kInPlace, kInPlace},
+        {"<log><entry><time/><source/><msg/></entry></log>", EventLogWriteWay::CheckedThenAppended, kInPlace},
+        {nullptr, EventLogWriteWay::StartedAfresh, kInPlace},
+        {"<log>\n  <entry><time>a</time><source>b</source><msg>c</msg></entry>\n</log>\n", EventLogWriteWay::Rewritten,
+         kInPlace},
+        {"<other/>", EventLogWriteWay::Rewritten, EventLogWriteWay::Rewritten},
+        {"abc", EventLogWriteWay::StartedAfresh, kInPlace},
+    };
+    std::vector<EventLogEntry> burst;
+    for (int i = 0; i < 50; ++i) burst.push_back({"t" + std::to_string(i), "Aufgabe <" + std::to_string(i) + ">", "&"});
+    const auto single = dir / "single" / kEventLogFileName;
+    std::filesystem::create_directory(single.parent_path());
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.before ? test.before : "no file");
+        for (const auto& file : {log, single}) {
+            std::filesystem::remove(file);
+            if (test.before == kReset)
+                ASSERT_TRUE(ResetLog(file));
+            else if (test.before)
+                Put(file, test.before);
+        }
+        for (const auto& entry : burst) ASSERT_TRUE(AppendLogEntry(single, entry));
+        const auto together = AppendLogEntries(log, burst, std::chrono::milliseconds(100));
+        ASSERT_TRUE(together) << together.error();
+        EXPECT_EQ(together.value().way, test.way);
+        EXPECT_EQ(Slurp(log), Slurp(single));
+        const auto next = AppendLogEntry(log, {"n", "s", "m"});
+        ASSERT_TRUE(next) << next.error();
+        EXPECT_EQ(next.value().way, test.next);
+    }
+    for (const auto& file : KeptAside()) std::filesystem::remove(file);
+    EXPECT_TRUE(AppendLogEntries(log, {}, std::chrono::milliseconds(100)));
+}
+
 TEST_F(EventLogWrite, FileChangedByAnotherProgramIsLoadedWhole) {
     ASSERT_TRUE(AppendLogEntry(log, {"t", "s", "m"}));
     // Indented by hand: the in-place form would keep the indentation, a full load does not.

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "common/event_log.h"
+#include "common/event_log_append_hook.h"
 #include "common/event_log_lock.h"
 #include "common/shared_text.h"
 #include "common/string_table.h"
@@ -92,6 +96,8 @@ TEST_F(ServiceLogTest, ALockHeldElsewhereKeepsEntriesInOrderWithoutWaitingForIt)
     const auto before = std::chrono::steady_clock::now();
     log.Write("zwei", "gesperrt");
     log.Write("drei", "dahinter");
+    // The turn wrote "eins": these two go together when the loop comes round.
+    QCoreApplication::processEvents();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
     EXPECT_EQ(log.Kept(), 2u);
     EXPECT_NE(Mirrored().find("zwei: gesperrt [" + ServiceStrings().text(ServiceText::LogEntryWaitsForLock) + "]"),
@@ -142,6 +148,60 @@ TEST_F(ServiceLogTest, ALogOfAnotherProgramIsCheckedAsideWhileEntriesWaitInOrder
             EXPECT_EQ(Entries(logFile), expected);
         }
     }
+}
+
+int appendsLocked = 0;
+void CountAppends(EventLogAppendStep step) { appendsLocked += step == EventLogAppendStep::Locked; }
+
+// A burst of entries in one turn of the loop, as a burst of starts gives: the first goes in
+// at once, the rest with one append when the loop comes round, all of them in order, also
+// when the configuration program reset the log in between.
+TEST_F(ServiceLogTest, ABurstOfOneTurnGoesInWithOneAppendCompleteAndInOrder) {
+    const auto logFile = dir_ / kEventLogFileName;
+    ServiceLog log(clock_, ServiceLogSetup{dir_.path(), mirror_});
+    SetEventLogAppendHook(CountAppends);
+    appendsLocked = 0;
+    log.Write("zorbex", "gestartet");
+    EXPECT_EQ(Entries(logFile), (std::vector<std::string>{"zorbex|gestartet"}));
+    std::vector<std::string> burst, mirrored;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "Aufgabe " + std::to_string(i);
+        log.Write(name, "Ausgeführt", i % 2 == 0);
+        burst.push_back(name + "|Ausgeführt");
+        if (i % 2 == 0) mirrored.push_back(name + ": Ausgeführt");
+    }
+    EXPECT_EQ(log.Kept(), burst.size());
+    // The reset of the other program, in a process of its own.
+    const pid_t resetter = ::fork();
+    if (resetter == 0) ::_exit(ResetLog(logFile) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(resetter, &status, 0), resetter);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.Kept(), 0u);
+    EXPECT_EQ(appendsLocked, 2);
+    std::vector<std::string> expected{"|"};  // what the reset left
+    expected.insert(expected.end(), burst.begin(), burst.end());
+    EXPECT_EQ(Entries(logFile), expected);
+    // The mirror has the lines of the mirrored entries, in order, each once.
+    const std::string lines = Mirrored();
+    std::size_t at = lines.find("zorbex: gestartet");
+    ASSERT_NE(at, std::string::npos);
+    for (const auto& line : mirrored) {
+        const std::size_t next = lines.find(line + "\n", at);
+        ASSERT_NE(next, std::string::npos) << line;
+        at = next;
+    }
+    EXPECT_EQ(lines.find("Aufgabe 1: "), std::string::npos);
+
+    // The turn that wrote the burst counts as one that wrote; after a turn with nothing
+    // to write, the first entry goes in at once again.
+    QCoreApplication::processEvents();
+    log.Write("zorbex", "danach");
+    EXPECT_EQ(log.Kept(), 0u);
+    EXPECT_EQ(appendsLocked, 3);
+    SetEventLogAppendHook(nullptr);
 }
 
 TEST_F(ServiceLogTest, TheMirrorSaysWhyAnEntryWasNotWritten) {

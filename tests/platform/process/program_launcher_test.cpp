@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "platform/process/opener_exit.h"
 #include "platform/process/posix_program_launcher.h"
@@ -166,6 +167,47 @@ TEST_F(LauncherTest, CapturedOutputAndHowEachProgramEnded) {
     for (ssize_t n; (n = ::read(talking.value().output, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
     ::close(talking.value().output);
     EXPECT_EQ(output, "out\nerr\n");
+}
+
+// Collecting takes every ended program of ours with its status, leaves the running ones
+// and leaves an ended child of another part of the program to that part to reap.
+TEST_F(LauncherTest, CollectingTakesOursThatEndedAndLeavesOthers) {
+    const pid_t foreign = ::fork();
+    if (foreign == 0) ::_exit(7);
+    ASSERT_GT(foreign, 0);
+    siginfo_t gone{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(foreign), &gone, WEXITED | WNOWAIT), 0);  // ended, not reaped
+
+    const auto lasting = script("lasting", "exec sleep 60");
+    const ProgramStartResult running = launcher_.Launch({lasting.string(), std::nullopt, work_.path(), false});
+    ASSERT_TRUE(running.ok());
+    std::map<pid_t, int> ours;  // pid -> exit status
+    for (int status = 0; status < 20; ++status) {
+        const auto quitter = script("quitter" + std::to_string(status), "exit " + std::to_string(status));
+        const ProgramStartResult started = launcher_.Launch({quitter.string(), std::nullopt, work_.path(), false});
+        ASSERT_TRUE(started.ok());
+        ours[started.value().pid] = status;
+    }
+    std::map<pid_t, int> ended;
+    const auto collect = [&] {
+        for (const ChildExit& exit : launcher_.CollectExited()) ended[exit.pid] = exit.exitStatus();
+    };
+    ASSERT_TRUE(testing::WaitUntil([&] {
+        collect();
+        return ended.size() >= ours.size();
+    }));
+    EXPECT_EQ(ended, ours);
+    EXPECT_EQ(launcher_.running(), std::vector<pid_t>{running.value().pid});
+
+    ::kill(running.value().pid, SIGKILL);
+    ASSERT_TRUE(testing::WaitUntil([&] {
+        collect();
+        return ended.count(running.value().pid) > 0;
+    }));
+    EXPECT_TRUE(launcher_.running().empty());
+    int status = 0;
+    EXPECT_EQ(::waitpid(foreign, &status, WNOHANG), foreign);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
 TEST(OpenerFailure, TheOpenersExitStatusIsTheDocumentStartCode) {
