@@ -53,8 +53,19 @@ bool CountdownTimerSet::Add(const std::string& tag, const TimerInterval& interva
     Element added;
     added.total = TotalSetInTurn(interval);
     elements_.push_back(added);
-    tags_.push_back(tag);
+    AppendTag(tag);
     return true;
+}
+
+void CountdownTimerSet::Reserve(int count) {
+    if (count <= Count()) return;
+    elements_.reserve(static_cast<std::size_t>(count));
+    tagEnds_.reserve(static_cast<std::size_t>(count));
+}
+
+void CountdownTimerSet::AppendTag(std::string_view tag) {
+    tagText_.append(tag);
+    tagEnds_.push_back(tagText_.size());
 }
 
 bool CountdownTimerSet::Take(TaskTimerSet& from, int fromIndex) {
@@ -71,10 +82,10 @@ bool CountdownTimerSet::Take(TaskTimerSet& from, int fromIndex) {
     other->Arm();
     const int index = Count();
     elements_.push_back(moved);
-    tags_.push_back(other->tags_[static_cast<std::size_t>(fromIndex)]);
+    AppendTag(other->Tag(fromIndex));
     if (moved.scheduled) {
         ++scheduledCount_;
-        heap_.push_back({moved.scheduledFor, index});
+        heap_.push_back({DueOf(moved), index});
         std::push_heap(heap_.begin(), heap_.end());
         Arm();
     }
@@ -88,7 +99,10 @@ const CountdownTimerSet::Element* CountdownTimerSet::element(int index) const {
 }
 
 std::string CountdownTimerSet::Tag(int index) const {
-    return index >= 0 && index < Count() ? tags_[static_cast<std::size_t>(index)] : std::string{};
+    if (index < 0 || index >= Count()) return {};
+    const auto i = static_cast<std::size_t>(index);
+    const std::size_t begin = i == 0 ? 0 : tagEnds_[i - 1];
+    return tagText_.substr(begin, tagEnds_[i] - begin);
 }
 
 bool CountdownTimerSet::Enabled(int index) const {
@@ -160,21 +174,25 @@ void CountdownTimerSet::Reschedule(int index) {
         Arm();
         return;
     }
-    const TickTime due = e.enabledAt + (e.ticksCounted + (std::int64_t{e.total} - e.elapsed)) * kTick;
-    if (e.scheduled && e.scheduledFor == due) return;
-    if (!e.scheduled) ++scheduledCount_;
+    if (e.scheduled) return;  // its instant is still the one in the heap
+    ++scheduledCount_;
     e.scheduled = true;
-    e.scheduledFor = due;
-    heap_.push_back({due, index});
+    heap_.push_back({DueOf(e), index});
     std::push_heap(heap_.begin(), heap_.end());
     Arm();
 }
 
+TickTime CountdownTimerSet::DueOf(const Element& e) {
+    return e.enabledAt + (e.ticksCounted + (std::int64_t{e.total} - e.elapsed)) * kTick;
+}
+
+bool CountdownTimerSet::Stale(const Due& entry) const {
+    const Element& e = elements_[static_cast<std::size_t>(entry.index)];
+    return !e.scheduled || DueOf(e) != entry.at;
+}
+
 void CountdownTimerSet::DropStale() {
-    const auto stale = [this](const Due& entry) {
-        const Element& e = elements_[static_cast<std::size_t>(entry.index)];
-        return !e.scheduled || e.scheduledFor != entry.at;
-    };
+    const auto stale = [this](const Due& entry) { return Stale(entry); };
     // Many switches leave many entries behind: rebuild rather than let them pile up.
     if (heap_.size() > 2 * scheduledCount_ + 64) {
         std::erase_if(heap_, stale);
@@ -207,9 +225,7 @@ void CountdownTimerSet::OnTickDue(TickTime) {
     const TickTime now = hub_->Now();
     delivering_ = true;
     for (;;) {
-        while (!heap_.empty()) {
-            const Element& e = elements_[static_cast<std::size_t>(heap_.front().index)];
-            if (e.scheduled && e.scheduledFor == heap_.front().at) break;
+        while (!heap_.empty() && Stale(heap_.front())) {
             std::pop_heap(heap_.begin(), heap_.end());
             heap_.pop_back();
         }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "service/schedule/task_timer_set.h"
@@ -31,6 +32,7 @@ public:
     bool Add(const std::string& tag, const TimerInterval& interval) override;
     // Only from a set on the same hub: the count and phase are instants of its clock.
     bool Take(TaskTimerSet& from, int fromIndex) override;
+    void Reserve(int count) override;
     std::string Tag(int index) const override;
     bool Enabled(int index) const override;
     void SetEnabled(int index, bool enabled) override;
@@ -45,12 +47,11 @@ public:
 private:
     struct Element {
         TickTime enabledAt{};         // ticks are due at enabledAt + k seconds
-        TickTime scheduledFor{};      // valid while scheduled
         std::int64_t ticksCounted = 0;
         std::int32_t total = 0;
         std::int32_t elapsed = 0;     // below total: it starts over on reaching it
         bool enabled = false;
-        bool scheduled = false;
+        bool scheduled = false;       // has an entry in the heap at DueOf()
         bool gone = false;            // taken over by another set
     };
     struct Due {
@@ -63,6 +64,11 @@ private:
     };
 
     const Element* element(int index) const;
+    // The instant an enabled element reaches its interval. Counting the ticks in between
+    // moves both counts alike, so it changes only on a switch or a delivery.
+    static TickTime DueOf(const Element& e);
+    bool Stale(const Due& entry) const;
+    void AppendTag(std::string_view tag);
     TickTime DeliveredUpTo() const;
     std::int64_t DueTicks(const Element& e, TickTime upTo) const;
     static std::int64_t SilentTicksBeforeNextEvent(const Element& e);
@@ -77,7 +83,10 @@ private:
     TimerHandler onTimer_;
     std::shared_ptr<TickHub> hub_;
     std::vector<Element> elements_;
-    std::vector<std::string> tags_;
+    // All tags end to end, element i's ending at tagEnds_[i]: a name costs its length, not
+    // a string of its own.
+    std::string tagText_;
+    std::vector<std::size_t> tagEnds_;
     // Due instants of scheduled elements; an entry whose element has since moved on stays
     // until it comes up or the heap is rebuilt.
     std::vector<Due> heap_;
