@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace plandrel {
 
 namespace {
 
-constexpr TickTime kTick = std::chrono::seconds(1);
-constexpr std::int64_t kUnlimited = std::numeric_limits<std::int64_t>::max();
+constexpr TickTime kOneSecond = std::chrono::seconds(1);
 
-bool Fits32(std::int64_t value) {
-    return value >= std::numeric_limits<std::int32_t>::min() &&
-           value <= std::numeric_limits<std::int32_t>::max();
-}
+bool Fits32(std::int64_t value) { return std::in_range<std::int32_t>(value); }
 
 // The total of hours, minutes and seconds, with every product and partial sum in the
 // 32-bit range the interval has always been computed in; none when one leaves it.
@@ -121,13 +118,13 @@ TickTime CountdownTimerSet::DeliveredUpTo() const {
 
 std::int64_t CountdownTimerSet::DueTicks(const Element& e, TickTime upTo) const {
     if (!e.enabled || upTo < e.enabledAt) return 0;
-    return (upTo - e.enabledAt) / kTick;
+    return (upTo - e.enabledAt) / kOneSecond;
 }
 
 // Ticks that change nothing anyone sees: all but the one that reaches the interval.
 std::int64_t CountdownTimerSet::SilentTicksBeforeNextEvent(const Element& e) {
     if (e.total > 0) return std::int64_t{e.total} - e.elapsed - 1;
-    return kUnlimited;  // 0 counts nothing, a negative total is never reached
+    return std::numeric_limits<std::int64_t>::max();  // 0 counts nothing, a negative total is never reached
 }
 
 void CountdownTimerSet::CountDeliveredSilentTicks(Element& e) const {
@@ -183,7 +180,7 @@ void CountdownTimerSet::Reschedule(int index) {
 }
 
 TickTime CountdownTimerSet::DueOf(const Element& e) {
-    return e.enabledAt + (e.ticksCounted + (std::int64_t{e.total} - e.elapsed)) * kTick;
+    return e.enabledAt + (e.ticksCounted + (std::int64_t{e.total} - e.elapsed)) * kOneSecond;
 }
 
 bool CountdownTimerSet::Stale(const Due& entry) const {
