@@ -132,7 +132,8 @@ void CountdownTimerSet::CountDeliveredSilentTicks(Element& e) const {
     if (due <= 0) return;
     const std::int64_t counted = std::min(due, SilentTicksBeforeNextEvent(e));
     e.ticksCounted += counted;
-    if (e.total != 0) e.elapsed = static_cast<std::int32_t>(e.elapsed + counted);
+    // Only a positive total is ever reached; below it the count fits its 32 bits.
+    if (e.total > 0) e.elapsed = static_cast<std::int32_t>(e.elapsed + counted);
 }
 
 std::optional<std::int64_t> CountdownTimerSet::SecondsLeft(int index) const {
