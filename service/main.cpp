@@ -40,7 +40,7 @@
 #include "service/host/command_line.h"
 #include "service/control/control_commands.h"
 #include "service/control/control_server.h"
-#include "service/schedule/lonticker_timer_set.h"
+#include "service/schedule/countdown_timer_set.h"
 #include "service/mail/mail_thread.h"
 #include "service/results/mirror_text.h"
 #include "service/results/outcome_journal.h"
@@ -159,7 +159,7 @@ int RunService(int argc, char** argv, const plandrel::CommandLine& command, plan
     setup.actions = {&shutdownActions, &shutdownActions, &unavailable};
     setup.stopSeen = &SignalWatcher::StopSignalled;
     setup.makeTaskTimers = [](TaskTimerSet::TimerHandler handler) {
-        return std::make_unique<LontickerTimerSet>(std::move(handler));
+        return std::make_unique<CountdownTimerSet>(std::move(handler));
     };
     setup.stateFile = StateDirectory(programDirectory) / kStateFileName;
     setup.outputSink = [](std::string_view task, std::string_view line) { SendTaskOutputLine(task, line); };

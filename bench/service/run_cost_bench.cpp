@@ -23,12 +23,11 @@
 #include "service/dispatch/unavailable_task_actions.h"
 #include "service/host/service_host.h"
 #include "service/results/service_log.h"
-#include "service/schedule/lonticker_timer_set.h"
+#include "service/schedule/countdown_timer_set.h"
 #include "tests/common/recording_event_log.h"
 #include "tests/common/temp_dir.h"
 #include "tests/service/fake_clock.h"
 #include "tests/service/fake_wall_alarm.h"
-#include "timer/lonticker.h"
 
 namespace plandrel {
 namespace {
@@ -114,8 +113,7 @@ public:
             return alarm;
         };
         setup.makeTaskTimers = [this](TaskTimerSet::TimerHandler handler) {
-            return std::make_unique<LontickerTimerSet>(std::move(handler),
-                                                       [this](QObject* parent) { return new Lonticker(hub_, parent); });
+            return std::make_unique<CountdownTimerSet>(std::move(handler), hub_);
         };
         host_ = std::make_unique<ServiceHost>(context_, std::move(setup));
         started_ = host_->start();

@@ -24,7 +24,7 @@
 #include "common/control_protocol.h"
 #include "platform/control/control_client.h"
 #include "platform/process/posix_program_launcher.h"
-#include "service/schedule/lonticker_timer_set.h"
+#include "service/schedule/countdown_timer_set.h"
 #include "service/dispatch/task_dispatcher.h"
 #include "service/schedule/task_list_reader.h"
 #include "service/schedule/task_scheduler.h"
@@ -72,8 +72,7 @@ public:
         setup.programDirectory = dir_.path();
         setup.runTask = [](int) {};
         auto hub = TickHub::CreateManual();
-        scheduler.emplace(context, std::move(setup), std::make_unique<LontickerTimerSet>(
-                                                         [](int) {}, [hub](QObject* p) { return new Lonticker(hub, p); }));
+        scheduler.emplace(context, std::move(setup), std::make_unique<CountdownTimerSet>([](int) {}, hub));
         scheduler->LoadTaskList(ConfigDocument::Load(dir_.path() / "config.xml"));
         scheduler->InitTaskTimers();
         scheduler->CheckTaskTimers();

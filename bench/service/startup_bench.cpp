@@ -32,7 +32,7 @@
 #include "platform/control/control_client.h"
 #include "service/context/service_context.h"
 #include "service/schedule/config_document.h"
-#include "service/schedule/lonticker_timer_set.h"
+#include "service/schedule/countdown_timer_set.h"
 #include "service/schedule/task_list_reader.h"
 #include "service/schedule/task_scheduler.h"
 #include "tests/common/service_run.h"
@@ -206,7 +206,7 @@ void MeasurePhases(int tasks) {
     setup.runTask = [](int) {};
     std::printf("phases of a start with %d tasks (sizeof ConfigTask %zu bytes)\n", tasks, sizeof(ConfigTask));
     std::optional<TaskScheduler> scheduler;
-    scheduler.emplace(context, std::move(setup), std::make_unique<LontickerTimerSet>([](int) {}));
+    scheduler.emplace(context, std::move(setup), std::make_unique<CountdownTimerSet>([](int) {}));
     std::optional<ConfigDocument> config;
     TaskTable table;
     Phase("config.xml parsed", [&] { config.emplace(ConfigDocument::Load(dir / "config.xml")); });

@@ -6,7 +6,7 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "common/config_model.h"
@@ -30,14 +30,16 @@ public:
     int NextOf(int index) const { return next_[static_cast<std::size_t>(index)]; }
 
 private:
-    struct Span {
-        int first = 0;
-        int last = 0;
-    };
+    // The first task of `name`, -1 for none.
+    int Find(std::string_view name) const;
+
     const TaskTable* table_ = nullptr;
-    std::unordered_map<std::string, Span> byName_;
+    // An open-addressed hash of the names, by the first task of each: the names stay in
+    // the table, so a name costs a few bytes here rather than a copy and a node.
+    std::vector<int> slots_;
     std::vector<int> first_;
     std::vector<int> next_;
+    std::vector<int> last_;  // at the first task of a name: the last one of it
 };
 
 }  // namespace plandrel

@@ -80,6 +80,7 @@ void TaskScheduler::InitTaskTimers(TaskScheduler* previous) {
     const auto now = context_.clock.Now();
     lastEvaluatedDay_ = now.day;
     const std::vector<int> same = previous && previous->timers_ ? SameTasksIn(*previous) : std::vector<int>{};
+    timers_->Reserve(static_cast<int>(table_.size()));
     for (std::size_t i = 0; i < table_.size(); ++i) {
         const int task = static_cast<int>(i);
         auto& record = table_[i];

@@ -28,6 +28,8 @@ public:
         (void)fromIndex;
         return false;
     }
+    // Room for `count` elements in all, ahead of as many Add and Take calls; only a hint.
+    virtual void Reserve(int count) { (void)count; }
     virtual std::string Tag(int index) const = 0;
     virtual bool Enabled(int index) const = 0;
     virtual void SetEnabled(int index, bool enabled) = 0;

@@ -51,6 +51,27 @@ TEST(TaskIndex, LookupsTakeTheLastRecordOfANameTheLogMailTheFirstExactCase) {
     EXPECT_FALSE(index.FirstNamed("BACKUP"));
 }
 
+// Enough names that they crowd each other in the index: every one still finds its own
+// records and its chain, and a name that is not there finds nothing.
+TEST(TaskIndex, ThousandsOfNamesEachFindTheirOwnChain) {
+    constexpr int kNames = 3001;
+    TaskTable table(3 * kNames);
+    for (int i = 0; i < 3 * kNames; ++i) table[static_cast<std::size_t>(i)].name = "task " + std::to_string(i % kNames);
+    const TaskIndex index(table);
+    for (int n = 0; n < kNames; ++n) {
+        const std::string name = "task " + std::to_string(n);
+        ASSERT_EQ(index.FirstNamed(name), n) << name;
+        ASSERT_EQ(index.First(name), &table[static_cast<std::size_t>(n)]);
+        ASSERT_EQ(index.Last(name), &table[static_cast<std::size_t>(n + 2 * kNames)]);
+        ASSERT_EQ(index.NextOf(n), n + kNames);
+        ASSERT_EQ(index.NextOf(n + kNames), n + 2 * kNames);
+        ASSERT_EQ(index.NextOf(n + 2 * kNames), -1);
+        ASSERT_EQ(index.FirstOf(n + 2 * kNames), n);
+        ASSERT_EQ(index.Last("task " + std::to_string(n + kNames)), nullptr);
+    }
+    EXPECT_EQ(TaskIndex().Last("task 1"), nullptr) << "an empty index finds nothing";
+}
+
 TEST(MirrorText, OneEntryIsOneJournalLine) {
     const std::pair<const char*, const char*> cases[] = {
         {"Ausgeführt", "Ausgeführt"},

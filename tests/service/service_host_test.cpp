@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "service/schedule/lonticker_timer_set.h"
+#include "service/schedule/countdown_timer_set.h"
 #include "service/host/service_host.h"
 #include "service/dispatch/unavailable_task_actions.h"
 #include "tests/common/temp_dir.h"
@@ -14,7 +14,7 @@
 #include "tests/common/recording_event_log.h"
 #include "tests/service/fake_wall_alarm.h"
 #include "tests/service/task_fixture.h"
-#include "timer/lonticker.h"
+#include "timer/tick_hub.h"
 
 namespace plandrel {
 namespace {
@@ -55,8 +55,7 @@ protected:
             return alarm;
         };
         setup.makeTaskTimers = [this](TaskTimerSet::TimerHandler handler) {
-            return std::make_unique<LontickerTimerSet>(std::move(handler),
-                                                       [this](QObject* parent) { return new Lonticker(hub_, parent); });
+            return std::make_unique<CountdownTimerSet>(std::move(handler), hub_);
         };
         setup.nextRunsMoved = [this] { ++nextRunsMoved_; };
         host_ = std::make_unique<ServiceHost>(context_, std::move(setup));

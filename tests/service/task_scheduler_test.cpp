@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <string>
+#include <tuple>
 
 #include "common/schedule.h"
+#include "service/schedule/countdown_timer_set.h"
 #include "service/schedule/lonticker_timer_set.h"
 #include "service/schedule/second_timer.h"
 #include "service/schedule/task_scheduler.h"
@@ -19,9 +22,14 @@ namespace {
 using namespace testing;
 using std::chrono::seconds;
 
-// A scheduler over a given table, with real Lonticker timers on a manual tick hub, so
-// the test moves both the wall clock (schedule) and the tick clock (timers).
-class SchedulerTest : public ::testing::Test {
+// The task timers a scheduler runs on: Lonticker timers, or the plain records the service uses.
+enum class TimerKind { Lonticker, Countdown };
+
+std::string KindName(TimerKind kind) { return kind == TimerKind::Lonticker ? "Lonticker" : "Countdown"; }
+
+// A scheduler over a given table, with real task timers on a manual tick hub, so the test
+// moves both the wall clock (schedule) and the tick clock (timers).
+class SchedulerFixture : public ::testing::Test {
 protected:
     void Start(TaskTable tasks, LocalMoment now) {
         clock_.now = now;
@@ -30,9 +38,16 @@ protected:
         setup.timersSwitched = [this] {
             if (timersSwitched_) timersSwitched_();
         };
-        auto timers = std::make_unique<LontickerTimerSet>(
-            [this](int index) { runs_.push_back("timer " + std::to_string(index)); },
-            [this](QObject* parent) { return new Lonticker(hub_, parent); });
+        auto onTimer = [this](int index) { runs_.push_back("timer " + std::to_string(index)); };
+        std::unique_ptr<TaskTimerSet> timers;
+        if (kind_ == TimerKind::Lonticker) {
+            auto lontickers = std::make_unique<LontickerTimerSet>(
+                onTimer, [this](QObject* parent) { return new Lonticker(hub_, parent); });
+            lontickers_ = lontickers.get();
+            timers = std::move(lontickers);
+        } else {
+            timers = std::make_unique<CountdownTimerSet>(onTimer, hub_);
+        }
         timers_ = timers.get();
         scheduler_ = std::make_unique<TaskScheduler>(context_, std::move(setup), std::move(timers));
         scheduler_->AdoptTaskTable(std::move(tasks));
@@ -48,7 +63,9 @@ protected:
     std::shared_ptr<TickHub> hub_ = TickHub::CreateManual();
     FakeClock clock_;
     const ServiceContext context_{clock_, {}};
-    LontickerTimerSet* timers_ = nullptr;
+    TimerKind kind_ = TimerKind::Lonticker;
+    TaskTimerSet* timers_ = nullptr;
+    LontickerTimerSet* lontickers_ = nullptr;  // the same set, when made of Lonticker timers
     std::unique_ptr<TaskScheduler> scheduler_;
     std::vector<std::string> runs_;
     std::function<void()> timersSwitched_;
@@ -56,21 +73,43 @@ protected:
 
 using Runs = std::vector<std::string>;
 
-TEST_F(SchedulerTest, TimersCarryTheTaskNameAndItsIntervalUnsetBecomesFiveSeconds) {
+class SchedulerTest : public SchedulerFixture, public ::testing::WithParamInterface<TimerKind> {
+protected:
+    SchedulerTest() { kind_ = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothTimerSets, SchedulerTest,
+                         ::testing::Values(TimerKind::Lonticker, TimerKind::Countdown),
+                         [](const auto& info) { return KindName(info.param); });
+
+class LontickerSchedulerTest : public SchedulerFixture {};
+
+TaskTable UnsetAndNinetyMinutes() {
     auto unset = Task(1, "", "", "0000000", "Unset");
     unset.interval.hour = unset.interval.min = unset.interval.sec = -1;
     auto ninetyMinutes = Task(1, "", "", "0000000", "Long");
     ninetyMinutes.interval.hour = 1;
     ninetyMinutes.interval.min = 30;
     ninetyMinutes.interval.sec = -1;
-    Start({unset, ninetyMinutes}, At(Mon, "12:00:00"));
+    return {unset, ninetyMinutes};
+}
+
+TEST_F(LontickerSchedulerTest, TheLontickerTimersCarryTheNameAndTheIntervalParts) {
+    Start(UnsetAndNinetyMinutes(), At(Mon, "12:00:00"));
+    EXPECT_EQ(lontickers_->timer(0)->Tag(), "Unset");
+    EXPECT_EQ(lontickers_->timer(0)->TotalSeconds(), 5);
+    EXPECT_EQ(lontickers_->timer(1)->TotalSeconds(), 5400);
+    EXPECT_EQ(lontickers_->timer(0)->IntervalDays(), 0);
+}
+
+TEST_P(SchedulerTest, TimersCarryTheTaskNameAndItsIntervalUnsetBecomesFiveSeconds) {
+    Start(UnsetAndNinetyMinutes(), At(Mon, "12:00:00"));
 
     ASSERT_EQ(timers_->Count(), 2);
     EXPECT_EQ(timers_->Tag(0), "Unset");
-    EXPECT_EQ(timers_->timer(0)->Tag(), "Unset");
-    EXPECT_EQ(timers_->timer(0)->TotalSeconds(), 5);
-    EXPECT_EQ(timers_->timer(1)->TotalSeconds(), 5400);
-    EXPECT_EQ(timers_->timer(0)->IntervalDays(), 0);
+    EXPECT_EQ(timers_->Tag(1), "Long");
+    EXPECT_EQ(timers_->SecondsLeft(0), 5);
+    EXPECT_EQ(timers_->SecondsLeft(1), 5400);
 
     hub_->RunFor(seconds(4));
     EXPECT_EQ(TakeRuns(), Runs{});
@@ -80,7 +119,7 @@ TEST_F(SchedulerTest, TimersCarryTheTaskNameAndItsIntervalUnsetBecomesFiveSecond
     EXPECT_EQ(TakeRuns(), (Runs{"timer 0", "timer 0"}));
 }
 
-TEST_F(SchedulerTest, EnablingByNameSwitchesEveryTimerOfThatName) {
+TEST_P(SchedulerTest, EnablingByNameSwitchesEveryTimerOfThatName) {
     Start({Task(1, "", "", "0000000", "Twin"), Task(10, "23:00:00", "", "0000000", "Twin"), Task(12, "", "", "1111111", "Other")},
           At(Mon, "12:00:00"));
     EXPECT_TRUE(timers_->Enabled(0));
@@ -92,7 +131,7 @@ TEST_F(SchedulerTest, EnablingByNameSwitchesEveryTimerOfThatName) {
     scheduler_->DisableTimer("twin");  // names compare exactly: nothing else happens
 }
 
-TEST_F(SchedulerTest, StartTimeTaskPassedAtStartWaitsForTheNextDay) {
+TEST_P(SchedulerTest, StartTimeTaskPassedAtStartWaitsForTheNextDay) {
     Start({Task(2, "08:00:00")}, At(Mon, "10:00:00"));
     CheckAt(At(Mon, "23:59:59"));
     EXPECT_EQ(TakeRuns(), Runs{});
@@ -103,7 +142,7 @@ TEST_F(SchedulerTest, StartTimeTaskPassedAtStartWaitsForTheNextDay) {
     EXPECT_FALSE(timers_->Enabled(0)) << "a run from the evaluation leaves the timer off";
 }
 
-TEST_F(SchedulerTest, StartTimeTaskRunsOnceADayEvenWhenNoEvaluationFallsOnMidnight) {
+TEST_P(SchedulerTest, StartTimeTaskRunsOnceADayEvenWhenNoEvaluationFallsOnMidnight) {
     Start({Task(2, "10:00:00")}, At(Mon, "09:00:00"));
     CheckAt(At(Mon, "10:00:01"));
     CheckAt(At(Mon, "11:00:00"));
@@ -116,7 +155,7 @@ TEST_F(SchedulerTest, StartTimeTaskRunsOnceADayEvenWhenNoEvaluationFallsOnMidnig
     EXPECT_EQ(TakeRuns(), (Runs{"check 0", "check 0"}));
 }
 
-TEST_F(SchedulerTest, MidnightStartRunsAtTheFirstEvaluationOfEachDay) {
+TEST_P(SchedulerTest, MidnightStartRunsAtTheFirstEvaluationOfEachDay) {
     Start({Task(2, "00:00:00")}, At(Mon, "00:00:00"));
     EXPECT_EQ(TakeRuns(), Runs{"check 0"}) << "started exactly at the start time: runs at once";
     CheckAt(At(Mon, "00:00:01"));
@@ -126,7 +165,7 @@ TEST_F(SchedulerTest, MidnightStartRunsAtTheFirstEvaluationOfEachDay) {
     EXPECT_EQ(TakeRuns(), (Runs{"check 0", "check 0"}));
 }
 
-TEST_F(SchedulerTest, Flag9FollowsTheWeekAndResumesTheCountAfterTheWeekend) {
+TEST_P(SchedulerTest, Flag9FollowsTheWeekAndResumesTheCountAfterTheWeekend) {
     auto workdays = Task(9, "", "", "1111100");
     workdays.interval.min = 10;
     Start({workdays}, At(Fri, "23:50:00"));
@@ -145,7 +184,7 @@ TEST_F(SchedulerTest, Flag9FollowsTheWeekAndResumesTheCountAfterTheWeekend) {
     EXPECT_EQ(TakeRuns(), Runs{"timer 0"}) << "the remainder of the interval, not a full one";
 }
 
-TEST_F(SchedulerTest, InvalidTimesDoNotStopTheOtherTasks) {
+TEST_P(SchedulerTest, InvalidTimesDoNotStopTheOtherTasks) {
     auto broken = Task(7, "25:00:00", "-5:00:00");
     Start({broken, Task(2, "12:00:00", "", "0000000", "Later")}, At(Mon, "11:00:00"));
     CheckAt(At(Mon, "12:00:00"));
@@ -219,7 +258,12 @@ std::string RandomTime(std::mt19937& random) {
 // plan names and woken at once when the clock is set.
 enum class Driving { EverySecond, Sleeping };
 
-class ComparisonTest : public SchedulerTest, public ::testing::WithParamInterface<Driving> {};
+class ComparisonTest : public SchedulerFixture,
+                       public ::testing::WithParamInterface<std::tuple<Driving, TimerKind>> {
+protected:
+    ComparisonTest() { kind_ = std::get<1>(GetParam()); }
+    Driving driving() const { return std::get<0>(GetParam()); }
+};
 
 // The scheduler skips evaluations that could not decide anything new. Over two days,
 // with every flag, windows across midnight, invalid times, tasks sharing a name (and two
@@ -253,7 +297,7 @@ TEST_P(ComparisonTest, SkippedEvaluationsChangeNothingAgainstEvaluatingEverySeco
     FakeWallAlarm* alarm = nullptr;
     std::unique_ptr<SecondTimer> sleeper;
     std::int64_t evaluations = 0;
-    if (GetParam() == Driving::Sleeping) {
+    if (driving() == Driving::Sleeping) {
         auto owned = std::make_unique<FakeWallAlarm>();
         alarm = owned.get();
         sleeper = std::make_unique<SecondTimer>(
@@ -283,8 +327,12 @@ TEST_P(ComparisonTest, SkippedEvaluationsChangeNothingAgainstEvaluatingEverySeco
         // Behind the scheduler's back, in the second just evaluated.
         if (tick % 997 == 0) {
             const auto index = static_cast<std::size_t>(random() % table.size());
-            const bool on = !timers_->Enabled(static_cast<int>(index));
-            timers_->timer(static_cast<int>(index))->SetEnabled(on);
+            const int timer = static_cast<int>(index);
+            const bool on = !timers_->Enabled(timer);
+            if (lontickers_)
+                lontickers_->timer(timer)->SetEnabled(on);  // past the set, too
+            else
+                timers_->SetEnabled(timer, on);
             reference.Switch(index, on);
         }
         second += 1;
@@ -311,10 +359,14 @@ TEST_P(ComparisonTest, SkippedEvaluationsChangeNothingAgainstEvaluatingEverySeco
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Schedule, ComparisonTest, ::testing::Values(Driving::EverySecond, Driving::Sleeping),
+INSTANTIATE_TEST_SUITE_P(Schedule, ComparisonTest,
+                         ::testing::Combine(::testing::Values(Driving::EverySecond, Driving::Sleeping),
+                                            ::testing::Values(TimerKind::Lonticker, TimerKind::Countdown)),
                          [](const auto& info) {
-                             return info.param == Driving::EverySecond ? std::string("EverySecond")
-                                                                       : std::string("Sleeping");
+                             const Driving driving = std::get<0>(info.param);
+                             return (driving == Driving::EverySecond ? std::string("EverySecond")
+                                                                     : std::string("Sleeping")) +
+                                    KindName(std::get<1>(info.param));
                          });
 
 }  // namespace
