@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,14 +116,32 @@ TEST(MetricsText, PromtoolAcceptsTheFile) {
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(dir / "out.txt");
 }
 
+// The task statuses are the one source of the times (they outlive a restart); the outcomes
+// noted since the start add only the counters and the last exit.
 TEST(MetricsPublisher, OutcomesAndTaskStatusesMakeOneTasksFacts) {
-    std::vector<TaskStatus> statuses{
-        {"Sicherung", "Standard Task", "alle 00:05:00", "2026-12-16T08:05:00+00:00", "2026-12-16T08:00:00+00:00", "status 3", 4711},
-        {"Ohne\\xff", "Reboot Task", "wird nie ausgeführt", {}, {}, {}, {}},
-    };
+    TaskStatus backup{"Sicherung", "Standard Task", "alle 00:05:00", "2026-12-16T08:05:00+00:00", "2026-12-16T08:00:00+00:00",
+                      "status 3", 4711};
+    backup.lastSuccess = "2026-12-16T07:55:10+00:00";
+    backup.lastFailure = "2026-12-16T09:00:20+01:00";
+    TaskStatus reboot{"Ohne\\xff", "Reboot Task", "wird nie ausgeführt", {}, {}, {}, {}};
+    reboot.lastFailure = "2026-12-16T08:06:40+00:00";
+    std::vector<TaskStatus> statuses{backup, reboot};
     MetricsSetup setup;
     setup.statuses = [&statuses] { return statuses; };
-    MetricsPublisher metrics(std::move(setup));
+    auto metrics = std::make_unique<MetricsPublisher>(std::move(setup));
+    // Right after a start: the remembered times, every counter at 0, no exit yet.
+    std::string text = metrics->Text();
+    for (const char* line : {
+             "plandrel_task_last_start_timestamp_seconds{task=\"Sicherung\"} 1797408000",
+             "plandrel_task_last_success_timestamp_seconds{task=\"Sicherung\"} 1797407710",
+             "plandrel_task_last_failure_timestamp_seconds{task=\"Sicherung\"} 1797408020",
+             "plandrel_task_last_failure_timestamp_seconds{task=\"Ohne\\\\xff\"} 1797408400",
+             "plandrel_task_runs_total{task=\"Sicherung\",result=\"failed\"} 0",
+         })
+        EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
+    EXPECT_FALSE(HasSeries(text, "plandrel_task_last_exit_status{"));
+    EXPECT_FALSE(HasSeries(text, "plandrel_task_last_success_timestamp_seconds{task=\"Ohne"));
+
     const auto outcome = [](OutcomeKind kind, std::time_t at) {
         TaskOutcome o;
         o.task = "Sicherung";
@@ -141,15 +160,14 @@ TEST(MetricsPublisher, OutcomesAndTaskStatusesMakeOneTasksFacts) {
     rebootFailed.task = "Ohne\xff";
     for (const TaskOutcome& o : {outcome(OutcomeKind::Started, 1797407990), success, outcome(OutcomeKind::Started, 1797408290),
                                  failed, rebootFailed, outcome(OutcomeKind::Skipped, 1797408500), killed})
-        metrics.Note(o);
-    std::string text = metrics.Text();
+        metrics->Note(o);
+    text = metrics->Text();
     for (const char* line : {
-             "plandrel_task_last_start_timestamp_seconds{task=\"Sicherung\"} 1797408000",
              "plandrel_task_next_run_timestamp_seconds{task=\"Sicherung\"} 1797408300",
-             "plandrel_task_last_success_timestamp_seconds{task=\"Sicherung\"} 1797408000",
              "plandrel_task_last_exit_status{task=\"Sicherung\"} -15",
-             "plandrel_task_last_failure_timestamp_seconds{task=\"Sicherung\"} 1797408600",
-             "plandrel_task_last_failure_timestamp_seconds{task=\"Ohne\\\\xff\"} 1797408400",
+             // The outcomes do not make times of their own: the statuses' stay.
+             "plandrel_task_last_success_timestamp_seconds{task=\"Sicherung\"} 1797407710",
+             "plandrel_task_last_failure_timestamp_seconds{task=\"Sicherung\"} 1797408020",
              "plandrel_task_running{task=\"Sicherung\"} 1",
              "plandrel_task_runs_total{task=\"Sicherung\",result=\"started\"} 2",
              "plandrel_task_runs_total{task=\"Sicherung\",result=\"skipped\"} 1",
@@ -161,14 +179,16 @@ TEST(MetricsPublisher, OutcomesAndTaskStatusesMakeOneTasksFacts) {
         EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
     EXPECT_FALSE(HasSeries(text, "plandrel_task_last_exit_status{task=\"Ohne"));
 
-    // A later failure with a status replaces the signal; the success stays the last one.
-    metrics.Note(failed);
-    text = metrics.Text();
+    // A later failure with a status replaces the signal.
+    metrics->Note(failed);
+    text = metrics->Text();
     EXPECT_TRUE(HasLine(text, "plandrel_task_last_exit_status{task=\"Sicherung\"} 3")) << text;
-    EXPECT_TRUE(HasLine(text, "plandrel_task_last_success_timestamp_seconds{task=\"Sicherung\"} 1797408000")) << text;
+    // A later success the host remembers moves the series.
+    statuses[0].lastSuccess = "2026-12-16T08:10:00+00:00";
+    EXPECT_TRUE(HasLine(metrics->Text(), "plandrel_task_last_success_timestamp_seconds{task=\"Sicherung\"} 1797408600"));
     // A task gone from the task list (a reload) is no longer shown; its counters are kept.
     statuses.erase(statuses.begin());
-    EXPECT_FALSE(HasSeries(metrics.Text(), "plandrel_task_runs_total{task=\"Sicherung\""));
+    EXPECT_FALSE(HasSeries(metrics->Text(), "plandrel_task_runs_total{task=\"Sicherung\""));
 }
 
 // A host that stops has no task list any more: the file keeps the tasks it last showed, so
