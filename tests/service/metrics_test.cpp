@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,10 @@ bool HasLine(const std::string& text, const std::string& line) {
 
 bool HasSeries(const std::string& text, const std::string& seriesStart) {
     return ("\n" + text).find("\n" + seriesStart) != std::string::npos;
+}
+
+void ExpectLines(const std::string& text, std::initializer_list<const char*> lines) {
+    for (const char* line : lines) EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
 }
 
 TEST(MetricsFormat, LabelValuesAndHelpTextsAreEscapedAsTheFormatAsks) {
@@ -128,17 +131,16 @@ TEST(MetricsPublisher, OutcomesAndTaskStatusesMakeOneTasksFacts) {
     std::vector<TaskStatus> statuses{backup, reboot};
     MetricsSetup setup;
     setup.statuses = [&statuses] { return statuses; };
-    auto metrics = std::make_unique<MetricsPublisher>(std::move(setup));
+    MetricsPublisher metrics(std::move(setup));
     // Right after a start: the remembered times, every counter at 0, no exit yet.
-    std::string text = metrics->Text();
-    for (const char* line : {
+    std::string text = metrics.Text();
+    ExpectLines(text, {
              "plandrel_task_last_start_timestamp_seconds{task=\"Sicherung\"} 1797408000",
              "plandrel_task_last_success_timestamp_seconds{task=\"Sicherung\"} 1797407710",
              "plandrel_task_last_failure_timestamp_seconds{task=\"Sicherung\"} 1797408020",
              "plandrel_task_last_failure_timestamp_seconds{task=\"Ohne\\\\xff\"} 1797408400",
              "plandrel_task_runs_total{task=\"Sicherung\",result=\"failed\"} 0",
-         })
-        EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
+         });
     EXPECT_FALSE(HasSeries(text, "plandrel_task_last_exit_status{"));
     EXPECT_FALSE(HasSeries(text, "plandrel_task_last_success_timestamp_seconds{task=\"Ohne"));
 
@@ -160,9 +162,9 @@ TEST(MetricsPublisher, OutcomesAndTaskStatusesMakeOneTasksFacts) {
     rebootFailed.task = "Ohne\xff";
     for (const TaskOutcome& o : {outcome(OutcomeKind::Started, 1797407990), success, outcome(OutcomeKind::Started, 1797408290),
                                  failed, rebootFailed, outcome(OutcomeKind::Skipped, 1797408500), killed})
-        metrics->Note(o);
-    text = metrics->Text();
-    for (const char* line : {
+        metrics.Note(o);
+    text = metrics.Text();
+    ExpectLines(text, {
              "plandrel_task_next_run_timestamp_seconds{task=\"Sicherung\"} 1797408300",
              "plandrel_task_last_exit_status{task=\"Sicherung\"} -15",
              // The outcomes do not make times of their own: the statuses' stay.
@@ -175,20 +177,19 @@ TEST(MetricsPublisher, OutcomesAndTaskStatusesMakeOneTasksFacts) {
              // A name that is no UTF-8 appears as --list shows it.
              "plandrel_task_running{task=\"Ohne\\\\xff\"} 0",
              "plandrel_task_runs_total{task=\"Ohne\\\\xff\",result=\"failed\"} 1",
-         })
-        EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
+         });
     EXPECT_FALSE(HasSeries(text, "plandrel_task_last_exit_status{task=\"Ohne"));
 
     // A later failure with a status replaces the signal.
-    metrics->Note(failed);
-    text = metrics->Text();
+    metrics.Note(failed);
+    text = metrics.Text();
     EXPECT_TRUE(HasLine(text, "plandrel_task_last_exit_status{task=\"Sicherung\"} 3")) << text;
     // A later success the host remembers moves the series.
     statuses[0].lastSuccess = "2026-12-16T08:10:00+00:00";
-    EXPECT_TRUE(HasLine(metrics->Text(), "plandrel_task_last_success_timestamp_seconds{task=\"Sicherung\"} 1797408600"));
+    EXPECT_TRUE(HasLine(metrics.Text(), "plandrel_task_last_success_timestamp_seconds{task=\"Sicherung\"} 1797408600"));
     // A task gone from the task list (a reload) is no longer shown; its counters are kept.
     statuses.erase(statuses.begin());
-    EXPECT_FALSE(HasSeries(metrics->Text(), "plandrel_task_runs_total{task=\"Sicherung\""));
+    EXPECT_FALSE(HasSeries(metrics.Text(), "plandrel_task_runs_total{task=\"Sicherung\""));
 }
 
 // A host that stops has no task list any more: the file keeps the tasks it last showed, so
