@@ -88,6 +88,8 @@ void AppendJsonObject(std::string& out, const TaskStatus& status) {
     out += status.lastDuration ? std::to_string(*status.lastDuration) : "null";
     out += ",\"pid\":";
     out += status.pid ? std::to_string(*status.pid) : "null";
+    AppendField(out, "last_success", status.lastSuccess);
+    AppendField(out, "last_failure", status.lastFailure);
     out += '}';
 }
 
@@ -170,6 +172,8 @@ std::optional<ControlReplyLine> ParseControlReplyLine(std::string_view line) {
     status.lastOutcome = OptionalText(*object, "last_outcome");
     if (object->value("last_duration").isDouble()) status.lastDuration = object->value("last_duration").toInteger();
     if (object->value("pid").isDouble()) status.pid = object->value("pid").toInteger();
+    status.lastSuccess = OptionalText(*object, "last_success");
+    status.lastFailure = OptionalText(*object, "last_failure");
     parsed.task = status;
     return parsed;
 }

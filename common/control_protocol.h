@@ -19,7 +19,7 @@
 // Any request may also be answered {"ok":false,"error":"not_allowed"} (a caller that is
 // neither root nor the service's account) or "bad_request". A task object has the keys
 // name, kind, schedule, next_run, last_start, last_result, last_outcome, last_duration,
-// pid; times are ISO 8601 local time with offset, durations seconds, absent values null.
+// pid, last_success, last_failure; times are ISO 8601 local time with offset, durations seconds, absent values null.
 
 #include <cstdint>
 #include <ctime>
@@ -58,6 +58,10 @@ struct TaskStatus {
     // The outcome word of that result ("started", "success", "failed", ...).
     std::optional<std::string> lastOutcome = {};
     std::optional<std::int64_t> lastDuration = {};  // seconds the last ended run took
+    // When the last successful run ended, and the last failed one (also a signal, a start
+    // that failed); kept across restarts like the last start.
+    std::optional<std::string> lastSuccess = {};
+    std::optional<std::string> lastFailure = {};
 
     bool failed() const { return IsFailedResult(lastResult); }
     bool operator==(const TaskStatus&) const = default;

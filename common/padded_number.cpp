@@ -17,7 +17,8 @@ void AppendPaddedNumber(std::string& out, long value, int width) {
     const int digits = static_cast<int>(end - begin);
     for (int pad = digits + (negative ? 1 : 0); pad < width && begin > text + 1; ++pad) *--begin = '0';
     if (negative) *--begin = '-';
-    out.append(begin, end);
+    // By pointer and length: the pair of iterators goes through the slower replace().
+    out.append(begin, static_cast<std::size_t>(end - begin));
 }
 
 }  // namespace plandrel

@@ -82,7 +82,7 @@ private:
 };
 
 // One outcome's write: the facts of 1,000 tasks from their statuses as the host makes them
-// (next run, last start, last result), rendered and put in place.
+// (next run, last start, last result, last success and failure), rendered and put in place.
 void BM_MetricsWritePerOutcome1000(benchmark::State& state) {
     testing::TempDir dir;
     dir.write("config.xml", ConfigXml(23));
@@ -99,6 +99,8 @@ void BM_MetricsWritePerOutcome1000(benchmark::State& state) {
             TaskStatus status = ScheduledStatus(record, nowTime + 3600);
             status.lastStart = IsoLocalTime(nowTime - 60);
             status.lastResult = "status 1";
+            status.lastSuccess = IsoLocalTime(nowTime - 3600);
+            status.lastFailure = IsoLocalTime(nowTime - 55);
             statuses.push_back(std::move(status));
         }
         return statuses;

@@ -354,6 +354,8 @@ std::vector<TaskStatus> ServiceHost::taskStatuses() const {
             status.lastResult = run.LastResult();
             if (run.lastOutcome) status.lastOutcome = std::string(OutcomeWord(*run.lastOutcome));
             status.lastDuration = run.lastDuration;
+            status.lastSuccess = TimeText(run.lastSuccess);
+            status.lastFailure = TimeText(run.lastFailure);
         }
         if (const auto pid = runs_.RunningPid(record.name)) status.pid = *pid;
         statuses.push_back(std::move(status));

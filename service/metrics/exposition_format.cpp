@@ -62,7 +62,9 @@ void ExpositionText::Sample(std::string_view name, std::string_view sharedLabels
                             std::int64_t value) {
     char number[24];
     const auto end = std::to_chars(number, number + sizeof number, value).ptr;
-    text_.append(name).append(sharedLabels).append(moreLabels).append(" ").append(number, end).append("\n");
+    // The number by pointer and length: a pair of pointers goes through the slower replace().
+    text_.append(name).append(sharedLabels).append(moreLabels).append(" ");
+    text_.append(number, static_cast<std::size_t>(end - number)).append("\n");
 }
 
 }  // namespace plandrel

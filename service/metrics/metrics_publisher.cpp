@@ -58,11 +58,11 @@ std::string MetricsPublisher::Render(const std::vector<TaskStatus>& statuses) co
         facts.task = status.name;  // already as --list shows it
         facts.lastStart = TimeOf(status.lastStart);
         facts.nextRun = TimeOf(status.nextRun);
+        facts.lastSuccess = TimeOf(status.lastSuccess);
+        facts.lastFailure = TimeOf(status.lastFailure);
         facts.running = status.pid.has_value();
         if (const TaskTally* tally = tally_.Find(status.name)) {
             facts.runs = tally->runs;
-            facts.lastSuccess = tally->lastSuccess;
-            facts.lastFailure = tally->lastFailure;
             facts.lastExitStatus = tally->lastExitStatus;
         }
         tasks.push_back(std::move(facts));

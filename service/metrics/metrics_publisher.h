@@ -3,9 +3,9 @@
 // metrics folder, rewritten within a second of a change (a start, an outcome, a reload)
 // and never otherwise.
 //
-// The per-task facts the service host owns (next run, last start, running program) come
-// from its task statuses, read at the moment of writing; the outcomes add what only they
-// tell (runs by outcome, last success, last exit).
+// The per-task facts the service host owns (next run, last start, last success and failure,
+// running program) come from its task statuses, read at the moment of writing; the outcomes
+// add what only they tell (runs by outcome since the service started, last exit).
 
 #include <filesystem>
 #include <functional>

@@ -61,8 +61,9 @@ void Single(ExpositionText& out, std::string_view name, std::string_view help, M
 }  // namespace
 
 std::string RenderMetrics(const ServiceMetricFacts& service, const std::vector<TaskMetricFacts>& tasks) {
-    // Some 700 bytes a task, most of them the run counters.
-    ExpositionText out(2048 + tasks.size() * 768);
+    // Some 800 bytes a task with all its series, most of them the run counters; room for
+    // more, so that the text is not moved to a larger buffer on the way.
+    ExpositionText out(2048 + tasks.size() * 1024);
     TaskFamilies perTask(out, tasks);
     perTask.Gauge("plandrel_task_last_start_timestamp_seconds", "Unix time of the task's last start.",
                   [](const TaskMetricFacts& t) { return Stamp(t.lastStart); });

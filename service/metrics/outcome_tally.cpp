@@ -11,8 +11,6 @@ void OutcomeTally::Note(const TaskOutcome& outcome) {
     TaskTally& tally = tasks_[ShownName(outcome.task)];
     const auto* kind = std::find(std::begin(kAllOutcomeKinds), std::end(kAllOutcomeKinds), outcome.kind);
     ++tally.runs[static_cast<std::size_t>(kind - std::begin(kAllOutcomeKinds))];
-    if (outcome.kind == OutcomeKind::Success) tally.lastSuccess = outcome.at;
-    if (IsFailure(outcome.kind)) tally.lastFailure = outcome.at;
     // Only a program has an exit; the outcomes of the other kinds carry none.
     if (outcome.kind == OutcomeKind::Signal && outcome.signal) tally.lastExitStatus = -*outcome.signal;
     else if (outcome.exitStatus) tally.lastExitStatus = *outcome.exitStatus;

@@ -1,7 +1,9 @@
 #pragma once
-// What the outcomes alone tell of each task: how many runs ended how, the last success and
-// failure, the last program's exit. Kept by task name across reloads, so a counter only ever grows
-// for as long as the service runs.
+// What the outcomes alone tell of each task: how many runs ended how and the last program's
+// exit. Kept by task name across reloads, so a counter only ever grows for as long as the
+// service runs; at a service start the counters begin at 0 again, as counters do. The times
+// of the last success and failure are the service host's, which remembers them across
+// restarts.
 
 #include <string>
 #include <unordered_map>
@@ -13,8 +15,6 @@ namespace plandrel {
 
 struct TaskTally {
     OutcomeCounts runs{};
-    std::optional<std::time_t> lastSuccess;
-    std::optional<std::time_t> lastFailure;
     std::optional<int> lastExitStatus;
 };
 

@@ -75,14 +75,16 @@ void ReadStartLine(const std::string& line, RememberedRuns& runs) {
     runs[line.substr(blank + 1)].lastStart = static_cast<std::time_t>(*when);
 }
 
-// "<start> <word> <exit> <duration> <detail> <name>", each of the first five "-" for none.
-void ReadRunLine(const std::string& line, RememberedRuns& runs) {
+// "<start> <word> <exit> <duration> [<success> <failure>] <detail> <name>", each field but
+// the name "-" for none; the two in brackets only `withSuccess`.
+void ReadRunLine(const std::string& line, bool withSuccess, RememberedRuns& runs) {
     std::string_view rest(line);
-    std::string_view fields[5];
-    for (auto& field : fields) {
+    std::string_view fields[7];
+    const std::size_t count = withSuccess ? 7 : 5;
+    for (std::size_t i = 0; i < count; ++i) {
         const auto blank = rest.find(' ');
         if (blank == std::string_view::npos) return;
-        field = rest.substr(0, blank);
+        fields[i] = rest.substr(0, blank);
         rest.remove_prefix(blank + 1);
     }
     if (rest.empty()) return;
@@ -97,11 +99,12 @@ void ReadRunLine(const std::string& line, RememberedRuns& runs) {
     if (!optionalNumber(fields[0], run.lastStart) || !optionalNumber(fields[2], run.exitStatus) ||
         !optionalNumber(fields[3], run.lastDuration))
         return;
+    if (withSuccess && (!optionalNumber(fields[4], run.lastSuccess) || !optionalNumber(fields[5], run.lastFailure))) return;
     if (fields[1] != "-") {
         run.lastOutcome = OutcomeFromWord(fields[1]);
         if (!run.lastOutcome) return;
     }
-    const auto detail = Decoded(fields[4]);
+    const auto detail = Decoded(fields[count - 1]);
     if (!detail) return;
     run.detail = *detail;
     runs[std::string(rest)] = std::move(run);
@@ -116,6 +119,8 @@ std::string NumberOrNone(const std::optional<T>& value) {
 
 void RememberedRun::Take(const TaskOutcome& outcome) {
     if (outcome.kind == OutcomeKind::Skipped || outcome.kind == OutcomeKind::CaughtUp) return;  // notes
+    if (outcome.kind == OutcomeKind::Success) lastSuccess = outcome.at;
+    if (IsFailure(outcome.kind)) lastFailure = outcome.at;
     // A failure that has no words of its own leaves no result, as it leaves no entry.
     if (IsFailure(outcome.kind) && outcome.text.empty() && !outcome.exitStatus && !outcome.signal) return;
     if (outcome.kind == OutcomeKind::Started || outcome.kind == OutcomeKind::Success) {
@@ -151,9 +156,11 @@ RememberedRuns LoadRememberedRuns(const std::filesystem::path& file) {
     if (ReadOwnFile(file, text) != 0) return runs;
     std::istringstream in(text);
     std::string line;
-    const bool current = std::getline(in, line) && line == kStateFileHeader;
-    if (!current) ReadStartLine(line, runs);
-    while (std::getline(in, line)) current ? ReadRunLine(line, runs) : ReadStartLine(line, runs);
+    std::getline(in, line);
+    const bool current = line == kStateFileHeader;
+    const bool runLines = current || line == kStateFileHeaderWithoutSuccess;
+    if (!runLines) ReadStartLine(line, runs);
+    while (std::getline(in, line)) runLines ? ReadRunLine(line, current, runs) : ReadStartLine(line, runs);
     return runs;
 }
 
@@ -165,7 +172,8 @@ bool SaveRememberedRuns(const std::filesystem::path& file, const RememberedRuns&
         // A name with a line break would break the format; such a task is not kept.
         if (name.empty() || name.find('\n') != std::string::npos) continue;
         text += NumberOrNone(run.lastStart) + " " + (run.lastOutcome ? std::string(OutcomeWord(*run.lastOutcome)) : "-") +
-                " " + NumberOrNone(run.exitStatus) + " " + NumberOrNone(run.lastDuration) + " " + Encoded(run.detail) +
+                " " + NumberOrNone(run.exitStatus) + " " + NumberOrNone(run.lastDuration) + " " + NumberOrNone(run.lastSuccess) +
+                " " + NumberOrNone(run.lastFailure) + " " + Encoded(run.detail) +
                 " " + name + "\n";
     }
     // Never wider than the log's own mode, whatever an administrator set before.

@@ -5,10 +5,12 @@
 // written), readable by the service's account alone.
 //
 // The file begins with kStateFileHeader; then one line per task:
-//   <last start|-> <outcome word|-> <exit status|-> <duration|-> <detail|-> <name>
+//   <last start|-> <outcome word|-> <exit status|-> <duration|-> <last success|->
+//   <last failure|-> <detail|-> <name>
 // times in seconds since 1970, the detail (a signal's name, a failure's text) with bytes
-// up to the blank, "%" and DEL as %XX. A file without the header is the older form, one
-// "<seconds since 1970> <name>" a line, which held the last starts only.
+// up to the blank, "%" and DEL as %XX. Older forms are still read: one that begins with
+// kStateFileHeaderWithoutSuccess has the same lines without the last success and failure;
+// one without a header has one "<seconds since 1970> <name>" a line, the last starts only.
 
 #include <ctime>
 #include <filesystem>
@@ -26,7 +28,8 @@ namespace plandrel {
 
 inline constexpr const char* kStateFileName = "zorbex.state";
 
-inline constexpr const char* kStateFileHeader = "# zorbex.state 2";
+inline constexpr const char* kStateFileHeader = "# zorbex.state 3";
+inline constexpr const char* kStateFileHeaderWithoutSuccess = "# zorbex.state 2";
 
 using StartState = std::map<std::string, std::time_t>;
 
@@ -37,6 +40,10 @@ struct RememberedRun {
     std::optional<int> exitStatus;           // Failed (and Success) of a program
     std::string detail;                      // Signal: its name; a failure without status: the text's first line
     std::optional<std::int64_t> lastDuration;  // seconds, of the last run that ended
+    // When the last run that succeeded ended, and the last that failed (an exit status
+    // other than 0, a signal, a start that failed) ended or was refused.
+    std::optional<std::time_t> lastSuccess = {};
+    std::optional<std::time_t> lastFailure = {};
 
     // Takes in `outcome` of this task.
     void Take(const TaskOutcome& outcome);

@@ -4,7 +4,9 @@ plandrel.prom into a folder of the test's own, Debian's node_exporter (started o
 on a port of its own, reading only that folder) publishes it, and curl scrapes it. After a
 success, a failure (whose alert mail a loopback port refuses) and a skipped start (run
 through `zorbex --run`) each task's series carry the right values, the next run is the one
-`zorbex --list --json` tells, and a reload is counted without losing the runs.
+`zorbex --list --json` tells, and a reload is counted without losing the runs. After a
+restart the failure is still told with its time, in `--list --json` and in the file, and a
+later success of the same task moves its last success past it.
 
     scrape_test.py <build/bin>
 """
@@ -33,13 +35,13 @@ def task(name, exe, param, no_overlap=False):
             + ("<no_overlap>1</no_overlap>" if no_overlap else "") + "</task>")
 
 
-def config(mail_server):
+def config(mail_server, succeed_marker):
     # The failure's alert mail goes to a loopback port that refuses it: a failed mail.
     return ("<?xml version=\"1.0\"?>\n<settings><front_settings><mail_subject>plandrel</mail_subject><mail_text/>"
             f"</front_settings><smtp><servers><sender>zorbex@example.org</sender><server><servername>{mail_server}"
             "</servername><authentify>0</authentify></server></servers><recievers><reciever>a@example.org</reciever>"
             "</recievers></smtp><task_list>"
-            + task("Gut", "/bin/true", "") + task("Schlecht", "/bin/sh", "-c \"exit 3\"")
+            + task("Gut", "/bin/true", "") + task("Schlecht", "/bin/sh", f"-c \"test -e {succeed_marker} || exit 3\"")
             + task("Lang", "/bin/sleep", "300", no_overlap=True)
             + "</task_list></settings>\n")
 
@@ -100,11 +102,15 @@ def main():
         dead_port = socket.socket(socket.AF_INET, socket.SOCK_STREAM)  # bound, never listening
         dead_port.bind(("127.0.0.1", 0))
         with open(os.path.join(install, "config.xml"), "w", encoding="utf-8") as f:
-            f.write(config(f"127.0.0.1:{dead_port.getsockname()[1]}"))
+            # Schlecht fails until this file exists.
+            succeed_marker = os.path.join(work, "gelingt")
+            f.write(config(f"127.0.0.1:{dead_port.getsockname()[1]}", succeed_marker))
         zorbex = os.path.join(install, "zorbex")
         started_at = int(time.time())
         # The folder is made by the service, as a package's is when node_exporter came later.
-        service = subprocess.Popen([zorbex, "--metrics-dir", metrics], stderr=subprocess.DEVNULL, cwd="/")
+        def start_service():
+            return subprocess.Popen([zorbex, "--metrics-dir", metrics], stderr=subprocess.DEVNULL, cwd="/")
+        service = start_service()
         exporter = None
         sleeper = None
         prom = os.path.join(metrics, "plandrel.prom")
@@ -131,6 +137,10 @@ def main():
             if exporter is None:
                 sys.exit("node_exporter did not start on loopback")
 
+            def list_json():
+                listed = subprocess.run([zorbex, "--list", "--json"], capture_output=True, text=True, timeout=DEADLINE)
+                return [o for o in map(json.loads, listed.stdout.splitlines()) if "name" in o]
+
             def run(name, refused=False):
                 done = subprocess.run([zorbex, "--run", name], capture_output=True, text=True, timeout=DEADLINE)
                 if (done.returncode != 0) != refused:
@@ -154,8 +164,7 @@ def main():
 
             samples = wait_until(settled, "the outcomes in the scraped metrics", tail_of_file)
             now = int(time.time())
-            listed = subprocess.run([zorbex, "--list", "--json"], capture_output=True, text=True, timeout=DEADLINE)
-            objects = [o for o in map(json.loads, listed.stdout.splitlines()) if "name" in o]
+            objects = list_json()
             next_runs = {o["name"]: o["next_run"] for o in objects}
             sleeper = next((o["pid"] for o in objects if o["name"] == "Lang"), None)
 
@@ -202,6 +211,52 @@ def main():
                 plandrel_samples(scrape(port) or "")), "the reload in the scraped metrics")
             if value(reloaded, "plandrel_task_runs_total", task="Gut", result="success") != 1:
                 failures.append("the success of Gut was not kept across the reload")
+            failed_at = value(reloaded, "plandrel_task_last_failure_timestamp_seconds", task="Schlecht")
+            succeeded_at = value(reloaded, "plandrel_task_last_success_timestamp_seconds", task="Gut")
+
+            # A restart: the counters begin again, the times of success and failure stay.
+            service.send_signal(signal.SIGTERM)
+            service.wait(timeout=DEADLINE)
+            service = start_service()
+
+            def by_name():
+                return {o["name"]: o for o in list_json()}
+
+            def listed_time(task, key):
+                text = by_name().get(task, {}).get(key)
+                return int(datetime.datetime.fromisoformat(text).timestamp()) if text else None
+            wait_until(lambda: listed_time("Schlecht", "last_failure"), "the last failure in --list after the restart",
+                       lambda: str(by_name()))
+            if listed_time("Schlecht", "last_failure") != failed_at:
+                failures.append(f"after the restart --list says Schlecht failed at {by_name()['Schlecht']['last_failure']},"
+                                f" the metrics said {failed_at}")
+            if by_name()["Schlecht"]["last_success"] is not None:
+                failures.append("Schlecht has a last success it never had")
+
+            def restarted():  # the new service's file: its counters are at 0 again
+                s = plandrel_samples(scrape(port) or "")
+                return s if value(s, "plandrel_task_runs_total", task="Schlecht", result="failed") == 0 else None
+            after = wait_until(restarted, "the restarted service's metrics", tail_of_file)
+            for task_name, series, wanted in [("Schlecht", "plandrel_task_last_failure_timestamp_seconds", failed_at),
+                                              ("Gut", "plandrel_task_last_success_timestamp_seconds", succeeded_at)]:
+                if value(after, series, task=task_name) != wanted:
+                    failures.append(f"after the restart {series}{{task={task_name}}} = {value(after, series, task=task_name)},"
+                                    f" not {wanted}")
+            if value(after, "plandrel_task_last_success_timestamp_seconds", task="Schlecht") is not None:
+                failures.append("Schlecht has a last success series it never had")
+
+            # The same task succeeds a second later than it failed: its success moves past the failure.
+            open(succeed_marker, "w").close()
+            wait_until(lambda: time.time() >= failed_at + 1, "the clock past the failure's second")
+            run("Schlecht")
+            moved = wait_until(lambda: (lambda s: s if (value(s, "plandrel_task_last_success_timestamp_seconds",
+                                                              task="Schlecht") or 0) > failed_at else None)(
+                plandrel_samples(scrape(port) or "")), "the success of Schlecht in the metrics", tail_of_file)
+            if value(moved, "plandrel_task_last_failure_timestamp_seconds", task="Schlecht") != failed_at:
+                failures.append("the success moved the last failure")
+            listed_success = listed_time("Schlecht", "last_success")
+            if listed_success != value(moved, "plandrel_task_last_success_timestamp_seconds", task="Schlecht"):
+                failures.append(f"--list says Schlecht succeeded at {listed_success}, the metrics disagree")
         finally:
             if sleeper is None:  # ended early: whatever still runs is found the same way
                 listed = subprocess.run([zorbex, "--list", "--json"], capture_output=True, text=True, timeout=DEADLINE)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """zorbex --list --json against its published schema, from a copy of build/bin: without a
 service (read from config.xml) and with one that has run its tasks (last start, a failed
-exit status with its outcome word and duration, a running program's pid, a name that needs
+exit status with its outcome word, duration and time of failure, a running program's pid, a name that needs
 its shown form).
 
     list_json_schema_test.py <build/bin> <schema.json>
@@ -89,7 +89,7 @@ def main():
                 by_name = {o["name"]: o for o in now}
                 failed = by_name.get("Fehlschlag", {})
                 return (code == 0 and failed.get("last_result") == "status 1" and failed.get("last_outcome") == "failed"
-                        and isinstance(failed.get("last_duration"), int)
+                        and isinstance(failed.get("last_duration"), int) and failed.get("last_failure") is not None
                         and by_name.get("Schläfer", {}).get("pid") is not None)
             wait_until(ran, "the service ran its tasks")
             status, objects = listed(install)

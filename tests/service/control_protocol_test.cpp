@@ -55,8 +55,10 @@ TEST(ControlCommandLine, OptionsThatTalkToTheServiceAndEverythingElse) {
 }
 
 TEST(ControlProtocol, LinesRoundTripAndJunkIsRefused) {
-    const TaskStatus full{"Sicherung \"täglich\"\n", "Standard Task", "um 02:00:00", "2026-12-17T02:00:00+01:00",
-                          "2026-12-16T02:00:00+01:00", "status 3", 4711};
+    TaskStatus full{"Sicherung \"täglich\"\n", "Standard Task", "um 02:00:00", "2026-12-17T02:00:00+01:00",
+                    "2026-12-16T02:00:00+01:00", "status 3", 4711, "failed", 12};
+    full.lastSuccess = "2026-12-15T02:00:07+01:00";
+    full.lastFailure = "2026-12-16T02:00:12+01:00";
     const TaskStatus empty{"Leer", "Reboot Task", "wird nie ausgeführt", {}, {}, {}, {}};
     const TaskStatus escaped{"C:\\Pfad\tmit\rSteuer\x01zeichen\x1f", "Standard Task", "\"\"", {}, {}, "\\", {}};
     for (const TaskStatus& status : {full, empty, escaped}) {
@@ -66,7 +68,8 @@ TEST(ControlProtocol, LinesRoundTripAndJunkIsRefused) {
         ASSERT_TRUE(parsed && parsed->task);
         EXPECT_EQ(*parsed->task, status);
     }
-    EXPECT_NE(ToJsonLine(empty).find("\"pid\":null"), std::string::npos);
+    for (const char* none : {"\"pid\":null", "\"last_success\":null", "\"last_failure\":null"})
+        EXPECT_NE(ToJsonLine(empty).find(none), std::string::npos) << none;
 
     const auto run = ParseControlRequest(ToJsonLine(ControlRequest{"run", "Nacht"}));
     ASSERT_TRUE(run);

@@ -30,6 +30,10 @@ bool HasSeries(const std::string& text, const std::string& seriesStart) {
     return ("\n" + text).find("\n" + seriesStart) != std::string::npos;
 }
 
+void ExpectLines(const std::string& text, std::initializer_list<const char*> lines) {
+    for (const char* line : lines) EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
+}
+
 TEST(MetricsFormat, LabelValuesAndHelpTextsAreEscapedAsTheFormatAsks) {
     const std::tuple<std::string, std::string, std::string> cases[] = {
         // raw, as a label value, as a help text
@@ -115,14 +119,31 @@ TEST(MetricsText, PromtoolAcceptsTheFile) {
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(dir / "out.txt");
 }
 
+// The task statuses are the one source of the times (they outlive a restart); the outcomes
+// noted since the start add only the counters and the last exit.
 TEST(MetricsPublisher, OutcomesAndTaskStatusesMakeOneTasksFacts) {
-    std::vector<TaskStatus> statuses{
-        {"Sicherung", "Standard Task", "alle 00:05:00", "2026-12-16T08:05:00+00:00", "2026-12-16T08:00:00+00:00", "status 3", 4711},
-        {"Ohne\\xff", "Reboot Task", "wird nie ausgeführt", {}, {}, {}, {}},
-    };
+    TaskStatus backup{"Sicherung", "Standard Task", "alle 00:05:00", "2026-12-16T08:05:00+00:00", "2026-12-16T08:00:00+00:00",
+                      "status 3", 4711};
+    backup.lastSuccess = "2026-12-16T07:55:10+00:00";
+    backup.lastFailure = "2026-12-16T09:00:20+01:00";
+    TaskStatus reboot{"Ohne\\xff", "Reboot Task", "wird nie ausgeführt", {}, {}, {}, {}};
+    reboot.lastFailure = "2026-12-16T08:06:40+00:00";
+    std::vector<TaskStatus> statuses{backup, reboot};
     MetricsSetup setup;
     setup.statuses = [&statuses] { return statuses; };
     MetricsPublisher metrics(std::move(setup));
+    // Right after a start: the remembered times, every counter at 0, no exit yet.
+    std::string text = metrics.Text();
+    ExpectLines(text, {
+             "plandrel_task_last_start_timestamp_seconds{task=\"Sicherung\"} 1797408000",
+             "plandrel_task_last_success_timestamp_seconds{task=\"Sicherung\"} 1797407710",
+             "plandrel_task_last_failure_timestamp_seconds{task=\"Sicherung\"} 1797408020",
+             "plandrel_task_last_failure_timestamp_seconds{task=\"Ohne\\\\xff\"} 1797408400",
+             "plandrel_task_runs_total{task=\"Sicherung\",result=\"failed\"} 0",
+         });
+    EXPECT_FALSE(HasSeries(text, "plandrel_task_last_exit_status{"));
+    EXPECT_FALSE(HasSeries(text, "plandrel_task_last_success_timestamp_seconds{task=\"Ohne"));
+
     const auto outcome = [](OutcomeKind kind, std::time_t at) {
         TaskOutcome o;
         o.task = "Sicherung";
@@ -142,14 +163,13 @@ TEST(MetricsPublisher, OutcomesAndTaskStatusesMakeOneTasksFacts) {
     for (const TaskOutcome& o : {outcome(OutcomeKind::Started, 1797407990), success, outcome(OutcomeKind::Started, 1797408290),
                                  failed, rebootFailed, outcome(OutcomeKind::Skipped, 1797408500), killed})
         metrics.Note(o);
-    std::string text = metrics.Text();
-    for (const char* line : {
-             "plandrel_task_last_start_timestamp_seconds{task=\"Sicherung\"} 1797408000",
+    text = metrics.Text();
+    ExpectLines(text, {
              "plandrel_task_next_run_timestamp_seconds{task=\"Sicherung\"} 1797408300",
-             "plandrel_task_last_success_timestamp_seconds{task=\"Sicherung\"} 1797408000",
              "plandrel_task_last_exit_status{task=\"Sicherung\"} -15",
-             "plandrel_task_last_failure_timestamp_seconds{task=\"Sicherung\"} 1797408600",
-             "plandrel_task_last_failure_timestamp_seconds{task=\"Ohne\\\\xff\"} 1797408400",
+             // The outcomes do not make times of their own: the statuses' stay.
+             "plandrel_task_last_success_timestamp_seconds{task=\"Sicherung\"} 1797407710",
+             "plandrel_task_last_failure_timestamp_seconds{task=\"Sicherung\"} 1797408020",
              "plandrel_task_running{task=\"Sicherung\"} 1",
              "plandrel_task_runs_total{task=\"Sicherung\",result=\"started\"} 2",
              "plandrel_task_runs_total{task=\"Sicherung\",result=\"skipped\"} 1",
@@ -157,15 +177,16 @@ TEST(MetricsPublisher, OutcomesAndTaskStatusesMakeOneTasksFacts) {
              // A name that is no UTF-8 appears as --list shows it.
              "plandrel_task_running{task=\"Ohne\\\\xff\"} 0",
              "plandrel_task_runs_total{task=\"Ohne\\\\xff\",result=\"failed\"} 1",
-         })
-        EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
+         });
     EXPECT_FALSE(HasSeries(text, "plandrel_task_last_exit_status{task=\"Ohne"));
 
-    // A later failure with a status replaces the signal; the success stays the last one.
+    // A later failure with a status replaces the signal.
     metrics.Note(failed);
     text = metrics.Text();
     EXPECT_TRUE(HasLine(text, "plandrel_task_last_exit_status{task=\"Sicherung\"} 3")) << text;
-    EXPECT_TRUE(HasLine(text, "plandrel_task_last_success_timestamp_seconds{task=\"Sicherung\"} 1797408000")) << text;
+    // A later success the host remembers moves the series.
+    statuses[0].lastSuccess = "2026-12-16T08:10:00+00:00";
+    EXPECT_TRUE(HasLine(metrics.Text(), "plandrel_task_last_success_timestamp_seconds{task=\"Sicherung\"} 1797408600"));
     // A task gone from the task list (a reload) is no longer shown; its counters are kept.
     statuses.erase(statuses.begin());
     EXPECT_FALSE(HasSeries(metrics.Text(), "plandrel_task_runs_total{task=\"Sicherung\""));

@@ -95,7 +95,7 @@ TaskOutcome Outcome(OutcomeKind kind, std::time_t at, std::optional<std::time_t>
 }
 
 // What a run's outcomes leave of it: the last start, the result the list names, the word,
-// the duration of the last run that ended.
+// the duration of the last run that ended, when the last success and the last failure were.
 TEST(RememberedRun, TakesEachOutcomeAsTheListNamesIt) {
     auto failed = Outcome(OutcomeKind::Failed, 130, 100);
     failed.exitStatus = 3;
@@ -107,6 +107,7 @@ TEST(RememberedRun, TakesEachOutcomeAsTheListNamesIt) {
     auto mailFailed = Outcome(OutcomeKind::Failed, 190, 180);
     mailFailed.text = "Verbindung abgelehnt\nzweite Zeile";
     auto silentRefusal = Outcome(OutcomeKind::StartFailed, 200);
+    const std::optional<std::time_t> none;
     struct Case {
         const char* what;
         TaskOutcome outcome;
@@ -114,21 +115,25 @@ TEST(RememberedRun, TakesEachOutcomeAsTheListNamesIt) {
         std::optional<OutcomeKind> word;
         std::optional<std::time_t> lastStart;
         std::optional<std::int64_t> duration;
+        std::optional<std::time_t> lastSuccess;
+        std::optional<std::time_t> lastFailure;
     };
     // One run after another, each on what the one before left.
     const Case cases[] = {
-        {"a start", Outcome(OutcomeKind::Started, 100, 100), "started", OutcomeKind::Started, 100, std::nullopt},
-        {"its end with a status", failed, "status 3", OutcomeKind::Failed, 100, 30},
-        {"a skip is a note", Outcome(OutcomeKind::Skipped, 140), "status 3", OutcomeKind::Failed, 100, 30},
-        {"a signal", killed, "signal SIGKILL", OutcomeKind::Signal, 100, 10},
-        {"a failed start", notFound, "Die angegebene Datei wurde nicht gefunden", OutcomeKind::StartFailed, 100, 10},
+        {"a start", Outcome(OutcomeKind::Started, 100, 100), "started", OutcomeKind::Started, 100, std::nullopt, none, none},
+        {"its end with a status", failed, "status 3", OutcomeKind::Failed, 100, 30, none, 130},
+        {"a skip is a note", Outcome(OutcomeKind::Skipped, 140), "status 3", OutcomeKind::Failed, 100, 30, none, 130},
+        {"a signal", killed, "signal SIGKILL", OutcomeKind::Signal, 100, 10, none, 160},
+        {"a failed start", notFound, "Die angegebene Datei wurde nicht gefunden", OutcomeKind::StartFailed, 100, 10, none, 170},
         {"a catch-up is a note", Outcome(OutcomeKind::CaughtUp, 175), "Die angegebene Datei wurde nicht gefunden",
-         OutcomeKind::StartFailed, 100, 10},
-        {"a failed mail: its first line", mailFailed, "Verbindung abgelehnt", OutcomeKind::Failed, 100, 10},
-        {"a refusal without words leaves no result", silentRefusal, "Verbindung abgelehnt", OutcomeKind::Failed, 100, 10},
-        {"a success that began later", Outcome(OutcomeKind::Success, 260, 250), "started", OutcomeKind::Success, 250, 10},
+         OutcomeKind::StartFailed, 100, 10, none, 170},
+        {"a failed mail: its first line", mailFailed, "Verbindung abgelehnt", OutcomeKind::Failed, 100, 10, none, 190},
+        {"a refusal without words leaves no result, but is a failure", silentRefusal, "Verbindung abgelehnt",
+         OutcomeKind::Failed, 100, 10, none, 200},
+        {"a success that began later", Outcome(OutcomeKind::Success, 260, 250), "started", OutcomeKind::Success, 250, 10, 260, 200},
+        {"a start keeps both times", Outcome(OutcomeKind::Started, 270, 270), "started", OutcomeKind::Started, 270, 10, 260, 200},
         {"an older run ending does not move the start back", Outcome(OutcomeKind::Success, 300, 240), "started",
-         OutcomeKind::Success, 250, 60},
+         OutcomeKind::Success, 270, 60, 300, 200},
     };
     RememberedRun run;
     for (const auto& c : cases) {
@@ -138,25 +143,32 @@ TEST(RememberedRun, TakesEachOutcomeAsTheListNamesIt) {
         EXPECT_EQ(run.lastOutcome, c.word);
         EXPECT_EQ(run.lastStart, c.lastStart);
         EXPECT_EQ(run.lastDuration, c.duration);
+        EXPECT_EQ(run.lastSuccess, c.lastSuccess);
+        EXPECT_EQ(run.lastFailure, c.lastFailure);
     }
 }
 
-// Whatever a name or a failure's text holds comes back as it was; a file of the older form
-// is read as the last starts it held.
-TEST(StartStateFile, RemembersResultsAndReadsTheOlderForm) {
+// Whatever a name or a failure's text holds comes back as it was; files of the older forms
+// are read as what they held.
+TEST(StartStateFile, RemembersResultsAndReadsTheOlderForms) {
     testing::TempDir dir;
     const auto file = dir / "zorbex.state";
     RememberedRuns runs;
-    runs["Sicherung täglich"] = {1800000000, OutcomeKind::Failed, 3, "", 42};
-    runs["b c"] = {std::nullopt, OutcomeKind::StartFailed, std::nullopt, "50% voll - kein Platz\tmehr", std::nullopt};
-    runs["-"] = {7, OutcomeKind::Signal, std::nullopt, "SIGKILL", 0};
+    runs["Sicherung täglich"] = {1800000000, OutcomeKind::Failed, 3, "", 42, 1799990000, 1800000042};
+    runs["b c"] = {std::nullopt, OutcomeKind::StartFailed, std::nullopt, "50% voll - kein Platz\tmehr", std::nullopt,
+                   std::nullopt, 1800000001};
+    runs["-"] = {7, OutcomeKind::Signal, std::nullopt, "SIGKILL", 0, 5, std::nullopt};
     runs["x"] = {8, OutcomeKind::StartFailed, std::nullopt, "-", std::nullopt};
     runs["leer"] = {};
     ASSERT_TRUE(SaveRememberedRuns(file, runs));
     EXPECT_EQ(LoadRememberedRuns(file), runs) << testing::ReadFile(file);
     EXPECT_EQ(LoadStartState(file), (StartState{{"Sicherung täglich", 1800000000}, {"-", 7}, {"x", 8}}));
 
-    dir.write("zorbex.state", std::string(kStateFileHeader) + "\n5 failed 1 2 - gut\n5 falsch - - - schlecht\n5 - - - %4 kaputt\nzu kurz\n");
+    dir.write("zorbex.state", std::string(kStateFileHeader) +
+                                  "\n5 failed 1 2 4 5 - gut\n5 failed 1 2 x 5 - schlecht\n5 failed 1 2 - - kurz\n");
+    EXPECT_EQ(LoadRememberedRuns(file), (RememberedRuns{{"gut", {5, OutcomeKind::Failed, 1, "", 2, 4, 5}}}));
+    dir.write("zorbex.state", std::string(kStateFileHeaderWithoutSuccess) +
+                                  "\n5 failed 1 2 - gut\n5 falsch - - - schlecht\n5 - - - %4 kaputt\nzu kurz\n");
     EXPECT_EQ(LoadRememberedRuns(file), (RememberedRuns{{"gut", {5, OutcomeKind::Failed, 1, "", 2}}}));
     dir.write("zorbex.state", "1800000000 Alt\n");
     EXPECT_EQ(LoadRememberedRuns(file), (RememberedRuns{{"Alt", {1800000000, std::nullopt, std::nullopt, "", std::nullopt}}}));
