@@ -54,16 +54,23 @@ DocumentStartCode MissingFileCode(const std::filesystem::path& file) {
 class SpawnSetup {
 public:
     // `outputPipe`: the write end that becomes the program's stdout and stderr (-1: none).
-    SpawnSetup(bool visible, const std::filesystem::path& workingDirectory, int outputPipe) {
+    // `nullDevice`: /dev/null open for reading and writing (-1: the child opens it). The
+    // parent waits while the child prepares its descriptors, so a dup2 of one kept open
+    // here is cheaper for a burst of starts than an open in every child.
+    SpawnSetup(bool visible, const std::filesystem::path& workingDirectory, int outputPipe, int nullDevice) {
         posix_spawn_file_actions_init(&actions_);
         posix_spawnattr_init(&attributes_);
-        posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+        const auto toNull = [&](int fd, int flags) {
+            if (nullDevice >= 0) posix_spawn_file_actions_adddup2(&actions_, nullDevice, fd);
+            else posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", flags, 0);
+        };
+        toNull(0, O_RDONLY);
         if (outputPipe >= 0) {
             posix_spawn_file_actions_adddup2(&actions_, outputPipe, 1);
             posix_spawn_file_actions_adddup2(&actions_, outputPipe, 2);
         } else if (!visible) {
-            posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
+            toNull(1, O_WRONLY);
+            toNull(2, O_WRONLY);
         }
         posix_spawn_file_actions_addchdir_np(&actions_, workingDirectory.c_str());
         posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
@@ -94,9 +101,13 @@ private:
 
 }  // namespace
 
-PosixProgramLauncher::PosixProgramLauncher(std::string searchPath) : searchPath_(std::move(searchPath)) {}
+PosixProgramLauncher::PosixProgramLauncher(std::string searchPath)
+    : searchPath_(std::move(searchPath)), nullDevice_(::open("/dev/null", O_RDWR | O_CLOEXEC)) {}
 
-PosixProgramLauncher::~PosixProgramLauncher() { ReapExited(); }
+PosixProgramLauncher::~PosixProgramLauncher() {
+    ReapExited();
+    if (nullDevice_ >= 0) ::close(nullDevice_);
+}
 
 std::string PosixProgramLauncher::findInPath(const std::string& name) const {
     std::size_t begin = 0;
@@ -174,14 +185,11 @@ ProgramStartResult PosixProgramLauncher::spawn(const std::string& executable, co
     int pipeEnds[2] = {-1, -1};
     const bool capture = start.captureOutput && !start.visible;
     if (capture && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return FailedWithErrno(errno);
-    if (capture) {
-        ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
-        // A roomy pipe lets a chatty program write on while the service is busy elsewhere,
-        // and costs it fewer waits for the reader (best effort: the system may cap it).
-        ::fcntl(pipeEnds[1], F_SETPIPE_SZ, 1 << 20);
-    }
+    // The pipe keeps the system's size: the reader makes it roomy once the program shows
+    // that it writes much, so a program that writes little costs no resize.
+    if (capture) ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
 
-    const SpawnSetup setup(start.visible, start.workingDirectory, pipeEnds[1]);
+    const SpawnSetup setup(start.visible, start.workingDirectory, pipeEnds[1], nullDevice_);
     pid_t pid = 0;
     const int error =
         ::posix_spawn(&pid, executable.c_str(), setup.actions(), setup.attributes(), argPointers.data(), environment.data());

@@ -25,6 +25,8 @@ public:
     // (the service passes its own PATH).
     explicit PosixProgramLauncher(std::string searchPath);
     ~PosixProgramLauncher() override;
+    PosixProgramLauncher(const PosixProgramLauncher&) = delete;
+    PosixProgramLauncher& operator=(const PosixProgramLauncher&) = delete;
 
     ProgramStartResult Launch(const ProgramStart& start) override;
 
@@ -40,6 +42,7 @@ private:
 
     std::string searchPath_;
     std::vector<pid_t> children_;
+    int nullDevice_;  // /dev/null for the children's stdin (and hidden output); -1: none
 };
 
 }  // namespace plandrel

@@ -30,9 +30,11 @@ bool ProgramRuns::Started(const std::string& task, const StartedProgram& started
         // The pipe may close before or after the program's end is heard of; the reader
         // (and its tail) stays until both have happened.
         run.output = new TaskOutputReader(task, started.output, &forwarder_, this);
-        connect(run.output, &TaskOutputReader::closed, run.output, [this, reader = run.output] {
-            const bool ofARun = std::any_of(runs_.begin(), runs_.end(), [reader](const auto& r) { return r.second.output == reader; });
-            if (!ofARun) reader->deleteLater();
+        // Looked up by its program's pid, not by a walk over every run: a burst closes a
+        // thousand pipes among a thousand runs.
+        connect(run.output, &TaskOutputReader::closed, run.output, [this, reader = run.output, pid = started.pid] {
+            const auto found = runs_.find(pid);
+            if (found == runs_.end() || found->second.output != reader) reader->deleteLater();
         });
     }
     if (run.throughOpener) {

@@ -28,19 +28,16 @@ std::uint64_t CountLineBreaks(std::string_view text) {
 
 TaskOutputReader::TaskOutputReader(std::string task, int fd, OutputForwarder* forwarder, QObject* parent)
     : QObject(parent), task_(std::move(task)), fd_(fd), forwarder_(forwarder) {
-    const int capacity = ::fcntl(fd_, F_GETPIPE_SZ);
-    pipeCapacity_ = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TaskOutputReader::readNow);
-    pause_ = new QTimer(this);
-    pause_->setSingleShot(true);
-    pause_->setTimerType(Qt::PreciseTimer);
-    pause_->setInterval(kPause);
-    connect(pause_, &QTimer::timeout, this, [this] {
-        if (fd_ < 0) return;
-        notifier_->setEnabled(true);
-        readNow();
-    });
+}
+
+void TaskOutputReader::growPipeIfBulk() {
+    if (grown_ || lastDrained_ < kBulk || fd_ < 0) return;
+    grown_ = true;
+    int capacity = ::fcntl(fd_, F_SETPIPE_SZ, kPipeRoom);
+    if (capacity < 0) capacity = ::fcntl(fd_, F_GETPIPE_SZ);
+    pipeCapacity_ = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
 }
 
 void TaskOutputReader::readNow() {
@@ -53,6 +50,17 @@ void TaskOutputReader::readNow() {
     // takes what comes in a short pause, so the next read takes more at once. Not when the
     // last read found the pipe half full: the program might have to wait for room.
     if (lastDrained_ > 0 && lastDrained_ < pipeCapacity_ / 2 && pipeCapacity_ >= kRoomyPipe) {
+        if (!pause_) {
+            pause_ = new QTimer(this);
+            pause_->setSingleShot(true);
+            pause_->setTimerType(Qt::PreciseTimer);
+            pause_->setInterval(kPause);
+            connect(pause_, &QTimer::timeout, this, [this] {
+                if (fd_ < 0) return;
+                notifier_->setEnabled(true);
+                readNow();
+            });
+        }
         notifier_->setEnabled(false);
         pause_->start();
     }
@@ -84,7 +92,7 @@ bool TaskOutputReader::drain() {
         const ssize_t count = ::read(fd_, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
             ended();
             return false;
         }
@@ -97,6 +105,7 @@ bool TaskOutputReader::drain() {
         lastDrained_ += static_cast<std::size_t>(count);
         take(std::string_view(buffer, static_cast<std::size_t>(count)), now);
     }
+    growPipeIfBulk();
     return true;
 }
 

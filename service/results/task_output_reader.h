@@ -26,6 +26,12 @@ public:
     // kRoomyPipe: a program writing a gigabyte a second fills half a megabyte meanwhile.
     static constexpr std::chrono::milliseconds kPause{1};
     static constexpr std::size_t kRoomyPipe = 512 * 1024;
+    // A pipe starts at the system's size, which costs a start nothing more. Once one read
+    // finds at least kBulk waiting, the program writes in bulk and its pipe is made
+    // kPipeRoom large (best effort: the system may cap it), so that it writes on while
+    // the service is busy elsewhere.
+    static constexpr std::size_t kBulk = 16 * 1024;
+    static constexpr int kPipeRoom = 1 << 20;
 
     // Takes ownership of `fd` (non-blocking). `forwarder` may be null and must outlive this.
     TaskOutputReader(std::string task, int fd, OutputForwarder* forwarder, QObject* parent = nullptr);
@@ -45,6 +51,8 @@ signals:
 
 private:
     void readNow();
+    // Makes the pipe roomy, once, when the last drain found it filling.
+    void growPipeIfBulk();
     // The lines of one read, and the start of an unfinished one.
     void take(std::string_view data, OutputForwarder::Clock::time_point now);
     // Counts as dropped the whole lines of `data` that are neither forwarded nor kept by the
@@ -59,8 +67,9 @@ private:
     int fd_;
     OutputForwarder* forwarder_;
     QSocketNotifier* notifier_ = nullptr;
-    QTimer* pause_ = nullptr;
-    std::size_t pipeCapacity_ = 0;
+    QTimer* pause_ = nullptr;  // made when first needed: most programs never need it
+    bool grown_ = false;
+    std::size_t pipeCapacity_ = 0;  // known once grown; until then no pauses
     std::size_t lastDrained_ = 0;  // bytes the last drain() read
     std::string partial_;
     OutputTail tail_;

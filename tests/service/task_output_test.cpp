@@ -90,6 +90,44 @@ TEST(TaskOutputReader, SplitsLinesAcrossReadsAndCutsEndlessOnes) {
     EXPECT_EQ(lines[4], "unfertig");
 }
 
+// A pipe keeps the system's size while its program writes little, and is made roomy at
+// the first read that finds bulk waiting; every byte written before and after is read.
+TEST(TaskOutputReader, MakesThePipeRoomyOnlyForAProgramThatWritesInBulk) {
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> writes;  // bytes, each read by its own drain()
+        bool roomy;
+    };
+    const Case cases[] = {
+        {"a few lines", {100, 200}, false},
+        {"just under the bulk, many times", {TaskOutputReader::kBulk - 1, TaskOutputReader::kBulk - 1}, false},
+        {"bulk at once", {TaskOutputReader::kBulk}, true},
+        {"little, then bulk", {10, 60000}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+        const int systemSize = ::fcntl(ends[1], F_GETPIPE_SZ);
+        std::size_t bytesSeen = 0;
+        OutputForwarder forwarder([&](std::string_view, std::string_view line) { bytesSeen += line.size() + 1; }, 1e9, 1e9);
+        TaskOutputReader reader("T", ends[0], &forwarder);
+        std::size_t written = 0;
+        for (const std::size_t bytes : c.writes) {
+            const std::string text = std::string(bytes - 1, 'z') + "\n";
+            ASSERT_EQ(::write(ends[1], text.data(), text.size()), (ssize_t)text.size());
+            written += bytes;
+            EXPECT_TRUE(reader.drain());
+        }
+        const int size = ::fcntl(ends[1], F_GETPIPE_SZ);
+        if (c.roomy) EXPECT_GT(size, systemSize);
+        else EXPECT_EQ(size, systemSize);
+        ::close(ends[1]);
+        EXPECT_FALSE(reader.drain());
+        EXPECT_EQ(bytesSeen, written);
+    }
+}
+
 // Once the rate cap is reached, whole runs of lines are counted without being looked at;
 // what is forwarded, counted and kept must be what a line by line reading gives.
 TEST(TaskOutputReader, CountsWhatTheCapDropsAndKeepsTheTail) {
