@@ -120,7 +120,8 @@ expect_eq "no verdict line has a literal \\n or a time stamp of its own" "" \
     "$(journal_of -u zorbex | grep -E 'beendet\.\\n|^[0-9]{1,2}[./-][0-9]{1,2}[./-][0-9]{2,4} [0-9:]+ (Mark|Talk): ')"
 expect_eq "zorbex --run Talk --wait exits 1 with the status" "1 Der Task wurde mit dem Status 3 beendet." \
     "$(in_container sh -c 'zorbex --run Talk --wait 2>/tmp/wait-err >/dev/null; echo "$? $(head -n1 /tmp/wait-err)"')"
-remembered_talk() { grep -E '^[0-9]+ failed 3 [0-9]+ - Talk$' "$root/var/lib/plandrel/zorbex.state" >/dev/null; }
+# start, outcome, status, duration, last success (none), last failure, detail, name
+remembered_talk() { grep -E '^[0-9]+ failed 3 [0-9]+ - [0-9]+ - Talk$' "$root/var/lib/plandrel/zorbex.state" >/dev/null; }
 expect_within 10 "zorbex.state remembers Talk's last result" remembered_talk
 expect_eq "and is the service's alone" 600 "$(stat -c %a "$root/var/lib/plandrel/zorbex.state" 2>&1)"
 
