@@ -39,6 +39,9 @@ std::optional<LocalMoment> NextStartTime(const ConfigTask& record, const LocalMo
 // start (its grid is not known before it starts). `--list` and the configuration
 // program both show this when no service answers.
 std::optional<LocalMoment> UnplannedNextRun(const ConfigTask& record, const LocalMoment& now);
+// True for a task driven by an interval: it does run, but without a service its next run
+// cannot be told (UnplannedNextRun gives nothing for it, as for a task that never runs).
+inline bool CountsFromServiceStart(const ConfigTask& record) { return (record.flag & FlagInterval) != 0; }
 
 // The first moment from `now` on at which the evaluation switches the timer of `record`,
 // now off, on again; nothing when it never does.

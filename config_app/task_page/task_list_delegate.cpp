@@ -18,10 +18,6 @@ namespace plandrel {
 
 namespace {
 
-// A task driven by an interval: the count starts with the service, so without one no time
-// can be told (and none is invented), though the task does run.
-bool CountsFromServiceStart(const ConfigTask& task) { return (task.flag & FlagInterval) != 0; }
-
 // The next run as `zorbex --list` tells it without a service; empty when it would not run.
 QString ScheduledNextRun(const ConfigTask& task, const LocalMoment& now) {
     const auto next = UnplannedNextRun(task, now);
