@@ -326,18 +326,18 @@ bool ServiceHost::runNow(const std::string& name, bool untilEnd, std::function<v
     };
     if (state_ != HostState::Running) return unknown();
     TaskTimerSet& timers = scheduler_->TaskTimer();
-    // The raw name first: a name that looks like another one's shown form still means itself.
-    for (const bool shownForm : {false, true}) {
-        for (int index = 0; index < timers.Count(); ++index) {
-            const std::string tag = timers.Tag(index);
-            if (shownForm ? !NameMatches(tag, name) : tag != name) continue;
-            // Its outcome may be known at once, within the dispatch.
-            if (respond) waiters_.push_back(RunWaiter{tag, untilEnd, false, 0, std::move(respond)});
-            TaskTimer_Timer(index);
-            return true;
-        }
-    }
-    return unknown();
+    // The raw name first, through the index: a name that looks like another one's shown form
+    // still means itself. Timer i is task i's, as long as task i has one.
+    std::optional<int> found = scheduler_->Index().FirstNamed(name);
+    if (found && *found >= timers.Count()) found.reset();
+    // Only a name typed in its shown form needs the walk.
+    for (int index = 0; !found && index < timers.Count(); ++index)
+        if (NameMatches(timers.Tag(index), name)) found = index;
+    if (!found) return unknown();
+    // Its outcome may be known at once, within the dispatch.
+    if (respond) waiters_.push_back(RunWaiter{timers.Tag(*found), untilEnd, false, 0, std::move(respond)});
+    TaskTimer_Timer(*found);
+    return true;
 }
 
 std::vector<TaskStatus> ServiceHost::taskStatuses() const {
