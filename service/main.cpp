@@ -30,6 +30,7 @@
 #include "platform/mail/mail_module.h"
 #include "platform/mail/module_mailer.h"
 #include "platform/process/posix_program_launcher.h"
+#include "platform/process/spawn_helper.h"
 #include "platform/systemd/service_notify.h"
 #include "platform/systemd/service_unit.h"
 #include "platform/process/service_instance_lock.h"
@@ -60,6 +61,9 @@ namespace {
 // How long a stopping service lets a mail in transfer (its server has greeted) finish:
 // well inside the 10 s a stop is given, so that the rest of the stop fits even under load.
 constexpr std::chrono::seconds kMailGraceAtStop{7};
+// How long a stop waits for the results of starts the spawn helper has been given (a
+// start takes well under a millisecond).
+constexpr std::chrono::milliseconds kSpawnsSettleAtStop{1000};
 
 void ReportLine(const std::string& line) {
     std::fprintf(stderr, "%s\n", plandrel::EscapeForJournal(line).c_str());
@@ -99,6 +103,9 @@ int RunService(int argc, char** argv, const plandrel::CommandLine& command, plan
     const ServiceInstanceLock instance(lockFile);
     if (instance.outcome() != ServiceInstanceLock::Outcome::Taken) return RefuseStart(instance, lockFile.c_str(), eventLog);
     RaiseOpenFileLimit();
+    // Forked while the service is small, with one thread and few descriptors: the
+    // programs are started there (see spawn_server.h).
+    const HelperProcess spawnHelper = ForkSpawnHelper(std::string(kServiceName) + "-spawn");
     QCoreApplication app(argc, argv);
 
     SignalWatcher signalWatcher;
@@ -178,12 +185,15 @@ int RunService(int argc, char** argv, const plandrel::CommandLine& command, plan
         if (metrics) metrics->Note(outcome);
     });
 
-    QObject::connect(&signalWatcher, &SignalWatcher::childExited,
-                     [&launcher, &host] { host.childrenExited(launcher.CollectExited()); });
+    const auto collectExits = [&launcher, &host] { host.childrenExited(launcher.CollectExited()); };
+    QObject::connect(&signalWatcher, &SignalWatcher::childExited, collectExits);
+    launcher.UseHelper(spawnHelper, collectExits);
     // Stop means stop: the mail gate closes first, so that the failure alerts of requests
     // ended by host.stop() are reported as dropped rather than begun.
     auto stop = [&](int exitCode) {
         NotifyServiceStopping();
+        // The starts the helper has been given are logged; those it has not are not made.
+        launcher.Settle(kSpawnsSettleAtStop);
         mailThread.Stop(kMailGraceAtStop);
         // Before the stop, while the host still has its task list to show.
         if (metrics) metrics->Flush();

@@ -1,7 +1,6 @@
 #include "platform/process/posix_program_launcher.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,9 +10,9 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/process/argument_split.h"
+#include <QTimer>
 
-extern char** environ;
+#include "platform/process/argument_split.h"
 
 namespace plandrel {
 
@@ -38,8 +37,9 @@ ProgramStartResult FailedWithErrno(int error) {
     return ProgramNotStarted(DocumentStartCodeForErrno(error), strerror_r(error, buffer, sizeof buffer));
 }
 
-bool IsDisplayVariable(const char* entry) {
-    return std::strncmp(entry, "DISPLAY=", 8) == 0 || std::strncmp(entry, "WAYLAND_DISPLAY=", 16) == 0;
+template <class T>
+ProgramStartResult NotStarted(const Result<T>& failed) {
+    return ProgramNotStarted(static_cast<DocumentStartCode>(failed.code()), failed.error());
 }
 
 // A missing file is "file not found" only when its folder exists; otherwise the path
@@ -51,62 +51,13 @@ DocumentStartCode MissingFileCode(const std::filesystem::path& file) {
     return StartFileNotFound;
 }
 
-class SpawnSetup {
-public:
-    // `outputPipe`: the write end that becomes the program's stdout and stderr (-1: none).
-    // `nullDevice`: /dev/null open for reading and writing (-1: the child opens it). The
-    // parent waits while the child prepares its descriptors, so a dup2 of one kept open
-    // here is cheaper for a burst of starts than an open in every child.
-    SpawnSetup(bool visible, const std::filesystem::path& workingDirectory, int outputPipe, int nullDevice) {
-        posix_spawn_file_actions_init(&actions_);
-        posix_spawnattr_init(&attributes_);
-        const auto toNull = [&](int fd, int flags) {
-            if (nullDevice >= 0) posix_spawn_file_actions_adddup2(&actions_, nullDevice, fd);
-            else posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", flags, 0);
-        };
-        toNull(0, O_RDONLY);
-        if (outputPipe >= 0) {
-            posix_spawn_file_actions_adddup2(&actions_, outputPipe, 1);
-            posix_spawn_file_actions_adddup2(&actions_, outputPipe, 2);
-        } else if (!visible) {
-            toNull(1, O_WRONLY);
-            toNull(2, O_WRONLY);
-        }
-        posix_spawn_file_actions_addchdir_np(&actions_, workingDirectory.c_str());
-        posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGPIPE}) sigaddset(&defaults, signal);
-        posix_spawnattr_setsigmask(&attributes_, &none);
-        posix_spawnattr_setsigdefault(&attributes_, &defaults);
-        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions_);
-        posix_spawnattr_destroy(&attributes_);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    const posix_spawn_file_actions_t* actions() const { return &actions_; }
-    const posix_spawnattr_t* attributes() const { return &attributes_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
-    posix_spawnattr_t attributes_;
-};
-
 }  // namespace
 
-PosixProgramLauncher::PosixProgramLauncher(std::string searchPath)
-    : searchPath_(std::move(searchPath)), nullDevice_(::open("/dev/null", O_RDWR | O_CLOEXEC)) {}
+PosixProgramLauncher::PosixProgramLauncher(std::string searchPath) : searchPath_(std::move(searchPath)) {}
 
 PosixProgramLauncher::~PosixProgramLauncher() {
+    helper_.reset();
     ReapExited();
-    if (nullDevice_ >= 0) ::close(nullDevice_);
 }
 
 std::string PosixProgramLauncher::findInPath(const std::string& name) const {
@@ -125,21 +76,22 @@ std::string PosixProgramLauncher::findInPath(const std::string& name) const {
     return {};
 }
 
-ProgramStartResult PosixProgramLauncher::Launch(const ProgramStart& start) {
-    // No reaping here: how a program ended is collected only by CollectExited().
+Result<PosixProgramLauncher::Prepared> PosixProgramLauncher::prepare(const ProgramStart& start) const {
+    using Outcome = Result<Prepared>;
+    const auto failed = [](const ProgramStartResult& result) { return Outcome::failure(result.code(), result.error()); };
     std::vector<std::string> arguments;
     if (start.parameters) {
         auto split = SplitArguments(*start.parameters);
-        if (!split) return ProgramNotStarted(StartUnknownError);
+        if (!split) return Outcome::failure(StartUnknownError);
         arguments = std::move(*split);
     }
-    if (start.file.empty()) return FailedWithErrno(ENOENT);
+    if (start.file.empty()) return failed(FailedWithErrno(ENOENT));
 
     std::filesystem::path file;
     if (start.file.find('/') == std::string::npos) {
         // A bare name is a program on the search path, as in a shell.
         file = findInPath(start.file);
-        if (file.empty()) return FailedWithErrno(ENOENT);
+        if (file.empty()) return failed(FailedWithErrno(ENOENT));
     } else {
         file = std::filesystem::path(start.file);
         if (file.is_relative()) file = start.workingDirectory / file;
@@ -148,58 +100,130 @@ ProgramStartResult PosixProgramLauncher::Launch(const ProgramStart& start) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) {
         const int error = errno;
-        const ProgramStartResult failed = FailedWithErrno(error);
-        if (error == ENOENT) return ProgramNotStarted(MissingFileCode(file), failed.error());
-        return failed;
+        const ProgramStartResult notStarted = FailedWithErrno(error);
+        if (error == ENOENT) return Outcome::failure(MissingFileCode(file), notStarted.error());
+        return failed(notStarted);
     }
 
-    const bool executable = S_ISREG(info.st_mode) && ::access(file.c_str(), X_OK) == 0;
-    if (executable) {
-        std::vector<std::string> argv{file.string()};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return spawn(file.string(), argv, start);
+    Prepared prepared;
+    prepared.plan.workingDirectory = start.workingDirectory.string();
+    prepared.plan.visible = start.visible;
+    prepared.plan.capture = start.captureOutput;
+    if (S_ISREG(info.st_mode) && ::access(file.c_str(), X_OK) == 0) {
+        prepared.plan.executable = file.string();
+        prepared.plan.argv.reserve(arguments.size() + 1);
+        prepared.plan.argv.push_back(file.string());
+        prepared.plan.argv.insert(prepared.plan.argv.end(), std::make_move_iterator(arguments.begin()),
+                                  std::make_move_iterator(arguments.end()));
+        return Outcome::success(std::move(prepared));
     }
-
     // A document (or a folder): the desktop's opener decides what shows it.
     const std::string opener = findInPath("xdg-open");
-    if (opener.empty()) return ProgramNotStarted(StartNoAssociation);
-    ProgramStartResult started = spawn(opener, {opener, file.string()}, start);
-    if (started) started.value().throughOpener = true;
+    if (opener.empty()) return Outcome::failure(StartNoAssociation);
+    prepared.plan.executable = opener;
+    prepared.plan.argv = {opener, file.string()};
+    prepared.throughOpener = true;
+    return Outcome::success(std::move(prepared));
+}
+
+ProgramStartResult PosixProgramLauncher::Launch(const ProgramStart& start) {
+    // No reaping here: how a program ended is collected only by CollectExited().
+    const Result<Prepared> prepared = prepare(start);
+    if (!prepared.ok()) return NotStarted(prepared);
+    return spawnHere(prepared.value());
+}
+
+ProgramStartResult PosixProgramLauncher::spawnHere(const Prepared& prepared) {
+    // Built anew each time: the environment of this process may have changed.
+    const ChildEnvironment environment;
+    return adopt(here_.spawn(prepared.plan, environment), prepared.throughOpener);
+}
+
+ProgramStartResult PosixProgramLauncher::adopt(const SpawnedChild& child, bool throughOpener) {
+    if (child.pid > 0 && child.error != 0) {
+        // The exec failed and the child has ended with it.
+        int status = 0;
+        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (!child.ok()) return FailedWithErrno(child.error ? child.error : EAGAIN);
+    children_.push_back(child.pid);
+    ProgramStartResult started = ProgramStarted(child.pid, child.output);
+    started.value().throughOpener = throughOpener;
     return started;
 }
 
-ProgramStartResult PosixProgramLauncher::spawn(const std::string& executable, const std::vector<std::string>& argv,
-                                const ProgramStart& start) {
-    std::vector<char*> argPointers;
-    argPointers.reserve(argv.size() + 1);
-    for (const auto& argument : argv) argPointers.push_back(const_cast<char*>(argument.c_str()));
-    argPointers.push_back(nullptr);
-
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry; ++entry)
-        if (start.visible || !IsDisplayVariable(*entry)) environment.push_back(*entry);
-    environment.push_back(nullptr);
-
-    // The read end stays with us, non-blocking so that reading it never holds up the
-    // service; the write end lives only in the child.
-    int pipeEnds[2] = {-1, -1};
-    const bool capture = start.captureOutput && !start.visible;
-    if (capture && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return FailedWithErrno(errno);
-    // The pipe keeps the system's size: the reader makes it roomy once the program shows
-    // that it writes much, so a program that writes little costs no resize.
-    if (capture) ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
-
-    const SpawnSetup setup(start.visible, start.workingDirectory, pipeEnds[1], nullDevice_);
-    pid_t pid = 0;
-    const int error =
-        ::posix_spawn(&pid, executable.c_str(), setup.actions(), setup.attributes(), argPointers.data(), environment.data());
-    if (capture) ::close(pipeEnds[1]);
-    if (error != 0) {
-        if (capture) ::close(pipeEnds[0]);
-        return FailedWithErrno(error);
+void PosixProgramLauncher::LaunchThen(const ProgramStart& start, StartDone done) {
+    Result<Prepared> prepared = prepare(start);
+    if (!prepared.ok()) {
+        waiting_.push_back({std::move(done), NotStarted(prepared), std::nullopt});
+    } else if (HasHelper()) {
+        waiting_.push_back({std::move(done), std::nullopt, std::move(prepared.value())});
+        ++atHelper_;
+        helper_->send(waiting_.back().atHelper->plan);
+        return;
+    } else {
+        waiting_.push_back({std::move(done), spawnHere(prepared.value()), std::nullopt});
     }
-    children_.push_back(pid);
-    return ProgramStarted(pid, pipeEnds[0]);
+    handOut();
+}
+
+void PosixProgramLauncher::UseHelper(HelperProcess helper, std::function<void()> answered) {
+    if (helper.socket < 0) return;
+    answered_ = std::move(answered);
+    helper_ = std::make_unique<SpawnHelper>(
+        helper, [this](const SpawnedChild& child) { helperReplied(child); },
+        [this](std::size_t unanswered) { helperEnded(unanswered); });
+}
+
+void PosixProgramLauncher::helperReplied(const SpawnedChild& child) {
+    const auto first = std::find_if(waiting_.begin(), waiting_.end(), [](const Waiting& entry) { return entry.atHelper.has_value(); });
+    if (first == waiting_.end()) {
+        if (child.output >= 0) ::close(child.output);
+        return;
+    }
+    first->result = adopt(child, first->atHelper->throughOpener);
+    first->atHelper.reset();
+    --atHelper_;
+    handOut();
+    if (answered_ && !answeredPosted_) {
+        answeredPosted_ = true;
+        QTimer::singleShot(0, helper_.get(), [this] {
+            answeredPosted_ = false;
+            answered_();
+        });
+    }
+}
+
+void PosixProgramLauncher::helperEnded(std::size_t unanswered) {
+    // Those the helper had may have started; the others start here, in their order.
+    for (Waiting& entry : waiting_) {
+        if (!entry.atHelper) continue;
+        entry.result = unanswered > 0 ? FailedWithErrno(EPIPE) : spawnHere(*entry.atHelper);
+        if (unanswered > 0) --unanswered;
+        entry.atHelper.reset();
+    }
+    atHelper_ = 0;
+    handOut();
+}
+
+void PosixProgramLauncher::Settle(std::chrono::milliseconds limit) {
+    if (!helper_) return;
+    helper_->settle(limit);
+    std::erase_if(waiting_, [](const Waiting& entry) { return entry.atHelper.has_value(); });
+    atHelper_ = 0;
+    handOut();
+}
+
+void PosixProgramLauncher::handOut() {
+    if (handingOut_) return;  // a result handed out started another: the loop below takes it
+    handingOut_ = true;
+    while (!waiting_.empty() && waiting_.front().result) {
+        Waiting entry = std::move(waiting_.front());
+        waiting_.pop_front();
+        entry.done(std::move(*entry.result));
+    }
+    handingOut_ = false;
 }
 
 std::vector<ChildExit> PosixProgramLauncher::CollectExited() {
@@ -217,7 +241,12 @@ std::vector<ChildExit> PosixProgramLauncher::CollectExited() {
         const auto ours = std::find(children_.begin(), children_.end(), ended.si_pid);
         // A child of another part of the program (ssh) is left to it: ours are asked for
         // one by one then.
-        if (ours == children_.end()) break;
+        if (ours == children_.end()) {
+            // Most likely one the helper has started and not yet told of: collected once
+            // it has (answered_).
+            if (atHelper_ > 0) return exited;
+            break;
+        }
         int status = 0;
         if (::waitpid(ended.si_pid, &status, WNOHANG) == ended.si_pid) exited.push_back({ended.si_pid, status});
         children_.erase(ours);

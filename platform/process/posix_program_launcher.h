@@ -1,18 +1,27 @@
 #pragma once
-// ProgramLauncher on Linux: posix_spawn without a shell (cheap even from a large
-// process, unlike fork), the program in a session of its own so that our stop signal
-// never reaches it, stdin on /dev/null, our other descriptors closed. A file that exists
-// but is not executable is a document and goes to the desktop's opener, xdg-open.
+// ProgramLauncher on Linux: no shell, the program in a session of its own so that our
+// stop signal never reaches it, stdin on /dev/null, our other descriptors closed (see
+// program_spawn.h). A file that exists but is not executable is a document and goes to
+// the desktop's opener, xdg-open. LaunchThen() hands the start to the spawn helper when
+// there is one (spawn_server.h), so that the service's thread goes on meanwhile; the
+// checks before it (the file, its rights, the arguments) are made here all the same.
 // Started programs are reaped by CollectExited(), which the service calls whenever a
 // child exits, so none of them stays a zombie; it hands back how each one ended.
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/process/child_exit.h"
 #include "platform/process/program_launcher.h"
+#include "platform/process/program_spawn.h"
+#include "platform/process/spawn_helper.h"
 
 namespace plandrel {
 
@@ -28,7 +37,19 @@ public:
     PosixProgramLauncher(const PosixProgramLauncher&) = delete;
     PosixProgramLauncher& operator=(const PosixProgramLauncher&) = delete;
 
+    // Starts in this process, at once.
     ProgramStartResult Launch(const ProgramStart& start) override;
+    // Through the helper when there is one; its results come on the event loop.
+    void LaunchThen(const ProgramStart& start, StartDone done) override;
+
+    // Starts go through `helper` from now on (nothing changes when it has no socket).
+    // `answered` is called after results of the helper were handed out: their programs
+    // may have ended before their pids were known here, so exits are worth collecting.
+    void UseHelper(HelperProcess helper, std::function<void()> answered);
+    bool HasHelper() const { return helper_ && helper_->alive(); }
+    // Hands out the result of every start the helper has been given, waiting at most
+    // `limit` (the service stops); starts it has not been given are dropped.
+    void Settle(std::chrono::milliseconds limit);
 
     // Reaps every started program that has exited and says how each one ended.
     std::vector<ChildExit> CollectExited();
@@ -37,12 +58,35 @@ public:
     const std::vector<pid_t>& running() const { return children_; }
 
 private:
+    struct Prepared {
+        SpawnPlan plan;
+        bool throughOpener = false;
+    };
+    // A start whose result has not been handed out yet.
+    struct Waiting {
+        StartDone done;
+        std::optional<ProgramStartResult> result;
+        std::optional<Prepared> atHelper;  // given to the helper, no reply yet
+    };
+
     std::string findInPath(const std::string& name) const;
-    ProgramStartResult spawn(const std::string& executable, const std::vector<std::string>& argv, const ProgramStart& start);
+    Result<Prepared> prepare(const ProgramStart& start) const;
+    ProgramStartResult spawnHere(const Prepared& prepared);
+    // Takes a started child on (or reaps one whose exec failed).
+    ProgramStartResult adopt(const SpawnedChild& child, bool throughOpener);
+    void helperReplied(const SpawnedChild& child);
+    void helperEnded(std::size_t unanswered);
+    void handOut();
 
     std::string searchPath_;
     std::vector<pid_t> children_;
-    int nullDevice_;  // /dev/null for the children's stdin (and hidden output); -1: none
+    ProgramSpawn here_{SpawnSite::ThisProcess};
+    std::unique_ptr<SpawnHelper> helper_;
+    std::function<void()> answered_;
+    std::deque<Waiting> waiting_;
+    std::size_t atHelper_ = 0;  // entries of waiting_ given to the helper
+    bool handingOut_ = false;
+    bool answeredPosted_ = false;
 };
 
 }  // namespace plandrel

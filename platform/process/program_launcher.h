@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -58,9 +59,15 @@ inline DocumentStartCode StartCodeOf(const ProgramStartResult& result) {
 
 class ProgramLauncher {
 public:
+    using StartDone = std::function<void(ProgramStartResult)>;
+
     virtual ~ProgramLauncher() = default;
     // Returns as soon as the program runs (or could not be started); never waits for it.
     virtual ProgramStartResult Launch(const ProgramStart& start) = 0;
+    // The same start, its result handed to `done`: here at once; a launcher that starts
+    // programs elsewhere hands it over later, on the calling thread, the results in the
+    // order of the calls.
+    virtual void LaunchThen(const ProgramStart& start, StartDone done) { done(Launch(start)); }
 };
 
 }  // namespace plandrel

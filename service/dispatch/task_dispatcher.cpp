@@ -27,47 +27,61 @@ void TaskDispatcher::Dispatch(const TaskTable& tasks, const std::string& name) {
 }
 
 void TaskDispatcher::Dispatch(const ConfigTask* record, const std::string& name) {
-    const auto& strings = ServiceStrings();
-    const std::string path = Get_TaskPath(record);
     const int type = Get_TaskType(record);
-    const bool visible = Get_TaskVisible(record);
-    const std::string param = Get_TaskParam(record);
-
     if (type == TaskStandard) {
-        // Skipped, not failed: no alert.
-        if (setup_.runs && Get_TaskNoOverlap(record) && setup_.runs->IsRunning(name)) {
-            ReportOutcome(context_, OutcomeOf(context_, name, OutcomeKind::Skipped, ServiceText::TaskStillRunning));
-            return;
-        }
-        ProgramStart start;
-        start.file = path;
-        if (!OnlyBlanks(param)) start.parameters = param;
-        start.workingDirectory = setup_.programDirectory;
-        start.visible = visible;
-        start.captureOutput = setup_.runs != nullptr;
-        const std::time_t startedAt = context_.clock.WallTime();
-        const ProgramStartResult started = setup_.launcher->Launch(start);
-        if (started) {
-            // Followed from here; nothing is reported before the start's own outcome.
-            const bool followed = setup_.runs && setup_.runs->Started(name, started.value(), startedAt);
-            // The opener's own outcome is the entry, once it is known.
-            if (!started.value().throughOpener || !setup_.runs) {
-                TaskOutcome outcome = OutcomeOf(context_, name, OutcomeKind::Started, ServiceText::Executed);
-                outcome.startedAt = startedAt;
-                outcome.endsLater = followed;  // its exit is reported
-                outcome.pid = started.value().pid;
-                ReportOutcome(context_, outcome);
-            }
-        } else {
-            const int code = StartCodeOf(started);
-            TaskOutcome outcome = OutcomeOf(context_, name, OutcomeKind::StartFailed, StartErrorText(code));
-            outcome.code = code;
+        StartProgram(record, name);
+        return;
+    }
+    // Behind the starts before it, whose results may still come.
+    order_.Run([this, name, path = Get_TaskPath(record), type] { RunAction(name, path, type); });
+}
+
+void TaskDispatcher::StartProgram(const ConfigTask* record, const std::string& name) {
+    // Skipped, not failed: no alert. A start on its way counts as running.
+    if (setup_.runs && Get_TaskNoOverlap(record) && (setup_.runs->IsRunning(name) || starting_.count(name))) {
+        order_.Run([this, name] { ReportOutcome(context_, OutcomeOf(context_, name, OutcomeKind::Skipped, ServiceText::TaskStillRunning)); });
+        return;
+    }
+    ProgramStart start;
+    start.file = Get_TaskPath(record);
+    if (const std::string param = Get_TaskParam(record); !OnlyBlanks(param)) start.parameters = param;
+    start.workingDirectory = setup_.programDirectory;
+    start.visible = Get_TaskVisible(record);
+    start.captureOutput = setup_.runs != nullptr;
+    const std::time_t startedAt = context_.clock.WallTime();
+    const DispatchOrder::Place place = order_.Reserve();
+    starting_.insert(name);
+    setup_.launcher->LaunchThen(start, [this, name, startedAt, place](ProgramStartResult started) {
+        order_.Fill(place, [this, name, startedAt, started = std::move(started)] {
+            starting_.erase(starting_.find(name));
+            ReportStart(name, started, startedAt);
+        });
+    });
+}
+
+void TaskDispatcher::ReportStart(const std::string& name, const ProgramStartResult& started, std::time_t startedAt) {
+    if (started) {
+        // Followed from here; nothing is reported before the start's own outcome.
+        const bool followed = setup_.runs && setup_.runs->Started(name, started.value(), startedAt);
+        // The opener's own outcome is the entry, once it is known.
+        if (!started.value().throughOpener || !setup_.runs) {
+            TaskOutcome outcome = OutcomeOf(context_, name, OutcomeKind::Started, ServiceText::Executed);
+            outcome.startedAt = startedAt;
+            outcome.endsLater = followed;  // its exit is reported
+            outcome.pid = started.value().pid;
             ReportOutcome(context_, outcome);
-            setup_.actions.mail->SendAlertMail(name);
         }
         return;
     }
+    const int code = StartCodeOf(started);
+    TaskOutcome outcome = OutcomeOf(context_, name, OutcomeKind::StartFailed, StartErrorText(code));
+    outcome.code = code;
+    ReportOutcome(context_, outcome);
+    setup_.actions.mail->SendAlertMail(name);
+}
 
+void TaskDispatcher::RunAction(const std::string& name, const std::string& path, int type) {
+    const auto& strings = ServiceStrings();
     Result<> result;
     switch (type) {
     case TaskLogoff: result = setup_.actions.local->LocalShutdown(PowerAction::LogOff, kForceLocalShutdown); break;

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "platform/process/program_launcher.h"
+#include "service/dispatch/dispatch_order.h"
 #include "service/dispatch/task_actions.h"
 #include "service/context/service_context.h"
 #include "common/config_model.h"
@@ -34,8 +36,14 @@ public:
     void Dispatch(const TaskTable& tasks, const std::string& name);
     // The same for the record already looked up (nullptr: no task of that name).
     void Dispatch(const ConfigTask* record, const std::string& name);
+    // Runs `step` once the dispatches before it have reported their starts.
+    void AfterDispatches(DispatchOrder::Step step) { order_.Run(std::move(step)); }
 
 private:
+    void StartProgram(const ConfigTask* record, const std::string& name);
+    void ReportStart(const std::string& name, const ProgramStartResult& started, std::time_t startedAt);
+    // Every other kind of task: `path` is its computer or its mail's receiver list.
+    void RunAction(const std::string& name, const std::string& path, int type);
     // What an accepted action is: begun (and whether a check follows), or done.
     struct Accepted {
         OutcomeKind kind = OutcomeKind::Started;
@@ -49,6 +57,8 @@ private:
 
     const ServiceContext& context_;
     DispatcherSetup setup_;
+    DispatchOrder order_;
+    std::unordered_multiset<std::string> starting_;  // names whose start has no result yet
 };
 
 }  // namespace plandrel

@@ -204,7 +204,9 @@ void ServiceHost::catchUp() {
         const std::string name = scheduler_->Tasks()[static_cast<std::size_t>(index)].name;
         // Not through the slices: the note must follow its own start's entry.
         dispatchNamed(name);
-        ReportOutcome(context_, OutcomeOf(context_, name, OutcomeKind::CaughtUp, ServiceText::MissedStartCaughtUp));
+        dispatcher_.AfterDispatches([this, name] {
+            ReportOutcome(context_, OutcomeOf(context_, name, OutcomeKind::CaughtUp, ServiceText::MissedStartCaughtUp));
+        });
     }
 }
 
