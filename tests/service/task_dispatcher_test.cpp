@@ -2,10 +2,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+
+#include <unistd.h>
 
 #include "common/string_table.h"
 #include "service/results/start_error_texts.h"
 #include "service/dispatch/task_dispatcher.h"
+#include "service/results/program_runs.h"
 #include "resources/service_text.h"
 
 namespace plandrel {
@@ -29,6 +33,18 @@ public:
         events.push_back("start " + start.file);
         return startResult;
     }
+    // Held starts get their results by Answer(), in the order of the starts, as from a
+    // spawn helper.
+    void LaunchThen(const ProgramStart& start, StartDone done) override {
+        if (!holdStarts) return ProgramLauncher::LaunchThen(start, std::move(done));
+        ProgramStartResult result = Launch(start);
+        held.emplace_back([done = std::move(done), result] { done(result); });
+    }
+    void Answer() {
+        auto next = std::move(held.front());
+        held.erase(held.begin());
+        next();
+    }
     Result<> LocalShutdown(PowerAction action, bool force) override {
         events.push_back("local " + Name(action) + (force ? " forced" : ""));
         return result;
@@ -47,6 +63,8 @@ public:
     void SendAlertMail(const std::string& taskName) override { events.push_back("alert " + taskName); }
 
     ProgramStartResult startResult = ProgramStarted();
+    bool holdStarts = false;
+    std::vector<std::function<void()>> held;
     Result<> result = Result<>::success();
     ProgramStart lastStart;
     std::vector<std::string> events;
@@ -154,6 +172,53 @@ TEST_F(DispatcherTest, UnknownTypesAreRejectedAndOnlyPositiveOnesAlert) {
     EXPECT_EQ(run(7), (Events{rejected, "alert Job"}));
     EXPECT_EQ(run(65536), (Events{rejected, "alert Job"}));
     EXPECT_EQ(run(-1), (Events{rejected}));
+}
+
+// A start whose result comes later holds back what the dispatches after it do and
+// report, so the log keeps the order of the dispatches.
+TEST_F(DispatcherTest, WhatFollowsAStartWaitsForItsResult) {
+    recorder_.holdStarts = true;
+    const TaskTable table{{.name = "First", .exe = "/bin/one", .type = TaskStandard},
+                          {.name = "Reboot", .exe = "", .type = TaskReboot},
+                          {.name = "Missing", .exe = "/bin/gone", .type = TaskStandard},
+                          {.name = "Bad", .exe = "", .type = 9}};
+    dispatcher_.Dispatch(table, "First");
+    dispatcher_.Dispatch(table, "Reboot");
+    recorder_.startResult = FailedWith(StartFileNotFound);
+    dispatcher_.Dispatch(table, "Missing");
+    dispatcher_.Dispatch(table, "Bad");
+    EXPECT_EQ(recorder_.events, (Events{"start /bin/one", "start /bin/gone"}));
+
+    recorder_.Answer();
+    EXPECT_EQ(recorder_.events, (Events{"start /bin/one", "start /bin/gone", "log First: Ausgeführt",
+                                        "local reboot forced", "log Reboot: Ausgeführt"}));
+    recorder_.events.clear();
+    recorder_.Answer();
+    EXPECT_EQ(recorder_.events, (Events{"log Missing: Die angegebene Datei wurde nicht gefunden", "alert Missing", "log Bad: Der Task konnte nicht ausgeführt werden. Ungültiger Task Typ",
+                                        "alert Bad"}));
+}
+
+// A task that must not overlap itself counts as running from its start's dispatch on,
+// before the launcher has said how the start went.
+TEST(DispatcherOverlap, AStartOnItsWayCountsAsRunning) {
+    Recorder recorder;
+    recorder.holdStarts = true;
+    recorder.startResult = ProgramStarted(::getpid());
+    SystemClock clock;
+    const ServiceContext context{clock, [&recorder](const std::string& source, const std::string& message) {
+                                     recorder.events.push_back("log " + source + ": " + message);
+                                 }};
+    ProgramRuns runs(context, {});
+    TaskDispatcher dispatcher(context, {"/opt/plandrel", &recorder, {&recorder, &recorder, &recorder}, &runs});
+    const TaskTable table{{.name = "Once", .exe = "/bin/long", .type = TaskStandard, .noOverlap = true}};
+    dispatcher.Dispatch(table, "Once");
+    dispatcher.Dispatch(table, "Once");
+    EXPECT_EQ(recorder.events, (Events{"start /bin/long"}));
+    recorder.Answer();
+    EXPECT_EQ(recorder.events, (Events{"start /bin/long", "log Once: Ausgeführt", "log Once: " +
+                                       ServiceStrings().text(ServiceText::TaskStillRunning)}));
+    EXPECT_TRUE(runs.IsRunning("Once"));
+    runs.Stop();
 }
 
 TEST(ShellExecuteErrorText, MapsEveryCodeOfTheTable) {
