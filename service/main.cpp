@@ -187,7 +187,11 @@ int RunService(int argc, char** argv, const plandrel::CommandLine& command, plan
 
     const auto collectExits = [&launcher, &host] { host.childrenExited(launcher.CollectExited()); };
     QObject::connect(&signalWatcher, &SignalWatcher::childExited, collectExits);
-    launcher.UseHelper(spawnHelper, collectExits);
+    launcher.UseHelper(spawnHelper, collectExits, [&eventLog] {
+        const std::string text = ServiceStrings().text(ServiceText::SpawnHelperGone);
+        ReportLine(text);
+        eventLog.LogEvent(EventWarning, 0, text);
+    });
     // Stop means stop: the mail gate closes first, so that the failure alerts of requests
     // ended by host.stop() are reported as dropped rather than begun.
     auto stop = [&](int exitCode) {

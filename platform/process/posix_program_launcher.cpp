@@ -168,9 +168,10 @@ void PosixProgramLauncher::LaunchThen(const ProgramStart& start, StartDone done)
     handOut();
 }
 
-void PosixProgramLauncher::UseHelper(HelperProcess helper, std::function<void()> answered) {
+void PosixProgramLauncher::UseHelper(HelperProcess helper, std::function<void()> answered, std::function<void()> gone) {
     if (helper.socket < 0) return;
     answered_ = std::move(answered);
+    gone_ = std::move(gone);
     helper_ = std::make_unique<SpawnHelper>(
         helper, [this](const SpawnedChild& child) { helperReplied(child); },
         [this](std::size_t unanswered) { helperEnded(unanswered); });
@@ -204,12 +205,15 @@ void PosixProgramLauncher::helperEnded(std::size_t unanswered) {
         entry.atHelper.reset();
     }
     atHelper_ = 0;
+    if (gone_) gone_();
     handOut();
 }
 
 void PosixProgramLauncher::Settle(std::chrono::milliseconds limit) {
     if (!helper_) return;
     helper_->settle(limit);
+    // Whatever the loop does after this, nothing more reaches the helper.
+    helper_.reset();
     std::erase_if(waiting_, [](const Waiting& entry) { return entry.atHelper.has_value(); });
     atHelper_ = 0;
     handOut();

@@ -45,10 +45,12 @@ public:
     // Starts go through `helper` from now on (nothing changes when it has no socket).
     // `answered` is called after results of the helper were handed out: their programs
     // may have ended before their pids were known here, so exits are worth collecting.
-    void UseHelper(HelperProcess helper, std::function<void()> answered);
+    // `gone` is told once the helper has ended; starts are made here from then on.
+    void UseHelper(HelperProcess helper, std::function<void()> answered, std::function<void()> gone = {});
     bool HasHelper() const { return helper_ && helper_->alive(); }
     // Hands out the result of every start the helper has been given, waiting at most
-    // `limit` (the service stops); starts it has not been given are dropped.
+    // `limit`, and ends the helper (the service stops); starts it has not been given are
+    // dropped, later ones are made here.
     void Settle(std::chrono::milliseconds limit);
 
     // Reaps every started program that has exited and says how each one ended.
@@ -83,6 +85,7 @@ private:
     ProgramSpawn here_{SpawnSite::ThisProcess};
     std::unique_ptr<SpawnHelper> helper_;
     std::function<void()> answered_;
+    std::function<void()> gone_;
     std::deque<Waiting> waiting_;
     std::size_t atHelper_ = 0;  // entries of waiting_ given to the helper
     bool handingOut_ = false;

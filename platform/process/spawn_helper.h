@@ -48,8 +48,7 @@ public:
     bool alive() const { return socket_ >= 0; }
     pid_t pid() const { return pid_; }
     void send(const SpawnPlan& plan);
-    // Waits until every request handed to the helper has its reply, at most `limit`; the
-    // ones that have not reached it stay unsent.
+    // Waits until every request handed to the helper has its reply, at most `limit`.
     void settle(std::chrono::milliseconds limit);
 
 private:

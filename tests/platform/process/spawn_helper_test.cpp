@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         helper_ = ForkSpawnHelper("helper-test");
         ASSERT_GT(helper_.pid, 0);
-        launcher_.UseHelper(helper_, [this] { ++answered_; });
+        launcher_.UseHelper(helper_, [this] { ++answered_; }, [this] { ++gone_; });
         ASSERT_TRUE(launcher_.HasHelper());
     }
     std::filesystem::path script(const std::string& name, const std::string& body) {
@@ -63,6 +63,7 @@ protected:
     HelperProcess helper_;
     PosixProgramLauncher launcher_{"/usr/bin:/bin"};
     int answered_ = 0;
+    int gone_ = 0;
     std::vector<std::string> order_;
     std::vector<ProgramStartResult> results_;
 };
@@ -128,6 +129,7 @@ TEST_F(SpawnHelperTest, WithoutTheHelperStartsAreMadeHere) {
     ASSERT_TRUE(allIn(1));
     EXPECT_TRUE(results_[0].ok());
     EXPECT_FALSE(launcher_.HasHelper());
+    EXPECT_EQ(gone_, 1);
     EXPECT_TRUE(WaitForFile(out));
     EXPECT_EQ(::waitpid(helper_.pid, nullptr, WNOHANG), -1);  // reaped by the launcher
     closeOutputs();
