@@ -10,10 +10,18 @@ extern char** environ;
 
 namespace plandrel::bench {
 
+namespace {
+
+std::string FirstLine(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
 // CPU from the scheduler's nanosecond counts of every thread: an idle minute is a few
 // clock ticks at most, too coarse for /proc/<pid>/stat to tell two processes apart.
-ProcessCost CostOf(pid_t pid) {
-    ProcessCost cost;
+void AddThreads(pid_t pid, ProcessCost& cost) {
     const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
     std::error_code error;
     for (const auto& thread : std::filesystem::directory_iterator(tasks, error)) {
@@ -24,9 +32,45 @@ ProcessCost CostOf(pid_t pid) {
         for (std::string line; std::getline(threadStatus, line);)
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0) cost.wakeUps += std::stoll(line.substr(24));
     }
+}
+
+// The spawn helper a zorbex forks at its start, "<name>-spawn".
+std::vector<pid_t> HelpersOf(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::string helperName = FirstLine(proc + "/comm") + "-spawn";
+    std::vector<pid_t> helpers;
+    std::error_code error;
+    for (const auto& thread : std::filesystem::directory_iterator(proc + "/task", error)) {
+        std::ifstream children(thread.path() / "children");
+        for (pid_t child = 0; children >> child;)
+            if (FirstLine("/proc/" + std::to_string(child) + "/comm") == helperName) helpers.push_back(child);
+    }
+    return helpers;
+}
+
+// What only this process holds: its pages shared with the service count there.
+double PrivateMb(pid_t pid) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    double kb = 0;
+    for (std::string line; std::getline(rollup, line);)
+        if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0)
+            kb += std::stod(line.substr(line.find(':') + 1));
+    return kb / 1024.0;
+}
+
+}  // namespace
+
+// A zorbex's spawn helper is part of it: its CPU, its wake-ups and its own pages.
+ProcessCost CostOf(pid_t pid) {
+    ProcessCost cost;
+    AddThreads(pid, cost);
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) cost.rssMb = std::stod(line.substr(6)) / 1024.0;
+    for (const pid_t helper : HelpersOf(pid)) {
+        AddThreads(helper, cost);
+        cost.rssMb += PrivateMb(helper);
+    }
     return cost;
 }
 

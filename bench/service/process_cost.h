@@ -14,6 +14,7 @@ struct ProcessCost {
     long long wakeUps = 0;  // voluntary context switches of all threads
 };
 
+// `pid` with its spawn helper, if it has one.
 ProcessCost CostOf(pid_t pid);
 
 // `program` with `arguments`, its standard error into `stderrFile`.
