@@ -153,6 +153,12 @@ expect_eq "the process stays" "$main" "$(unit_property MainPID)"
 expect_true "the task's program survives the reload" in_container kill -0 "$napper"
 expect_true "systemctl restart succeeds" in_container systemctl restart zorbex
 expect_true "a new process" test "$(unit_property MainPID)" != "$main"
+# The spawn helper goes with its service, though the unit leaves the other processes be.
+only_the_new_helper() {
+    [ "$(in_container pgrep -x zorbex-spawn | wc -l)" = 1 ] &&
+        [ "$(in_container pgrep -x -P "$(unit_property MainPID)" zorbex-spawn | wc -l)" = 1 ]
+}
+expect_within 10 "one spawn helper, the new process's" only_the_new_helper
 if [ "$(unit_property KillMode)" = process ]; then
     expect_true "the task's program survives the restart (KillMode=process)" in_container kill -0 "$napper"
 else
