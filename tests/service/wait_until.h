@@ -9,12 +9,14 @@
 
 namespace plandrel::testing {
 
+// `processEvents` false: the event loop is left alone meanwhile, for a test that needs
+// something to happen before the loop hears of it.
 inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                      std::chrono::milliseconds limit = std::chrono::seconds(10), bool processEvents = true) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        QCoreApplication::processEvents();
+        if (processEvents) QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,11 @@ protected:
     void SetUp() override {
         helper_ = ForkSpawnHelper("helper-test");
         ASSERT_GT(helper_.pid, 0);
-        launcher_.UseHelper(helper_, [this] { ++answered_; }, [this] { ++gone_; });
+        launcher_.UseHelper(helper_, [this] {
+            ++answered_;
+            if (collectWhenAnswered_)
+                for (const ChildExit& exit : launcher_.CollectExited()) answeredExits_.push_back(exit);
+        }, [this] { ++gone_; });
         ASSERT_TRUE(launcher_.HasHelper());
     }
     std::filesystem::path script(const std::string& name, const std::string& body) {
@@ -64,6 +69,8 @@ protected:
     PosixProgramLauncher launcher_{"/usr/bin:/bin"};
     int answered_ = 0;
     int gone_ = 0;
+    bool collectWhenAnswered_ = false;  // as the service does
+    std::vector<ChildExit> answeredExits_;
     std::vector<std::string> order_;
     std::vector<ProgramStartResult> results_;
 };
@@ -99,6 +106,37 @@ TEST_F(SpawnHelperTest, ResultsComeInTheOrderOfTheStartsAndChildrenAreOurs) {
     ASSERT_EQ(ended.size(), 2u);  // the reporter and quick; garbage never became one
     // Told after the replies, so that exits from before a pid was known are collected.
     EXPECT_TRUE(testing::WaitUntil([&] { return answered_ > 0; }));
+    closeOutputs();
+}
+
+// Programs that ended before their pids were known here (their SIGCHLD came too early to
+// find them) are collected once the results are in, without another signal.
+TEST_F(SpawnHelperTest, ProgramsThatEndedBeforeTheirResultCameAreCollectedWithIt) {
+    collectWhenAnswered_ = true;
+    const auto quick = script("quick", "exit 3");
+    constexpr int kStarts = 20;
+    for (int i = 0; i < kStarts; ++i) startLabelled("quick", quick.string());
+    // Every program has ended, and not one result has been handed out yet.
+    const auto endedChildren = [&] {
+        int ended = 0;
+        std::error_code error;
+        for (const auto& thread : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::ifstream children(thread.path() / "children");
+            for (pid_t child = 0; children >> child;) {
+                std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+                std::string pidText, name, state;
+                stat >> pidText >> name >> state;
+                ended += state == "Z" && child != helper_.pid;
+            }
+        }
+        return ended == kStarts;
+    };
+    ASSERT_TRUE(testing::WaitUntil(endedChildren, std::chrono::seconds(10), /*processEvents=*/false));
+    ASSERT_TRUE(results_.empty());
+    ASSERT_TRUE(allIn(kStarts));
+    ASSERT_TRUE(testing::WaitUntil([&] { return answeredExits_.size() == static_cast<std::size_t>(kStarts); }));
+    for (const ChildExit& exit : answeredExits_) EXPECT_EQ(exit.exitStatus(), 3);
+    EXPECT_TRUE(launcher_.running().empty());
     closeOutputs();
 }
 
