@@ -95,7 +95,7 @@ class Side {
 public:
     Side(Kind kind, int tasks)
         : mirror_(std::fopen("/dev/null", "w")),
-          log_(clock_, ServiceLogSetup{dir_.path(), mirror_}),
+          log_(clock_, ServiceLogSetup{dir_.path(), mirror_.get()}),
           context_{clock_, log_.writer()},
           launcher_("/usr/bin:/bin"),
           actions_(nullptr) {
@@ -121,7 +121,6 @@ public:
     ~Side() {
         host_->stop();
         host_.reset();
-        std::fclose(mirror_);
     }
     bool started() const { return started_; }
 
@@ -155,7 +154,11 @@ private:
 
     testing::TempDir dir_;
     testing::FakeClock clock_;
-    std::FILE* mirror_;
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    // Closed after the log, which writes the entries it still holds when it goes.
+    std::unique_ptr<std::FILE, Closer> mirror_;
     ServiceLog log_;
     const ServiceContext context_;
     testing::RecordingEventLog events_;
