@@ -180,13 +180,13 @@ std::optional<ControlReplyLine> ParseControlReplyLine(std::string_view line) {
 
 bool IsTaskLine(std::string_view line) { return line.substr(0, 8) == "{\"name\":"; }
 
-std::string IsoLocalTime(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    // By hand: strftime reads the time zone file's state again on every call.
+namespace {
+
+// The same text for readings outside four-digit years, place by place as printf pads them.
+std::string PaddedIsoText(const std::tm& local, long year, long offsetMinutes) {
     std::string text;
     text.reserve(25);
-    AppendPaddedNumber(text, local.tm_year + 1900L, 4);
+    AppendPaddedNumber(text, year, 4);
     text += '-';
     AppendPaddedNumber(text, local.tm_mon + 1, 2);
     text += '-';
@@ -197,12 +197,44 @@ std::string IsoLocalTime(std::time_t when) {
     AppendPaddedNumber(text, local.tm_min, 2);
     text += ':';
     AppendPaddedNumber(text, local.tm_sec, 2);
-    const long offsetMinutes = local.tm_gmtoff / 60;
     text += offsetMinutes < 0 ? '-' : '+';
     AppendPaddedNumber(text, std::labs(offsetMinutes) / 60, 2);
     text += ':';
     AppendPaddedNumber(text, std::labs(offsetMinutes) % 60, 2);
     return text;
+}
+
+}  // namespace
+
+std::string IsoLocalTime(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    const long year = local.tm_year + 1900L;
+    const long offsetMinutes = local.tm_gmtoff / 60;
+    const long offset = std::labs(offsetMinutes);
+    if (year < 0 || year > 9999 || offset >= 100 * 60) return PaddedIsoText(local, year, offsetMinutes);
+    // By hand, digit by digit into one buffer: strftime reads the time zone file's state
+    // again on every call, and each write of the metrics or --list makes thousands of these.
+    char text[25];
+    const auto put = [&text](int at, long value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = '-';
+    put(5, local.tm_mon + 1, 2);
+    text[7] = '-';
+    put(8, local.tm_mday, 2);
+    text[10] = 'T';
+    put(11, local.tm_hour, 2);
+    text[13] = ':';
+    put(14, local.tm_min, 2);
+    text[16] = ':';
+    put(17, local.tm_sec, 2);
+    text[19] = offsetMinutes < 0 ? '-' : '+';
+    put(20, offset / 60, 2);
+    text[22] = ':';
+    put(23, offset % 60, 2);
+    return std::string(text, sizeof text);
 }
 
 std::optional<std::time_t> TimeOfIsoText(std::string_view text) {
