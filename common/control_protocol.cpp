@@ -238,26 +238,31 @@ std::string IsoLocalTime(std::time_t when) {
 }
 
 std::optional<std::time_t> TimeOfIsoText(std::string_view text) {
-    // "YYYY-MM-DDTHH:MM:SS+HH:MM": digits at fixed places, the separators between.
-    static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd+dd:dd";
-    if (text.size() != kShape.size()) return std::nullopt;
-    for (std::size_t i = 0; i < kShape.size(); ++i) {
-        const char c = text[i];
-        const bool fits = kShape[i] == 'd' ? (c >= '0' && c <= '9') : kShape[i] == '+' ? (c == '+' || c == '-') : c == kShape[i];
-        if (!fits) return std::nullopt;
-    }
-    const auto number = [text](std::size_t at, std::size_t digits) {
+    // "YYYY-MM-DDTHH:MM:SS+HH:MM": digits at fixed places, the separators between. Read
+    // place by place without a loop over the shape: the metrics read four of these a task
+    // for every write.
+    if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || (text[19] != '+' && text[19] != '-') || text[22] != ':')
+        return std::nullopt;
+    bool digits = true;
+    const auto number = [text, &digits](std::size_t at, std::size_t count) {
         long value = 0;
-        for (std::size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
+        for (std::size_t i = at; i < at + count; ++i) {
+            const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned('0');
+            digits = digits && digit <= 9;
+            value = value * 10 + static_cast<long>(digit);
+        }
         return value;
     };
-    // Calendar arithmetic, not timegm: the metrics read a thousand of these for every write.
-    const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(number(0, 4))),
-                                           std::chrono::month(static_cast<unsigned>(number(5, 2))),
-                                           std::chrono::day(static_cast<unsigned>(number(8, 2)))};
+    const long year = number(0, 4), month = number(5, 2), day = number(8, 2);
     const long hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-    if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
     const long offset = (number(20, 2) * 60 + number(23, 2)) * 60;
+    if (!digits) return std::nullopt;
+    // Calendar arithmetic, not timegm, which looks at the time zone.
+    const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(year)),
+                                           std::chrono::month(static_cast<unsigned>(month)),
+                                           std::chrono::day(static_cast<unsigned>(day))};
+    if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
     const std::time_t days = std::chrono::sys_days(date).time_since_epoch().count();
     return days * 86400 + hour * 3600 + minute * 60 + second - (text[19] == '-' ? -offset : offset);
 }

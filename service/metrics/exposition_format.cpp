@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace plandrel {
 
@@ -61,10 +62,19 @@ void ExpositionText::Sample(std::string_view name, std::string_view labels, std:
 void ExpositionText::Sample(std::string_view name, std::string_view sharedLabels, std::string_view moreLabels,
                             std::int64_t value) {
     char number[24];
-    const auto end = std::to_chars(number, number + sizeof number, value).ptr;
-    // The number by pointer and length: a pair of pointers goes through the slower replace().
-    text_.append(name).append(sharedLabels).append(moreLabels).append(" ");
-    text_.append(number, static_cast<std::size_t>(end - number)).append("\n");
+    const std::size_t digits = static_cast<std::size_t>(std::to_chars(number, number + sizeof number, value).ptr - number);
+    // The line grows the text once and is copied in piece by piece: a write with 1,000 tasks
+    // has some 13,000 lines, and each append of its own checks and moves the end again.
+    const std::size_t at = text_.size();
+    text_.resize(at + name.size() + sharedLabels.size() + moreLabels.size() + digits + 2);
+    char* out = text_.data() + at;
+    for (const std::string_view piece : {name, sharedLabels, moreLabels}) {
+        std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    }
+    *out++ = ' ';
+    std::memcpy(out, number, digits);
+    out[digits] = '\n';
 }
 
 }  // namespace plandrel
