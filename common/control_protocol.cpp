@@ -239,32 +239,33 @@ std::string IsoLocalTime(std::time_t when) {
 
 std::optional<std::time_t> TimeOfIsoText(std::string_view text) {
     // "YYYY-MM-DDTHH:MM:SS+HH:MM": digits at fixed places, the separators between. Read
-    // place by place without a loop over the shape: the metrics read four of these a task
-    // for every write.
+    // place by place, with the calendar by hand (not timegm, not the checks of std::chrono):
+    // the metrics read four of these a task for every write.
     if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
         text[16] != ':' || (text[19] != '+' && text[19] != '-') || text[22] != ':')
         return std::nullopt;
-    bool digits = true;
-    const auto number = [text, &digits](std::size_t at, std::size_t count) {
-        long value = 0;
-        for (std::size_t i = at; i < at + count; ++i) {
-            const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned('0');
-            digits = digits && digit <= 9;
-            value = value * 10 + static_cast<long>(digit);
-        }
-        return value;
+    unsigned notDigits = 0;
+    const auto two = [text, &notDigits](std::size_t at) {
+        const unsigned high = static_cast<unsigned char>(text[at]) - unsigned('0');
+        const unsigned low = static_cast<unsigned char>(text[at + 1]) - unsigned('0');
+        notDigits |= (high > 9) | (low > 9);
+        return static_cast<long>(high * 10 + low);
     };
-    const long year = number(0, 4), month = number(5, 2), day = number(8, 2);
-    const long hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-    const long offset = (number(20, 2) * 60 + number(23, 2)) * 60;
-    if (!digits) return std::nullopt;
-    // Calendar arithmetic, not timegm, which looks at the time zone.
-    const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(year)),
-                                           std::chrono::month(static_cast<unsigned>(month)),
-                                           std::chrono::day(static_cast<unsigned>(day))};
-    if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-    const std::time_t days = std::chrono::sys_days(date).time_since_epoch().count();
-    return days * 86400 + hour * 3600 + minute * 60 + second - (text[19] == '-' ? -offset : offset);
+    const long year = two(0) * 100 + two(2), month = two(5), day = two(8);
+    const long hour = two(11), minute = two(14), second = two(17);
+    const long offset = (two(20) * 60 + two(23)) * 60;
+    if (notDigits || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    static constexpr long kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    if (day > kMonthDays[month - 1] + (month == 2 && leap)) return std::nullopt;
+    // Days since 1970-01-01 of the proleptic Gregorian calendar, counted from March on so
+    // that the leap day ends the year.
+    const long marchYear = year - (month <= 2);
+    const long era = marchYear / 400;  // four digits: never negative
+    const long yearOfEra = marchYear - era * 400;
+    const long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long days = era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
+    return static_cast<std::time_t>(days * 86400 + hour * 3600 + minute * 60 + second - (text[19] == '-' ? -offset : offset));
 }
 
 std::time_t TimeOfMoment(const LocalMoment& moment) {

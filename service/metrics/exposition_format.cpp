@@ -37,22 +37,39 @@ std::string EscapeHelpText(std::string_view help) { return Escaped(help, false);
 
 std::string LabelSet(std::initializer_list<MetricLabel> labels) {
     std::string text;
-    if (labels.size() == 0) return text;
-    text += '{';
-    for (const MetricLabel& label : labels) {
-        if (text.size() > 1) text += ',';
-        text.append(label.name).append("=\"");
-        AppendEscaped(text, label.value, true);
-        text += '"';
-    }
-    text += '}';
+    AppendLabelSet(text, labels);
     return text;
 }
 
+void AppendLabelSet(std::string& out, std::initializer_list<MetricLabel> labels) {
+    if (labels.size() == 0) return;
+    out += '{';
+    bool first = true;
+    for (const MetricLabel& label : labels) {
+        if (!first) out += ',';
+        first = false;
+        out.append(label.name).append("=\"");
+        AppendEscaped(out, label.value, true);
+        out += '"';
+    }
+    out += '}';
+}
+
+char* ExpositionText::Room(std::size_t bytes) {
+    if (used_ + bytes > text_.size()) text_.resize(std::max(used_ + bytes, text_.size() + (std::size_t{64} << 10)));
+    char* at = text_.data() + used_;
+    used_ += bytes;
+    return at;
+}
+
+void ExpositionText::Append(std::string_view piece) { std::memcpy(Room(piece.size()), piece.data(), piece.size()); }
+
 void ExpositionText::Family(std::string_view name, std::string_view help, MetricType type) {
-    text_.append("# HELP ").append(name).append(" ");
-    AppendEscaped(text_, help, false);
-    text_.append("\n# TYPE ").append(name).append(" ").append(TypeWord(type)).append("\n");
+    const std::string escapedHelp = EscapeHelpText(help);
+    for (const std::string_view piece : {std::string_view("# HELP "), name, std::string_view(" "),
+                                         std::string_view(escapedHelp), std::string_view("\n# TYPE "), name,
+                                         std::string_view(" "), TypeWord(type), std::string_view("\n")})
+        Append(piece);
 }
 
 void ExpositionText::Sample(std::string_view name, std::string_view labels, std::int64_t value) {
@@ -63,11 +80,7 @@ void ExpositionText::Sample(std::string_view name, std::string_view sharedLabels
                             std::int64_t value) {
     char number[24];
     const std::size_t digits = static_cast<std::size_t>(std::to_chars(number, number + sizeof number, value).ptr - number);
-    // The line grows the text once and is copied in piece by piece: a write with 1,000 tasks
-    // has some 13,000 lines, and each append of its own checks and moves the end again.
-    const std::size_t at = text_.size();
-    text_.resize(at + name.size() + sharedLabels.size() + moreLabels.size() + digits + 2);
-    char* out = text_.data() + at;
+    char* out = Room(name.size() + sharedLabels.size() + moreLabels.size() + digits + 2);
     for (const std::string_view piece : {name, sharedLabels, moreLabels}) {
         std::memcpy(out, piece.data(), piece.size());
         out += piece.size();
