@@ -261,7 +261,7 @@ std::optional<std::time_t> TimeOfIsoText(std::string_view text) {
     // Days since 1970-01-01 of the proleptic Gregorian calendar, counted from March on so
     // that the leap day ends the year.
     const long marchYear = year - (month <= 2);
-    const long era = marchYear / 400;  // four digits: never negative
+    const long era = (marchYear >= 0 ? marchYear : marchYear - 399) / 400;  // -1 for the start of year 0
     const long yearOfEra = marchYear - era * 400;
     const long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
     const long days = era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
