@@ -216,24 +216,26 @@ std::string IsoLocalTime(std::time_t when) {
     // By hand, digit by digit into one buffer: strftime reads the time zone file's state
     // again on every call, and each write of the metrics or --list makes thousands of these.
     char text[25];
-    const auto put = [&text](int at, long value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+    const auto two = [&text](int at, long value) {
+        text[at] = static_cast<char>('0' + value / 10);
+        text[at + 1] = static_cast<char>('0' + value % 10);
     };
-    put(0, year, 4);
+    two(0, year / 100);
+    two(2, year % 100);
     text[4] = '-';
-    put(5, local.tm_mon + 1, 2);
+    two(5, local.tm_mon + 1);
     text[7] = '-';
-    put(8, local.tm_mday, 2);
+    two(8, local.tm_mday);
     text[10] = 'T';
-    put(11, local.tm_hour, 2);
+    two(11, local.tm_hour);
     text[13] = ':';
-    put(14, local.tm_min, 2);
+    two(14, local.tm_min);
     text[16] = ':';
-    put(17, local.tm_sec, 2);
+    two(17, local.tm_sec);
     text[19] = offsetMinutes < 0 ? '-' : '+';
-    put(20, offset / 60, 2);
+    two(20, offset / 60);
     text[22] = ':';
-    put(23, offset % 60, 2);
+    two(23, offset % 60);
     return std::string(text, sizeof text);
 }
 
