@@ -180,13 +180,13 @@ std::optional<ControlReplyLine> ParseControlReplyLine(std::string_view line) {
 
 bool IsTaskLine(std::string_view line) { return line.substr(0, 8) == "{\"name\":"; }
 
-std::string IsoLocalTime(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    // By hand: strftime reads the time zone file's state again on every call.
+namespace {
+
+// The same text for readings outside four-digit years, place by place as printf pads them.
+std::string PaddedIsoText(const std::tm& local, long year, long offsetMinutes) {
     std::string text;
     text.reserve(25);
-    AppendPaddedNumber(text, local.tm_year + 1900L, 4);
+    AppendPaddedNumber(text, year, 4);
     text += '-';
     AppendPaddedNumber(text, local.tm_mon + 1, 2);
     text += '-';
@@ -197,7 +197,6 @@ std::string IsoLocalTime(std::time_t when) {
     AppendPaddedNumber(text, local.tm_min, 2);
     text += ':';
     AppendPaddedNumber(text, local.tm_sec, 2);
-    const long offsetMinutes = local.tm_gmtoff / 60;
     text += offsetMinutes < 0 ? '-' : '+';
     AppendPaddedNumber(text, std::labs(offsetMinutes) / 60, 2);
     text += ':';
@@ -205,29 +204,70 @@ std::string IsoLocalTime(std::time_t when) {
     return text;
 }
 
-std::optional<std::time_t> TimeOfIsoText(std::string_view text) {
-    // "YYYY-MM-DDTHH:MM:SS+HH:MM": digits at fixed places, the separators between.
-    static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd+dd:dd";
-    if (text.size() != kShape.size()) return std::nullopt;
-    for (std::size_t i = 0; i < kShape.size(); ++i) {
-        const char c = text[i];
-        const bool fits = kShape[i] == 'd' ? (c >= '0' && c <= '9') : kShape[i] == '+' ? (c == '+' || c == '-') : c == kShape[i];
-        if (!fits) return std::nullopt;
-    }
-    const auto number = [text](std::size_t at, std::size_t digits) {
-        long value = 0;
-        for (std::size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
-        return value;
+}  // namespace
+
+std::string IsoLocalTime(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    const long year = local.tm_year + 1900L;
+    const long offsetMinutes = local.tm_gmtoff / 60;
+    const long offset = std::labs(offsetMinutes);
+    if (year < 0 || year > 9999 || offset >= 100 * 60) return PaddedIsoText(local, year, offsetMinutes);
+    // By hand, digit by digit into one buffer: strftime reads the time zone file's state
+    // again on every call, and each write of the metrics or --list makes thousands of these.
+    char text[25];
+    const auto two = [&text](int at, long value) {
+        text[at] = static_cast<char>('0' + value / 10);
+        text[at + 1] = static_cast<char>('0' + value % 10);
     };
-    // Calendar arithmetic, not timegm: the metrics read a thousand of these for every write.
-    const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(number(0, 4))),
-                                           std::chrono::month(static_cast<unsigned>(number(5, 2))),
-                                           std::chrono::day(static_cast<unsigned>(number(8, 2)))};
-    const long hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-    if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-    const long offset = (number(20, 2) * 60 + number(23, 2)) * 60;
-    const std::time_t days = std::chrono::sys_days(date).time_since_epoch().count();
-    return days * 86400 + hour * 3600 + minute * 60 + second - (text[19] == '-' ? -offset : offset);
+    two(0, year / 100);
+    two(2, year % 100);
+    text[4] = '-';
+    two(5, local.tm_mon + 1);
+    text[7] = '-';
+    two(8, local.tm_mday);
+    text[10] = 'T';
+    two(11, local.tm_hour);
+    text[13] = ':';
+    two(14, local.tm_min);
+    text[16] = ':';
+    two(17, local.tm_sec);
+    text[19] = offsetMinutes < 0 ? '-' : '+';
+    two(20, offset / 60);
+    text[22] = ':';
+    two(23, offset % 60);
+    return std::string(text, sizeof text);
+}
+
+std::optional<std::time_t> TimeOfIsoText(std::string_view text) {
+    // "YYYY-MM-DDTHH:MM:SS+HH:MM": digits at fixed places, the separators between. Read
+    // place by place, with the calendar by hand (not timegm, not the checks of std::chrono):
+    // the metrics read four of these a task for every write.
+    if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || (text[19] != '+' && text[19] != '-') || text[22] != ':')
+        return std::nullopt;
+    unsigned notDigits = 0;
+    const auto two = [text, &notDigits](std::size_t at) {
+        const unsigned high = static_cast<unsigned char>(text[at]) - unsigned('0');
+        const unsigned low = static_cast<unsigned char>(text[at + 1]) - unsigned('0');
+        notDigits |= (high > 9) | (low > 9);
+        return static_cast<long>(high * 10 + low);
+    };
+    const long year = two(0) * 100 + two(2), month = two(5), day = two(8);
+    const long hour = two(11), minute = two(14), second = two(17);
+    const long offset = (two(20) * 60 + two(23)) * 60;
+    if (notDigits || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    static constexpr long kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    if (day > kMonthDays[month - 1] + (month == 2 && leap)) return std::nullopt;
+    // Days since 1970-01-01 of the proleptic Gregorian calendar, counted from March on so
+    // that the leap day ends the year.
+    const long marchYear = year - (month <= 2);
+    const long era = (marchYear >= 0 ? marchYear : marchYear - 399) / 400;  // -1 for the start of year 0
+    const long yearOfEra = marchYear - era * 400;
+    const long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long days = era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
+    return static_cast<std::time_t>(days * 86400 + hour * 3600 + minute * 60 + second - (text[19] == '-' ? -offset : offset));
 }
 
 std::time_t TimeOfMoment(const LocalMoment& moment) {

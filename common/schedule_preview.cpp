@@ -13,14 +13,22 @@ namespace {
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 std::string TimeText(int hours, int minutes, int seconds) {
-    std::string text;
-    text.reserve(8);
-    AppendPaddedNumber(text, hours, 2);
-    text += ':';
-    AppendPaddedNumber(text, minutes, 2);
-    text += ':';
-    AppendPaddedNumber(text, seconds, 2);
-    return text;
+    if (hours < 0 || hours > 99 || minutes < 0 || minutes > 99 || seconds < 0 || seconds > 99) {
+        std::string text;
+        text.reserve(8);
+        AppendPaddedNumber(text, hours, 2);
+        text += ':';
+        AppendPaddedNumber(text, minutes, 2);
+        text += ':';
+        AppendPaddedNumber(text, seconds, 2);
+        return text;
+    }
+    // Two digits each, straight into the text: --list and every metrics write summarise
+    // every task's schedule.
+    const char text[8] = {static_cast<char>('0' + hours / 10),   static_cast<char>('0' + hours % 10),   ':',
+                          static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10), ':',
+                          static_cast<char>('0' + seconds / 10), static_cast<char>('0' + seconds % 10)};
+    return std::string(text, sizeof text);
 }
 
 std::string DaysText(const std::array<bool, 7>& days, const StringTable<SharedText>& texts) {
@@ -49,18 +57,21 @@ SharedText WeekdayAbbreviation(std::size_t mondayFirst) {
 }
 
 std::string ScheduleSummary(const ConfigTask& record, const StringTable<SharedText>& texts) {
-    const TimerInterval interval = TaskTimerInterval(record);
-    const std::string every = FillPlaceholders(texts.text(SharedText::EveryInterval),
-                                               {TimeText(interval.hours, interval.minutes, interval.seconds)});
-    const std::string start = TimeText(record.start.hour, record.start.min, record.start.sec);
-    const std::string stop = TimeText(record.stop.hour, record.stop.min, record.stop.sec);
+    // Only the pieces the kind of schedule shows are made.
+    const auto every = [&] {
+        const TimerInterval interval = TaskTimerInterval(record);
+        return FillPlaceholders(texts.text(SharedText::EveryInterval),
+                                {TimeText(interval.hours, interval.minutes, interval.seconds)});
+    };
+    const auto start = [&] { return TimeText(record.start.hour, record.start.min, record.start.sec); };
+    const auto stop = [&] { return TimeText(record.stop.hour, record.stop.min, record.stop.sec); };
     std::string text;
     switch (record.flag & ~FlagDays) {
-    case FlagInterval: text = every; break;
-    case FlagStart: text = FillPlaceholders(texts.text(SharedText::AtTime), {start}); break;
-    case FlagInterval | FlagStart: text = FillPlaceholders(texts.text(SharedText::FromTime), {every, start}); break;
+    case FlagInterval: text = every(); break;
+    case FlagStart: text = FillPlaceholders(texts.text(SharedText::AtTime), {start()}); break;
+    case FlagInterval | FlagStart: text = FillPlaceholders(texts.text(SharedText::FromTime), {every(), start()}); break;
     case FlagInterval | FlagStart | FlagStop:
-        text = FillPlaceholders(texts.text(SharedText::FromUntil), {every, start, stop});
+        text = FillPlaceholders(texts.text(SharedText::FromUntil), {every(), start(), stop()});
         break;
     default: return texts.text(SharedText::NeverRuns);
     }

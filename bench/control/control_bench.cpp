@@ -2,6 +2,7 @@
 // build/bin: "zorbex --list" with 10,000 tasks, a "run" request to the program's exec beside
 // a bare spawn of the same program, and
 // a task writing 100 MB to stdout against the same writer into a pipe drained by cat.
+// Exits 1 over a budget.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/budget_main.h"
 #include "common/control_protocol.h"
 #include "platform/control/control_client.h"
 #include "tests/common/service_run.h"
@@ -228,4 +230,4 @@ BENCHMARK(BM_HundredMegabytesOfOutput)->Iterations(15)->Unit(benchmark::kSecond)
 }  // namespace
 }  // namespace plandrel
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return plandrel::bench::RunWithBudgets(argc, argv, "control"); }

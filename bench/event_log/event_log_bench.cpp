@@ -2,7 +2,7 @@
 // at most 3 times the small one. The first append of a new process (a service start)
 // after the previous run wrote a log of 10 or 1,000,000 entries; budget: CPU at most 2
 // times, peak resident size at most 1.2 times the small log's. Also the reader on 100,000 entries, and the plain
-// load-extend-save on 1,000 entries for scale.
+// load-extend-save on 1,000 entries for scale. Exits 1 over a budget.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "bench/budget_main.h"
 #include "common/event_log.h"
 #include "common/xml_document.h"
 
@@ -183,7 +184,7 @@ BENCHMARK(BM_ReadLog)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    plandrel::bench::RunBudgetedBenchmarks();
     const auto small = plandrel::secondsPerCall.find("append/1000");
     const auto big = plandrel::secondsPerCall.find("append/1000000");
     if (small != plandrel::secondsPerCall.end() && big != plandrel::secondsPerCall.end()) {
@@ -192,6 +193,7 @@ int main(int argc, char** argv) {
                     small->second * 1e3, big->second * 1e3);
         std::printf("ratio 1,000,000 / 1,000: %.2f  budget 3.0  %s\n", ratio,
                     ratio <= 3.0 ? "within" : "OVER");
+        if (ratio > 3.0) plandrel::bench::NoteOverBudget("append to 1,000,000 against 1,000 entries");
     }
     const auto small10 = plandrel::startCosts.find(10);
     const auto big1m = plandrel::startCosts.find(1000000);
@@ -204,9 +206,11 @@ int main(int argc, char** argv) {
                     small10->second.peakRssKb);
         std::printf("CPU ratio %.2f  budget 2.0  %s\n", cpuRatio, cpuRatio <= 2.0 ? "within" : "OVER");
         std::printf("peak RSS ratio %.2f  budget 1.2  %s\n", rssRatio, rssRatio <= 1.2 ? "within" : "OVER");
+        if (cpuRatio > 2.0) plandrel::bench::NoteOverBudget("CPU of the first append, 1,000,000 against 10 entries");
+        if (rssRatio > 1.2) plandrel::bench::NoteOverBudget("peak RSS of the first append, 1,000,000 against 10 entries");
     }
     std::error_code ignored;
     std::filesystem::remove_all(plandrel::Scratch(), ignored);
     benchmark::Shutdown();
-    return 0;
+    return plandrel::bench::BudgetExit("eventlog");
 }

@@ -1,12 +1,13 @@
 // One alert mail to one receiver over loopback, through the real SMTP client to a real
 // SMTP server. Prints the time per mail (the median of the repetitions) and the budget
 // ratio smtp_connections_per_message, which must be 1: no delivery may open a second
-// connection or keep one open for the next.
+// connection or keep one open for the next. Exits 1 when one did.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
+#include "bench/budget_main.h"
 #include "platform/mail/curl_mailer.h"
 #include "service/mail/mail_sending.h"
 #include "smtp_sink_process.h"
@@ -32,6 +33,9 @@ void AlertMailOneReceiver(benchmark::State& state, testing::SmtpSink* sink) {
     const int connections = sink->connectionCount() - connectionsBefore;
     if (messages != static_cast<int>(state.iterations())) state.SkipWithError("not every alert mail arrived");
     state.counters["smtp_connections_per_message"] = messages > 0 ? double(connections) / messages : 0.0;
+    if (connections != messages)
+        bench::NoteOverBudget("AlertMailOneReceiver: " + std::to_string(connections) + " SMTP connections for " +
+                              std::to_string(messages) + " mails");
 }
 
 }  // namespace
@@ -48,7 +52,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
-    benchmark::RunSpecifiedBenchmarks();
+    plandrel::bench::RunBudgetedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return plandrel::bench::BudgetExit("mail_bench");
 }

@@ -1,6 +1,7 @@
 // The metrics' budgets, each printed with its ratio (below 1 = within): writing plandrel.prom
 // for an outcome with 1,000 tasks, the writes while 1,000 tasks start at once, and the
-// wake-ups an idle service spends on its metrics.
+// wake-ups an idle service spends on its metrics. Exits 1 over a budget (the main() of
+// bench/service/qt_benchmark_main.cpp).
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/budget_main.h"
 #include "bench/service/process_cost.h"
 #include "common/clock.h"
 #include "common/control_protocol.h"
@@ -206,6 +208,10 @@ void BM_MetricsIdleWakeUps(benchmark::State& state) {
         state.counters["without_metrics_wakeups_per_min"] = withoutWakeUps;
         state.counters["metrics_wakeups_per_min"] = withWakeUps - withoutWakeUps;
         state.counters["idle_writes"] = static_cast<double>(watch.times.size());
+        // A wake-up is told by the two services' difference, which the machine blurs; a
+        // write is told exactly.
+        if (!watch.times.empty())
+            bench::NoteOverBudget("BM_MetricsIdleWakeUps: " + std::to_string(watch.times.size()) + " writes while idle");
     }
 }
 BENCHMARK(BM_MetricsIdleWakeUps)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);

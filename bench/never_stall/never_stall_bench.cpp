@@ -1,5 +1,5 @@
 // Budgets of a service that never stalls, measured on the real zorbex in one run; each
-// prints its figures and their ratio to the budget (below 1 = within).
+// prints its figures and their ratio to the budget (below 1 = within); exits 1 over one.
 //
 //   cadence: a one-second task beside a never-greeting SMTP server, a hanging ssh and a
 //            task failing every 3 s; every gap within 1 s +- 0.5 s. The window is
@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/budget_main.h"
 #include "common/clock.h"
 #include "service/dispatch/task_dispatcher.h"
 #include "service/schedule/task_index.h"
@@ -204,4 +205,4 @@ BENCHMARK(BM_CpuPerRun100000TasksAgainstOne)->Iterations(1)->Unit(benchmark::kMi
 }  // namespace
 }  // namespace plandrel
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return plandrel::bench::RunWithBudgets(argc, argv, "never stall"); }

@@ -1,4 +1,5 @@
-// Prints each budget's measured figure and its ratio to the budget (below 1 = within).
+// Prints each budget's measured figure and its ratio to the budget (below 1 = within);
+// exits 1 over a budget (the main() of qt_benchmark_main.cpp).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace plandrel {
 
@@ -36,22 +37,39 @@ std::string EscapeHelpText(std::string_view help) { return Escaped(help, false);
 
 std::string LabelSet(std::initializer_list<MetricLabel> labels) {
     std::string text;
-    if (labels.size() == 0) return text;
-    text += '{';
-    for (const MetricLabel& label : labels) {
-        if (text.size() > 1) text += ',';
-        text.append(label.name).append("=\"");
-        AppendEscaped(text, label.value, true);
-        text += '"';
-    }
-    text += '}';
+    AppendLabelSet(text, labels);
     return text;
 }
 
+void AppendLabelSet(std::string& out, std::initializer_list<MetricLabel> labels) {
+    if (labels.size() == 0) return;
+    out += '{';
+    bool first = true;
+    for (const MetricLabel& label : labels) {
+        if (!first) out += ',';
+        first = false;
+        out.append(label.name).append("=\"");
+        AppendEscaped(out, label.value, true);
+        out += '"';
+    }
+    out += '}';
+}
+
+char* ExpositionText::Room(std::size_t bytes) {
+    if (used_ + bytes > text_.size()) text_.resize(std::max(used_ + bytes, text_.size() + (std::size_t{64} << 10)));
+    char* at = text_.data() + used_;
+    used_ += bytes;
+    return at;
+}
+
+void ExpositionText::Append(std::string_view piece) { std::memcpy(Room(piece.size()), piece.data(), piece.size()); }
+
 void ExpositionText::Family(std::string_view name, std::string_view help, MetricType type) {
-    text_.append("# HELP ").append(name).append(" ");
-    AppendEscaped(text_, help, false);
-    text_.append("\n# TYPE ").append(name).append(" ").append(TypeWord(type)).append("\n");
+    const std::string escapedHelp = EscapeHelpText(help);
+    for (const std::string_view piece : {std::string_view("# HELP "), name, std::string_view(" "),
+                                         std::string_view(escapedHelp), std::string_view("\n# TYPE "), name,
+                                         std::string_view(" "), TypeWord(type), std::string_view("\n")})
+        Append(piece);
 }
 
 void ExpositionText::Sample(std::string_view name, std::string_view labels, std::int64_t value) {
@@ -61,10 +79,15 @@ void ExpositionText::Sample(std::string_view name, std::string_view labels, std:
 void ExpositionText::Sample(std::string_view name, std::string_view sharedLabels, std::string_view moreLabels,
                             std::int64_t value) {
     char number[24];
-    const auto end = std::to_chars(number, number + sizeof number, value).ptr;
-    // The number by pointer and length: a pair of pointers goes through the slower replace().
-    text_.append(name).append(sharedLabels).append(moreLabels).append(" ");
-    text_.append(number, static_cast<std::size_t>(end - number)).append("\n");
+    const std::size_t digits = static_cast<std::size_t>(std::to_chars(number, number + sizeof number, value).ptr - number);
+    char* out = Room(name.size() + sharedLabels.size() + moreLabels.size() + digits + 2);
+    for (const std::string_view piece : {name, sharedLabels, moreLabels}) {
+        std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    }
+    *out++ = ' ';
+    std::memcpy(out, number, digits);
+    out[digits] = '\n';
 }
 
 }  // namespace plandrel

@@ -25,6 +25,8 @@ std::string EscapeLabelValue(std::string_view value);
 std::string EscapeHelpText(std::string_view help);
 // `{name="value",...}`; empty for no label.
 std::string LabelSet(std::initializer_list<MetricLabel> labels);
+// The same at the end of `out`.
+void AppendLabelSet(std::string& out, std::initializer_list<MetricLabel> labels);
 
 class ExpositionText {
 public:
@@ -38,11 +40,26 @@ public:
     void Sample(std::string_view name, std::string_view labels, std::int64_t value);
     void Sample(std::string_view name, std::string_view sharedLabels, std::string_view moreLabels, std::int64_t value);
 
-    const std::string& text() const { return text_; }
-    std::string take() { return std::move(text_); }
+    const std::string& text() {
+        text_.resize(used_);
+        return text_;
+    }
+    std::string take() {
+        text_.resize(used_);
+        used_ = 0;
+        return std::move(text_);
+    }
 
 private:
+    // Room for `bytes` more at the end, where the caller writes them.
+    char* Room(std::size_t bytes);
+    void Append(std::string_view piece);
+
+    // The text is grown ahead in large steps and filled up to `used_`: a write with 1,000
+    // tasks has some 13,000 lines, and growing it for each of them costs as much as the
+    // copying.
     std::string text_;
+    std::size_t used_ = 0;
 };
 
 }  // namespace plandrel

@@ -50,12 +50,11 @@ std::vector<TaskStatus> MetricsPublisher::Statuses() const {
 
 std::string MetricsPublisher::Text() const { return Render(Statuses()); }
 
-std::string MetricsPublisher::Render(const std::vector<TaskStatus>& statuses) const {
+std::string MetricsPublisher::Render(std::vector<TaskStatus> statuses) const {
     std::vector<TaskMetricFacts> tasks;
     tasks.reserve(statuses.size());
-    for (const TaskStatus& status : statuses) {
+    for (TaskStatus& status : statuses) {
         TaskMetricFacts facts;
-        facts.task = status.name;  // already as --list shows it
         facts.lastStart = TimeOf(status.lastStart);
         facts.nextRun = TimeOf(status.nextRun);
         facts.lastSuccess = TimeOf(status.lastSuccess);
@@ -65,6 +64,7 @@ std::string MetricsPublisher::Render(const std::vector<TaskStatus>& statuses) co
             facts.runs = tally->runs;
             facts.lastExitStatus = tally->lastExitStatus;
         }
+        facts.task = std::move(status.name);  // already as --list shows it
         tasks.push_back(std::move(facts));
     }
     return RenderMetrics(service_, tasks);
@@ -73,9 +73,9 @@ std::string MetricsPublisher::Render(const std::vector<TaskStatus>& statuses) co
 void MetricsPublisher::Write() {
     // A host without a task list (it stops) has nothing to show: the file keeps the tasks it
     // last had, whose next runs then fall behind, as a stopped service's should.
-    const std::vector<TaskStatus> statuses = Statuses();
+    std::vector<TaskStatus> statuses = Statuses();
     if (statuses.empty()) return;
-    const Result<> written = WriteMetricsFile(setup_.folder, Render(statuses));
+    const Result<> written = WriteMetricsFile(setup_.folder, Render(std::move(statuses)));
     if (!written.ok() && !failing_ && setup_.reportFailure) setup_.reportFailure(written.error());
     failing_ = !written.ok();
 }

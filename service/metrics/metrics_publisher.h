@@ -51,7 +51,7 @@ public:
 
 private:
     std::vector<TaskStatus> Statuses() const;
-    std::string Render(const std::vector<TaskStatus>& statuses) const;
+    std::string Render(std::vector<TaskStatus> statuses) const;
     void Write();
 
     MetricsSetup setup_;

@@ -18,8 +18,12 @@ std::optional<std::int64_t> Stamp(const std::optional<std::time_t>& when) {
 class TaskFamilies {
 public:
     TaskFamilies(ExpositionText& out, const std::vector<TaskMetricFacts>& tasks) : out_(out), tasks_(tasks) {
-        labels_.reserve(tasks.size());
-        for (const TaskMetricFacts& task : tasks) labels_.push_back(LabelSet({{"task", task.task}}));
+        // All in one text, not a string each: one allocation instead of a thousand.
+        labelEnds_.reserve(tasks.size());
+        for (const TaskMetricFacts& task : tasks) {
+            AppendLabelSet(labels_, {{"task", task.task}});
+            labelEnds_.push_back(labels_.size());
+        }
     }
 
     template <class Value>
@@ -28,7 +32,7 @@ public:
         if (!any) return;
         out_.Family(name, help, MetricType::Gauge);
         for (std::size_t i = 0; i < tasks_.size(); ++i)
-            if (const std::optional<std::int64_t> v = value(tasks_[i])) out_.Sample(name, labels_[i], *v);
+            if (const std::optional<std::int64_t> v = value(tasks_[i])) out_.Sample(name, Labels(i), *v);
     }
 
     // Every outcome word for every task, zero or not, so that increase() sees a first run.
@@ -41,16 +45,23 @@ public:
             results[k] = ",result=\"" + std::string(OutcomeWord(kAllOutcomeKinds[k])) + "\"}";
         for (std::size_t i = 0; i < tasks_.size(); ++i) {
             // {task="..."} with the result put before its closing brace.
-            const std::string_view task(labels_[i].data(), labels_[i].size() - 1);
+            const std::string_view labels = Labels(i);
+            const std::string_view task = labels.substr(0, labels.size() - 1);
             for (std::size_t k = 0; k < std::size(kAllOutcomeKinds); ++k)
                 out_.Sample(kName, task, results[k], static_cast<std::int64_t>(tasks_[i].runs[k]));
         }
     }
 
 private:
+    std::string_view Labels(std::size_t task) const {
+        const std::size_t begin = task == 0 ? 0 : labelEnds_[task - 1];
+        return std::string_view(labels_).substr(begin, labelEnds_[task] - begin);
+    }
+
     ExpositionText& out_;
     const std::vector<TaskMetricFacts>& tasks_;
-    std::vector<std::string> labels_;
+    std::string labels_;
+    std::vector<std::size_t> labelEnds_;
 };
 
 void Single(ExpositionText& out, std::string_view name, std::string_view help, MetricType type, std::int64_t value) {

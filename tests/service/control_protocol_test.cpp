@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "common/control_protocol.h"
@@ -123,17 +124,24 @@ TEST(ControlProtocol, TimesCarryTheZonesOffset) {
         {"Europe/Berlin", 1782893109, "2026-07-01T10:05:09+02:00"},
         {"America/St_Johns", 1797408309, "2026-12-16T04:35:09-03:30"},
         {"Asia/Kolkata", 1797408309, "2026-12-16T13:35:09+05:30"},
+        // Years of fewer digits are padded, a fifth digit is written as it is.
+        {"UTC", -30636384833, "0999-03-04T05:06:07+00:00"},
+        {"UTC", -62167219200, "0000-01-01T00:00:00+00:00"},
+        {"UTC", 951782400, "2000-02-29T00:00:00+00:00"},
+        {"UTC", 253402300800, "10000-01-01T00:00:00+00:00"},
     };
     for (const auto& [name, when, expected] : cases) {
         zone.use(name);
         EXPECT_EQ(IsoLocalTime(when), expected) << name;
+        if (std::string_view(expected).size() != 25) continue;  // not a text a status carries
         // Read back, the text names the same moment, whatever zone the reader is in.
         zone.use("America/New_York");
         EXPECT_EQ(TimeOfIsoText(expected), std::optional<std::time_t>(when)) << expected;
     }
     for (const char* junk : {"", "2026-12-16T08:05:09", "2026-12-16T08:05:09Z", "2026-12-16 08:05:09+00:00",
                              "2026-13-16T08:05:09+00:00", "2026-02-30T08:05:09+00:00", "2026-12-16T24:05:09+00:00",
-                             "2026-12-16T08:05:09+0a:00"})
+                             "2026-12-16T08:05:09+0a:00", "2100-02-29T08:05:09+00:00", "2026-00-16T08:05:09+00:00",
+                             "2026-12-00T08:05:09+00:00", "2026-12-16T08:60:09+00:00", "2026-12-16T08:05:09+00/00"})
         EXPECT_FALSE(TimeOfIsoText(junk)) << junk;
 }
 

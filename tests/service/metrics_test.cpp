@@ -111,6 +111,57 @@ TEST(MetricsText, SeriesExistOnlyWhereTheTaskHasTheFact) {
             << OutcomeWord(kind);
 }
 
+// The whole file, byte for byte, in its order: what node_exporter has read so far must stay
+// what it reads, however the text is made. A family no task has a fact of is left out.
+TEST(MetricsText, TheWholeTextInItsOrder) {
+    const std::vector<TaskMetricFacts> all = SampleTasks();
+    EXPECT_EQ(RenderMetrics({1797000000, 2, 1, 4}, {all[1], all[2]}),
+              "# HELP plandrel_task_last_start_timestamp_seconds Unix time of the task's last start.\n"
+              "# TYPE plandrel_task_last_start_timestamp_seconds gauge\n"
+              "plandrel_task_last_start_timestamp_seconds{task=\"Abbruch\"} 1797400000\n"
+              "# HELP plandrel_task_last_failure_timestamp_seconds Unix time of the task's last run that failed, was ended by a signal or could not start.\n"
+              "# TYPE plandrel_task_last_failure_timestamp_seconds gauge\n"
+              "plandrel_task_last_failure_timestamp_seconds{task=\"Abbruch\"} 1797400010\n"
+              "# HELP plandrel_task_next_run_timestamp_seconds Unix time of the task's next start.\n"
+              "# TYPE plandrel_task_next_run_timestamp_seconds gauge\n"
+              "plandrel_task_next_run_timestamp_seconds{task=\"Abbruch\"} 1797400600\n"
+              "# HELP plandrel_task_last_exit_status Exit status of the task's last program run; a signal that ended it as its negated number.\n"
+              "# TYPE plandrel_task_last_exit_status gauge\n"
+              "plandrel_task_last_exit_status{task=\"Abbruch\"} -9\n"
+              "# HELP plandrel_task_running 1 while a program the task started still runs.\n"
+              "# TYPE plandrel_task_running gauge\n"
+              "plandrel_task_running{task=\"Abbruch\"} 0\n"
+              "plandrel_task_running{task=\"Neustart\"} 0\n"
+              "# HELP plandrel_task_runs_total Runs of the task by outcome.\n"
+              "# TYPE plandrel_task_runs_total counter\n"
+              "plandrel_task_runs_total{task=\"Abbruch\",result=\"started\"} 0\n"
+              "plandrel_task_runs_total{task=\"Abbruch\",result=\"success\"} 0\n"
+              "plandrel_task_runs_total{task=\"Abbruch\",result=\"failed\"} 0\n"
+              "plandrel_task_runs_total{task=\"Abbruch\",result=\"signal\"} 1\n"
+              "plandrel_task_runs_total{task=\"Abbruch\",result=\"start_failed\"} 0\n"
+              "plandrel_task_runs_total{task=\"Abbruch\",result=\"skipped\"} 0\n"
+              "plandrel_task_runs_total{task=\"Abbruch\",result=\"caught_up\"} 0\n"
+              "plandrel_task_runs_total{task=\"Neustart\",result=\"started\"} 0\n"
+              "plandrel_task_runs_total{task=\"Neustart\",result=\"success\"} 0\n"
+              "plandrel_task_runs_total{task=\"Neustart\",result=\"failed\"} 0\n"
+              "plandrel_task_runs_total{task=\"Neustart\",result=\"signal\"} 0\n"
+              "plandrel_task_runs_total{task=\"Neustart\",result=\"start_failed\"} 0\n"
+              "plandrel_task_runs_total{task=\"Neustart\",result=\"skipped\"} 0\n"
+              "plandrel_task_runs_total{task=\"Neustart\",result=\"caught_up\"} 0\n"
+              "# HELP plandrel_service_start_time_seconds Unix time of the service's start.\n"
+              "# TYPE plandrel_service_start_time_seconds gauge\n"
+              "plandrel_service_start_time_seconds 1797000000\n"
+              "# HELP plandrel_service_reloads_total Reload requests since the start, refused settings included.\n"
+              "# TYPE plandrel_service_reloads_total counter\n"
+              "plandrel_service_reloads_total 2\n"
+              "# HELP plandrel_log_entries_unwritten_total Log entries that could not be written to log.xml.\n"
+              "# TYPE plandrel_log_entries_unwritten_total counter\n"
+              "plandrel_log_entries_unwritten_total 1\n"
+              "# HELP plandrel_mails_failed_total Alert and log mails that could not be sent.\n"
+              "# TYPE plandrel_mails_failed_total counter\n"
+              "plandrel_mails_failed_total 4\n");
+}
+
 // promtool is Prometheus's own parser and linter: what it accepts, the collector reads.
 TEST(MetricsText, PromtoolAcceptsTheFile) {
     TempDir dir;
