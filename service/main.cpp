@@ -187,6 +187,7 @@ int RunService(int argc, char** argv, const plandrel::CommandLine& command, plan
 
     const auto collectExits = [&launcher, &host] { host.childrenExited(launcher.CollectExited()); };
     QObject::connect(&signalWatcher, &SignalWatcher::childExited, collectExits);
+    launcher.MakeLoneStartsHere(true);
     launcher.UseHelper(spawnHelper, collectExits, [&eventLog] {
         const std::string text = ServiceStrings().text(ServiceText::SpawnHelperGone);
         ReportLine(text);

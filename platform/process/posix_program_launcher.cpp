@@ -157,7 +157,7 @@ void PosixProgramLauncher::LaunchThen(const ProgramStart& start, StartDone done)
     Result<Prepared> prepared = prepare(start);
     if (!prepared.ok()) {
         waiting_.push_back({std::move(done), NotStarted(prepared), std::nullopt});
-    } else if (HasHelper()) {
+    } else if (toHelper()) {
         waiting_.push_back({std::move(done), std::nullopt, std::move(prepared.value())});
         ++atHelper_;
         helper_->send(waiting_.back().atHelper->plan);
@@ -166,6 +166,14 @@ void PosixProgramLauncher::LaunchThen(const ProgramStart& start, StartDone done)
         waiting_.push_back({std::move(done), spawnHere(prepared.value()), std::nullopt});
     }
     handOut();
+}
+
+bool PosixProgramLauncher::toHelper() {
+    if (!HasHelper()) return false;
+    if (!loneStartsHere_ || !waiting_.empty() || startedHereThisTurn_) return true;
+    startedHereThisTurn_ = true;
+    QTimer::singleShot(0, helper_.get(), [this] { startedHereThisTurn_ = false; });
+    return false;
 }
 
 void PosixProgramLauncher::UseHelper(HelperProcess helper, std::function<void()> answered, std::function<void()> gone) {

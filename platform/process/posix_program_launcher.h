@@ -48,6 +48,10 @@ public:
     // `gone` is told once the helper has ended; starts are made here from then on.
     void UseHelper(HelperProcess helper, std::function<void()> answered, std::function<void()> gone = {});
     bool HasHelper() const { return helper_ && helper_->alive(); }
+    // A lone start (nothing waits for the helper, none made here yet in this turn of the
+    // event loop) is made here at once, without the hand-over to the helper: what a task
+    // due on its second waits for. The rest of a burst goes to the helper.
+    void MakeLoneStartsHere(bool here) { loneStartsHere_ = here; }
     // Hands out the result of every start the helper has been given, waiting at most
     // `limit`, and ends the helper (the service stops); starts it has not been given are
     // dropped, later ones are made here.
@@ -79,6 +83,8 @@ private:
     void helperReplied(const SpawnedChild& child);
     void helperEnded(std::size_t unanswered);
     void handOut();
+    // Whether this start goes to the helper.
+    bool toHelper();
 
     std::string searchPath_;
     std::vector<pid_t> children_;
@@ -89,6 +95,8 @@ private:
     std::deque<Waiting> waiting_;
     std::size_t atHelper_ = 0;  // entries of waiting_ given to the helper
     bool handingOut_ = false;
+    bool loneStartsHere_ = false;
+    bool startedHereThisTurn_ = false;
     bool answeredPosted_ = false;
 };
 

@@ -140,6 +140,24 @@ TEST_F(SpawnHelperTest, ProgramsThatEndedBeforeTheirResultCameAreCollectedWithIt
     closeOutputs();
 }
 
+// A lone start is made at once, without the hand-over; the starts after it in the same
+// turn go to the helper, and in the next turn a lone one is made here again.
+TEST_F(SpawnHelperTest, ALoneStartIsMadeHereAndTheRestOfABurstByTheHelper) {
+    launcher_.MakeLoneStartsHere(true);
+    const auto quick = script("quick", "exit 0");
+    startLabelled("lone", quick.string());
+    EXPECT_EQ(order_, std::vector<std::string>{"lone"});  // handed out before the call returned
+    startLabelled("second", quick.string());
+    startLabelled("third", quick.string());
+    EXPECT_EQ(order_.size(), 1u);
+    ASSERT_TRUE(allIn(3));
+    EXPECT_EQ(order_, (std::vector<std::string>{"lone", "second", "third"}));
+    startLabelled("next turn", quick.string());
+    EXPECT_EQ(order_.size(), 4u);
+    for (const auto& result : results_) EXPECT_TRUE(result.ok());
+    closeOutputs();
+}
+
 // The point of the helper: however many descriptors the service holds, the process that
 // starts the programs has a handful.
 TEST_F(SpawnHelperTest, TheHelperHoldsAHandfulOfDescriptors) {
