@@ -14,8 +14,8 @@ constexpr std::chrono::milliseconds kLongestWait{std::chrono::hours(24)};
 // Deliveries per wake-up; after a long stall the rest follows on the next loop pass so
 // that a stop request is not starved by catch-up ticks.
 constexpr int kMostPerWakeUp = 200000;
-// An entry scheduled while the hub delivers, due at most this long after the instant being
-// delivered and not before the lane's last entry, joins the lane: the next tick of an
+// An entry due at most this long after now (while delivering: after the instant being
+// delivered) and not before the lane's last entry joins the lane: the next tick of an
 // instance that listens to CountDown.
 constexpr TickTime kLaneSpan = std::chrono::seconds(1);
 
@@ -70,8 +70,8 @@ std::optional<TickTime> TickHub::NextDue() const {
 TickHub::Handle TickHub::Schedule(TickClient* client, TickTime due, const Handle* previous) {
     if (previous) Remove(*previous);
     Handle handle{due, nextSequence_++, client};
-    if (delivering_ && due - deliveringAt_ <= kLaneSpan &&
-        (lane_.empty() || due >= lane_.back().due)) {
+    if ((lane_.empty() || due >= lane_.back().due) &&
+        due - (delivering_ ? deliveringAt_ : Now()) <= kLaneSpan) {
         lane_.push_back(handle);
         ++laneLive_;
     } else {
