@@ -100,14 +100,17 @@ void TickHub::DropCancelledFromLaneFront() {
     while (!lane_.empty() && !lane_.front().client) lane_.pop_front();
 }
 
+bool TickHub::LaneFirst() const {
+    return !lane_.empty() && (entries_.empty() || lane_.front() < *entries_.begin());
+}
+
 const TickHub::Handle* TickHub::Earliest() const {
-    if (lane_.empty()) return entries_.empty() ? nullptr : &*entries_.begin();
-    if (entries_.empty() || lane_.front() < *entries_.begin()) return &lane_.front();
-    return &*entries_.begin();
+    if (LaneFirst()) return &lane_.front();
+    return entries_.empty() ? nullptr : &*entries_.begin();
 }
 
 void TickHub::PopEarliest() {
-    if (!lane_.empty() && (entries_.empty() || lane_.front() < *entries_.begin())) {
+    if (LaneFirst()) {
         lane_.pop_front();
         --laneLive_;
         DropCancelledFromLaneFront();

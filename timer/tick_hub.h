@@ -82,6 +82,7 @@ public:
 
 private:
     explicit TickHub(bool manual);
+    bool LaneFirst() const;
     const Handle* Earliest() const;
     void PopEarliest();
     void Remove(const Handle& handle);
