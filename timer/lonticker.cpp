@@ -1,7 +1,6 @@
 #include "timer/lonticker.h"
 
 #include <QMetaMethod>
-#include <QPointer>
 
 #include <algorithm>
 #include <limits>
@@ -20,6 +19,28 @@ bool Fits32(std::int64_t value) {
            value <= std::numeric_limits<std::int32_t>::max();
 }
 
+// Lets a delivery learn that a receiver deleted the instance, for the price of two stores:
+// after that nothing of the instance may be touched.
+class DestructionWatch {
+public:
+    explicit DestructionWatch(bool*& slot) : slot_(slot), outer_(slot) { slot_ = &destroyed_; }
+    ~DestructionWatch() {
+        if (destroyed_) {
+            if (outer_) *outer_ = true;
+        } else {
+            slot_ = outer_;
+        }
+    }
+    DestructionWatch(const DestructionWatch&) = delete;
+    DestructionWatch& operator=(const DestructionWatch&) = delete;
+    bool Destroyed() const { return destroyed_; }
+
+private:
+    bool*& slot_;
+    bool* const outer_;
+    bool destroyed_ = false;
+};
+
 }  // namespace
 
 Lonticker::Lonticker(QObject* parent) : Lonticker(TickHub::ForCurrentThread(), parent) {}
@@ -28,6 +49,7 @@ Lonticker::Lonticker(std::shared_ptr<TickHub> hub, QObject* parent)
     : QObject(parent), hub_(std::move(hub)) {}
 
 Lonticker::~Lonticker() {
+    if (destroyed_) *destroyed_ = true;
     if (scheduled_) hub_->Cancel(*scheduled_);
 }
 
@@ -149,7 +171,12 @@ void Lonticker::OnTickDue(TickTime due) {
     // Losing the last CountDown receiver is noticed here, never in disconnectNotify: Qt
     // may call that with its connection lock held (a receiver being destroyed), and asking
     // isSignalConnected() there deadlocks whenever both objects share a lock of its pool.
-    if (countDownHeard_ && !HasCountDownReceivers()) countDownHeard_ = false;
+    // disconnectNotify only marks that something went; asking costs a lock, so it is asked
+    // once after that, not on every tick.
+    if (countDownHeard_ && receiverMayHaveGone_.load(std::memory_order_relaxed)) {
+        receiverMayHaveGone_.store(false, std::memory_order_relaxed);
+        if (!HasCountDownReceivers()) countDownHeard_ = false;
+    }
     CountDeliveredSilentTicks();
     if (!enabled_ || total_ == 0 || DueTicks(due) <= ticksCounted_) {
         Reschedule();
@@ -162,19 +189,19 @@ void Lonticker::OnTickDue(TickTime due) {
     // busy. The seconds in between are not delivered and not counted; the next tick keeps
     // the phase of the enabling.
     ticksCounted_ = std::max(ticksCounted_, DueTicks(hub_->Now()));
-    const QPointer<Lonticker> alive(this);
+    const DestructionWatch watch(destroyed_);
     if (countDownHeard_) {
         const std::int64_t left = std::int64_t{total_} - elapsed_;
         emit CountDown(0, 0, 0, static_cast<int>(left / 86400),
                        static_cast<int>(left % 86400 / 3600),
                        static_cast<int>(left % 86400 % 3600 / 60),
                        static_cast<int>(left % 86400 % 3600 % 60));
-        if (!alive) return;
+        if (watch.Destroyed()) return;
     }
     if (elapsed_ == total_) {
         elapsed_ = 0;
         emit Timer();
-        if (!alive) return;
+        if (watch.Destroyed()) return;
     }
     Reschedule();
 }
@@ -189,6 +216,11 @@ void Lonticker::connectNotify(const QMetaMethod& signal) {
     CountDeliveredSilentTicks();
     countDownHeard_ = true;
     Reschedule();
+}
+
+// Qt may hold its connection lock here; only the mark is safe (see OnTickDue).
+void Lonticker::disconnectNotify(const QMetaMethod&) {
+    receiverMayHaveGone_.store(true, std::memory_order_relaxed);
 }
 
 void Lonticker::SaveProperties(LontickerPropertyBag& bag) const {

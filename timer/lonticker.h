@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -82,6 +83,7 @@ signals:
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
     struct Parts {
@@ -108,7 +110,12 @@ private:
     TickTime enabledAt_{};
     std::int64_t ticksCounted_ = 0;
     bool countDownHeard_ = false;
+    // Set by disconnectNotify, possibly on another thread: the next tick asks Qt again
+    // whether CountDown still has a receiver instead of asking on every tick.
+    std::atomic<bool> receiverMayHaveGone_{false};
     std::optional<TickHub::Handle> scheduled_;
+    // While a tick is delivered: where the destructor notes that a receiver deleted us.
+    bool* destroyed_ = nullptr;
 };
 
 }  // namespace plandrel

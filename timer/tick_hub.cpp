@@ -14,6 +14,10 @@ constexpr std::chrono::milliseconds kLongestWait{std::chrono::hours(24)};
 // Deliveries per wake-up; after a long stall the rest follows on the next loop pass so
 // that a stop request is not starved by catch-up ticks.
 constexpr int kMostPerWakeUp = 200000;
+// An entry due at most this long after now (while delivering: after the instant being
+// delivered) and not before the lane's last entry joins the lane: the next tick of an
+// instance that listens to CountDown.
+constexpr TickTime kLaneSpan = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -52,21 +56,67 @@ TickTime TickHub::Now() const {
 TickTime TickHub::DeliveredUpTo() const {
     if (delivering_) return deliveringAt_;
     const TickTime now = Now();
-    if (entries_.empty() || entries_.begin()->due > now) return now;
-    return entries_.begin()->due - TickTime(1);
+    const Handle* earliest = Earliest();
+    if (!earliest || earliest->due > now) return now;
+    return earliest->due - TickTime(1);
+}
+
+std::optional<TickTime> TickHub::NextDue() const {
+    const Handle* earliest = Earliest();
+    if (!earliest) return std::nullopt;
+    return earliest->due;
 }
 
 TickHub::Handle TickHub::Schedule(TickClient* client, TickTime due, const Handle* previous) {
-    if (previous) entries_.erase(*previous);
+    if (previous) Remove(*previous);
     Handle handle{due, nextSequence_++, client};
-    entries_.insert(handle);
+    if ((lane_.empty() || due >= lane_.back().due) &&
+        due - (delivering_ ? deliveringAt_ : Now()) <= kLaneSpan) {
+        lane_.push_back(handle);
+        ++laneLive_;
+    } else {
+        entries_.insert(handle);
+    }
     Arm();
     return handle;
 }
 
 void TickHub::Cancel(const Handle& handle) {
-    entries_.erase(handle);
+    Remove(handle);
     Arm();
+}
+
+// A handle the hub no longer holds (delivered or cancelled before) changes nothing.
+void TickHub::Remove(const Handle& handle) {
+    if (entries_.erase(handle) != 0) return;
+    const auto at = std::lower_bound(lane_.begin(), lane_.end(), handle);
+    if (at == lane_.end() || at->sequence != handle.sequence || !at->client) return;
+    at->client = nullptr;
+    --laneLive_;
+    DropCancelledFromLaneFront();
+}
+
+void TickHub::DropCancelledFromLaneFront() {
+    while (!lane_.empty() && !lane_.front().client) lane_.pop_front();
+}
+
+bool TickHub::LaneFirst() const {
+    return !lane_.empty() && (entries_.empty() || lane_.front() < *entries_.begin());
+}
+
+const TickHub::Handle* TickHub::Earliest() const {
+    if (LaneFirst()) return &lane_.front();
+    return entries_.empty() ? nullptr : &*entries_.begin();
+}
+
+void TickHub::PopEarliest() {
+    if (LaneFirst()) {
+        lane_.pop_front();
+        --laneLive_;
+        DropCancelledFromLaneFront();
+    } else {
+        entries_.erase(entries_.begin());
+    }
 }
 
 void TickHub::Advance(TickTime by) {
@@ -78,8 +128,9 @@ void TickHub::Advance(TickTime by) {
 void TickHub::RunFor(TickTime by) {
     if (!manual_) return;
     const TickTime until = manualNow_ + by;
-    while (!entries_.empty() && entries_.begin()->due <= until) {
-        manualNow_ = std::max(manualNow_, entries_.begin()->due);
+    for (const Handle* earliest = Earliest(); earliest && earliest->due <= until;
+         earliest = Earliest()) {
+        manualNow_ = std::max(manualNow_, earliest->due);
         DeliverDue(manualNow_);
     }
     manualNow_ = until;
@@ -89,9 +140,11 @@ void TickHub::DeliverDue(TickTime now) {
     if (delivering_) return;
     delivering_ = true;
     int delivered = 0;
-    while (!entries_.empty() && entries_.begin()->due <= now && delivered < kMostPerWakeUp) {
-        const Handle handle = *entries_.begin();
-        entries_.erase(entries_.begin());
+    while (delivered < kMostPerWakeUp) {
+        const Handle* earliest = Earliest();
+        if (!earliest || earliest->due > now) break;
+        const Handle handle = *earliest;
+        PopEarliest();
         deliveringAt_ = handle.due;
         handle.client->OnTickDue(handle.due);
         ++delivered;
@@ -102,11 +155,12 @@ void TickHub::DeliverDue(TickTime now) {
 
 void TickHub::Arm() {
     if (manual_ || delivering_) return;
-    if (entries_.empty()) {
+    const Handle* next = Earliest();
+    if (!next) {
         wakeUp_->stop();
         return;
     }
-    const TickTime earliest = entries_.begin()->due;
+    const TickTime earliest = next->due;
     if (wakeUp_->isActive() && armedFor_ == earliest) return;
     armedFor_ = earliest;
     const TickTime wait = std::max(TickTime(0), earliest - Now());

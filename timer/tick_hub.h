@@ -8,13 +8,20 @@
 // wake-ups a second, and because every instant is computed from the instance's own
 // enabling time, late delivery never shifts the ticks that follow.
 //
+// An instance that listens to CountDown is due again one second after each delivery, so
+// those entries arrive in the order they fall due: they wait in a first-in first-out lane
+// instead of the ordered set, which spares a tree insertion and a node per tick. Delivery
+// takes the earlier of the two fronts, so the order is the same as with one set.
+//
 // Tests use a manual hub: its clock moves only when the test calls Advance() (the thread
 // was busy that long: what fell due is delivered once, late, right there) or RunFor()
 // (the thread idled that long: everything is delivered on its own instant).
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 
 class QTimer;
@@ -62,7 +69,9 @@ public:
     // Replaces `previous` (if given) in one step, so the wake-up is re-armed only once.
     Handle Schedule(TickClient* client, TickTime due, const Handle* previous = nullptr);
     void Cancel(const Handle& handle);
-    std::size_t PendingCount() const { return entries_.size(); }
+    std::size_t PendingCount() const { return entries_.size() + laneLive_; }
+    // The instant of the earliest entry, if any: when the hub wakes up next.
+    std::optional<TickTime> NextDue() const;
 
     // Manual hubs only: moves the clock forward and delivers what fell due, in order, as
     // after a thread that was blocked for `by`.
@@ -73,12 +82,21 @@ public:
 
 private:
     explicit TickHub(bool manual);
+    bool LaneFirst() const;
+    const Handle* Earliest() const;
+    void PopEarliest();
+    void Remove(const Handle& handle);
+    void DropCancelledFromLaneFront();
     void DeliverDue(TickTime now);
     void Arm();
 
     bool manual_;
     TickTime manualNow_{};
     std::set<Handle> entries_;
+    // Ordered by (due, sequence) by construction; a cancelled entry stays in place with no
+    // client until it reaches the front, which is never cancelled.
+    std::deque<Handle> lane_;
+    std::size_t laneLive_ = 0;
     std::uint64_t nextSequence_ = 0;
     bool delivering_ = false;
     TickTime deliveringAt_{};
