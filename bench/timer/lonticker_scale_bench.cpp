@@ -6,8 +6,8 @@
 // Each window runs the process as the service does: a Qt event loop that also carries
 // the service's one-second check timer. The window without it is printed as well.
 // One instance costs well under a millisecond per window, so a single window's figure
-// swings with whatever else the machine does; each case runs kWindows windows and the
-// ratios use the least disturbed (cheapest) window of each.
+// swings with whatever else the machine does; each case runs kWindows windows. The ratio
+// of the least disturbed (cheapest) windows is printed, the ratio of the medians judged.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -112,6 +112,12 @@ std::map<std::tuple<Kind, int, bool>, std::vector<double>> cpuOfWindows;
 
 double Cheapest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void BM_Window(benchmark::State& state, Kind kind, bool checkTimer) {
     const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -156,11 +162,15 @@ bool PrintRatios() {
             const double oneMs = Cheapest(one->second);
             const double manyMs = Cheapest(many->second);
             const double ratio = manyMs / std::max(oneMs, 1e-3);
+            // Judged by the medians: one instance costs a few tenths of a millisecond a
+            // window, and its cheapest window alone swings the ratio by a factor of three.
+            const double medianRatio = Median(many->second) / std::max(Median(one->second), 1e-3);
             const double budget = kind == Kind::Silent ? 2.0 : kind == Kind::Listened ? 10.0 : 0;
-            std::printf("    %-40s %8.2f ms vs %6.2f ms  ratio %7.2f", NameOf(kind), manyMs, oneMs, ratio);
+            std::printf("    %-40s %8.2f ms vs %6.2f ms  ratio %7.2f  median ratio %7.2f", NameOf(kind), manyMs, oneMs,
+                        ratio, medianRatio);
             if (budget > 0) {
-                std::printf("  budget %4.1f  %s", budget, ratio <= budget ? "within" : "OVER");
-                within = within && ratio <= budget;
+                std::printf("  budget %4.1f  %s", budget, medianRatio <= budget ? "within" : "OVER");
+                within = within && medianRatio <= budget;
             }
             std::printf("\n");
         }
