@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/order_statistics.h"
+
 namespace plandrel::bench {
 
 // "name at" lines written by stamp_now.
@@ -19,12 +21,6 @@ inline std::vector<std::pair<std::string, double>> Stamps(const std::filesystem:
     double at = 0;
     while (in >> name >> at) stamps.emplace_back(name, at);
     return stamps;
-}
-
-// The value at fraction `p` (0 .. 1) of `values`, which are sorted; 0 for none.
-inline double Percentile(const std::vector<double>& values, double p) {
-    if (values.empty()) return 0;
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5))];
 }
 
 }  // namespace plandrel::bench

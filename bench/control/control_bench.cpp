@@ -18,12 +18,15 @@
 #include <vector>
 
 #include "bench/budget_main.h"
+#include "bench/order_statistics.h"
 #include "common/control_protocol.h"
 #include "platform/control/control_client.h"
 #include "tests/common/service_run.h"
 
 namespace plandrel {
 namespace {
+
+using bench::Median;
 
 using namespace std::chrono_literals;
 using testing::ReadFile;
@@ -45,11 +48,6 @@ std::string TaskXml(const std::string& name, const std::string& exe, const std::
 std::string Config(const std::string& tasks) {
     return "<settings><front_settings><mail_subject/><mail_text/></front_settings><smtp><servers><sender/>"
            "</servers><recievers/></smtp><task_list>" + tasks + "</task_list></settings>";
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Waits for the started service's control socket.

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include "bench/order_statistics.h"
 #include "common/config_writer.h"
 #include "common/pass_phrase.h"
 #include "common/password_cipher.h"
@@ -27,6 +28,8 @@
 #include "config_app/widgets/user_dialogs.h"
 
 namespace {
+
+using plandrel::bench::Median;
 
 using plandrel::ConfigModel;
 using plandrel::ConfigTask;
@@ -111,11 +114,6 @@ Figures Measure(const Installation& install) {
     figures.rows = window->taskPage().lstWatchTasks->model()->rowCount();
     figures.scroll.push_back(ScrollStepMs(window->taskPage().lstWatchTasks));
     return figures;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void Print(const char* what, const std::vector<double>& values, const std::vector<double>& floor) {

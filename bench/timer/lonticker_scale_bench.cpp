@@ -24,10 +24,13 @@
 #include <random>
 #include <vector>
 
+#include "bench/order_statistics.h"
 #include "timer/lonticker.h"
 
 namespace plandrel {
 namespace {
+
+using bench::Median;
 
 enum class Kind { Silent, Listened, PlainQTimer };
 constexpr std::chrono::milliseconds kWindow{4000};
@@ -112,11 +115,6 @@ std::map<std::tuple<Kind, int, bool>, std::vector<double>> cpuOfWindows;
 
 double Cheapest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 void BM_Window(benchmark::State& state, Kind kind, bool checkTimer) {
     const int count = static_cast<int>(state.range(0));
