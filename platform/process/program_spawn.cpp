@@ -52,13 +52,7 @@ void DefaultDisposition(int signalNumber) {
 
 int ChildMain(void* argument) {
     auto* job = static_cast<ChildJob*>(argument);
-    if (job->resetHandlers) {
-        for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-            struct sigaction current {};
-            if (::sigaction(signalNumber, nullptr, &current) != 0) continue;
-            if (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN) DefaultDisposition(signalNumber);
-        }
-    }
+    if (job->resetHandlers) DefaultHandledSignals();
     for (const int signalNumber : kDefaultSignals) DefaultDisposition(signalNumber);
     const bool placed = ::setsid() >= 0 && PlaceDescriptor(job->nullDevice, 0) &&
                         (job->outputPipe >= 0 ? PlaceDescriptor(job->outputPipe, 1) && PlaceDescriptor(job->outputPipe, 2)
@@ -76,6 +70,14 @@ int ChildMain(void* argument) {
 }
 
 }  // namespace
+
+void DefaultHandledSignals() {
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        struct sigaction current {};
+        if (::sigaction(signalNumber, nullptr, &current) != 0) continue;
+        if (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN) DefaultDisposition(signalNumber);
+    }
+}
 
 ChildEnvironment::ChildEnvironment() {
     for (char** entry = environ; *entry; ++entry) {

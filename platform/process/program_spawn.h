@@ -42,6 +42,10 @@ private:
     std::vector<char*> hidden_;
 };
 
+// Puts every signal that has a handler back to the default (only system calls: safe in the
+// child of a start, too).
+void DefaultHandledSignals();
+
 enum class SpawnSite {
     // The service's own process: its signal handlers are put back to the default in the
     // child, which shares the service's memory until the exec.

@@ -44,14 +44,7 @@ bool SendReply(int socket, const SpawnedChild& child) {
 // the programs it starts get the defaults without a word, and every signal is blocked:
 // only SIGKILL (the parent-death signal) ends the helper, or the end of its socket.
 void QuietSignals() {
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-        struct sigaction current {};
-        if (::sigaction(signalNumber, nullptr, &current) != 0) continue;
-        if (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN) ::sigaction(signalNumber, &standard, nullptr);
-    }
+    DefaultHandledSignals();
     sigset_t all;
     sigfillset(&all);
     ::sigprocmask(SIG_SETMASK, &all, nullptr);
